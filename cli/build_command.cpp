@@ -1,0 +1,54 @@
+#include <cstdio>
+
+#include "cli/arguments.h"
+#include "cli/output_file.h"
+#include "cli/verbs.h"
+#include "image/builder.h"
+#include "image/document_file.h"
+
+namespace {
+
+constexpr const char* kHelp = R"(usage: mervalo build INPUT -o OUTPUT [--title TEXT] [--cp437]
+
+Makes OUTPUT, a DOS executable that shows the text of INPUT when it is run.
+
+  -o, --output OUTPUT  the executable to write (written whole, or not at all)
+  --title TEXT         the title row, centred (default: INPUT's file name);
+                       at most 80 characters
+  --cp437              INPUT is in code page 437 already; take its bytes as they
+                       are (default: INPUT is UTF-8 and is converted to 437)
+
+Lines may end with LF, CR LF or CR. The document, the viewer and its stack
+share one 64 KiB segment; a document too large for it is refused.
+
+Markup in the text: ~1f sets the colour (background, foreground in hex),
+~~ shows a tilde, ~#1 to ~#0 mark bookmarks for F1 to F10.
+)";
+
+int build(const std::vector<std::string>& args) {
+  Arguments arguments(args, {{"-o", true}, {"--output", true}, {"--title", true},
+                             {"--cp437", false}, {"--help", false}});
+  if (arguments.has("--help")) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  if (arguments.operands().size() != 1) throw UsageError("give one INPUT file");
+  std::optional<std::string> output = arguments.value("-o");
+  if (!output) output = arguments.value("--output");
+  if (!output) throw UsageError("give the executable to write with -o OUTPUT");
+  if (arguments.has("-o") && arguments.has("--output")) throw UsageError("give -o only once");
+  const std::string& input = arguments.operands().front();
+  std::vector<uint8_t> text = readWholeFile(input);
+  std::vector<uint8_t> executable;
+  try {
+    executable = buildFromText(text, input, documentOptions(arguments));
+  } catch (const BuildError& error) {
+    throw BuildError(input + ": " + error.what());
+  }
+  writeFileAtomically(*output, executable);
+  return kExitOk;
+}
+
+}  // namespace
+
+int runBuild(const std::vector<std::string>& args) { return reportingErrors("build", build, args); }

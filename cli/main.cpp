@@ -1,0 +1,53 @@
+// mervalo: turns a text file into a self-displaying DOS executable, and shows such
+// documents on the host.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/verbs.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: mervalo <verb> [arguments]
+
+Turns a plain text file into one small DOS executable that shows it full-screen in
+80 x 25 text mode, and shows such documents here without DOS.
+
+verbs:
+  build INPUT -o OUTPUT [--title TEXT] [--cp437]
+        make the executable OUTPUT from the text file INPUT
+  view FILE [--bright-backgrounds] [--title TEXT] [--cp437]
+        read FILE in this terminal, with the viewer the executable carries
+  screen FILE [--keys SCRIPT] [--attrs] [--title TEXT] [--cp437]
+        run the viewer on FILE without a terminal, type SCRIPT, and print the
+        final screen
+  help  this text
+
+FILE is an executable made by build, or a text file, converted exactly as build
+converts it. Run 'mervalo <verb> --help' for the details of a verb.
+)";
+
+}  // namespace
+
+void reportError(const std::string& message) {
+  std::fprintf(stderr, "mervalo: %s\n", message.c_str());
+}
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  std::string verb = args.front();
+  args.erase(args.begin());
+  if (verb == "help" || verb == "--help" || verb == "-h") {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  if (verb == "build") return runBuild(args);
+  if (verb == "screen") return runScreen(args);
+  if (verb == "view") return runView(args);
+  reportError("unknown verb '" + verb + "' (try 'mervalo help')");
+  return kExitUsage;
+}

@@ -1,0 +1,27 @@
+// The verbs of the mervalo command; each returns the process's exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+int runBuild(const std::vector<std::string>& args);
+int runScreen(const std::vector<std::string>& args);
+int runView(const std::vector<std::string>& args);
+
+// Exit statuses shared by the verbs.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // bad input: a file that cannot be read or converted
+inline constexpr int kExitUsage = 2;    // the command line itself is wrong
+
+// Prints "mervalo: <message>" on stderr.
+void reportError(const std::string& message);
+
+struct DocumentOptions;
+class Arguments;
+
+// --title and --cp437, shared by every verb that converts a text file.
+DocumentOptions documentOptions(const Arguments& arguments);
+
+// Runs `body` and turns what it throws into a message and an exit status.
+int reportingErrors(const char* verb, int (*body)(const std::vector<std::string>&),
+                    const std::vector<std::string>& args);

@@ -1,0 +1,44 @@
+// The one-line editor shared by the prompts.
+//
+// A field record is one capacity byte, `capacity` text slots and one end slot that always
+// stays zero, so an entry that fills every slot is still zero-terminated. The entry ends at
+// the first zero slot. Every function takes a pointer to the record's capacity byte, so one
+// copy of the code serves fields of every capacity.
+#pragma once
+
+#include <stdint.h>
+
+template <uint8_t Capacity>
+struct InputField {
+  static_assert(Capacity >= 1 && Capacity <= 127);
+  uint8_t record[Capacity + 2] = {Capacity};
+};
+
+inline constexpr uint8_t kFieldAttribute = 0x70;
+
+inline uint8_t fieldCapacity(const uint8_t* field) { return field[0]; }
+inline uint8_t* fieldSlots(uint8_t* field) { return field + 1; }
+inline const uint8_t* fieldSlots(const uint8_t* field) { return field + 1; }
+
+// What the screen must do after one key, as decided by applyFieldKey.
+enum class FieldEcho : uint8_t {
+  none,             // nothing visible changes
+  moveCursor,       // the cursor goes to the new index
+  repaint,          // the field is painted again, the cursor goes to the new index
+  typed,            // the character before the new index is written at the old one
+  shiftedAndTyped,  // insert mode: repaint as at the old index, then as for typed
+  finished,         // Enter or Esc: the editor returns
+};
+
+// The editing rules of one key, without any screen call: updates the slots, the index and
+// the insert mode, and says what the screen must show.
+FieldEcho applyFieldKey(uint8_t* field, uint8_t& index, bool& insertMode, uint16_t key);
+
+// Edits the field in place from the cursor, which stands on its first cell, until Enter or
+// Esc; returns that key. Esc empties the field and leaves its cells unpainted.
+uint16_t editField(uint8_t* field, bool& insertMode);
+
+// Paints the field's cells from the cursor and puts the cursor back.
+void paintField(const uint8_t* field);
+
+void clearField(uint8_t* field);

@@ -1,0 +1,174 @@
+#include "image/builder.h"
+
+#include <algorithm>
+#include <string>
+
+#include "image/cp437.h"
+#include "image/document.h"
+#include "image/executable.h"
+
+namespace {
+
+constexpr uint8_t kCRByte = 0x0D;
+constexpr uint8_t kLFByte = 0x0A;
+
+std::string where(int line, int column) {
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+std::string codePoint(char32_t c) {
+  char text[16];
+  snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  std::string out = text;
+  out += " \"";
+  appendUtf8(out, c);
+  return out + "\"";
+}
+
+// Decodes one UTF-8 sequence at `at`; returns its length, or 0 if it is not valid UTF-8
+// (overlong forms, surrogates and values past U+10FFFF included).
+size_t decodeUtf8(std::span<const uint8_t> in, size_t at, char32_t& out) {
+  uint8_t lead = in[at];
+  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
+                                  : (lead >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || at + length > in.size()) return 0;
+  if (length == 1) {
+    out = lead;
+    return 1;
+  }
+  char32_t value = lead & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    if ((in[at + k] & 0xC0) != 0x80) return 0;
+    value = value << 6 | (in[at + k] & 0x3F);
+  }
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return 0;
+  }
+  out = value;
+  return length;
+}
+
+uint8_t toCodePage(char32_t c, int line, int column) {
+  std::optional<uint8_t> byte = cp437FromUnicode(c);
+  if (!byte) {
+    throw BuildError(where(line, column) + ": " + codePoint(c) +
+                     " cannot be shown in code page 437");
+  }
+  return *byte;
+}
+
+void putWord(std::vector<uint8_t>& image, size_t at, uint16_t value) {
+  image[at] = static_cast<uint8_t>(value);
+  image[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+size_t viewerEnd() { return kImageBase + viewerImage().bytes.size(); }
+
+size_t segmentLimit() { return kStackTop - kStackReserve; }
+
+}  // namespace
+
+std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncoding encoding) {
+  std::vector<uint8_t> text;
+  size_t at = 0;
+  bool utf8 = encoding == InputEncoding::utf8;
+  if (utf8 && input.size() >= 3 && input[0] == 0xEF && input[1] == 0xBB && input[2] == 0xBF) {
+    at = 3;
+  }
+  int line = 1;
+  int column = 1;
+  bool lineOpen = false;
+  while (at < input.size()) {
+    char32_t c = input[at];
+    size_t length = utf8 ? decodeUtf8(input, at, c) : 1;
+    if (length == 0) {
+      throw BuildError(where(line, column) +
+                       ": not valid UTF-8 (for text in code page 437, use --cp437)");
+    }
+    at += length;
+    if (c == kCRByte || c == kLFByte) {
+      if (c == kCRByte && at < input.size() && input[at] == kLFByte) ++at;
+      text.push_back(kCRByte);
+      text.push_back(kLFByte);
+      ++line;
+      column = 1;
+      lineOpen = false;
+      continue;
+    }
+    text.push_back(utf8 ? toCodePage(c, line, column) : static_cast<uint8_t>(c));
+    ++column;
+    lineOpen = true;
+  }
+  if (lineOpen) {
+    text.push_back(kCRByte);
+    text.push_back(kLFByte);
+  }
+  return text;
+}
+
+TitleField makeTitleField(std::string_view title) {
+  std::vector<uint8_t> bytes;
+  auto in = std::span(reinterpret_cast<const uint8_t*>(title.data()), title.size());
+  for (size_t at = 0; at < in.size();) {
+    char32_t c = 0;
+    size_t length = decodeUtf8(in, at, c);
+    if (length == 0) throw BuildError("the title is not valid UTF-8");
+    bytes.push_back(toCodePage(c, 1, static_cast<int>(bytes.size() + 1)));
+    at += length;
+  }
+  if (bytes.size() > kTitleWidth) {
+    throw BuildError("the title has " + std::to_string(bytes.size()) +
+                     " characters; at most 80 fit on the title row");
+  }
+  TitleField field{};
+  std::copy(bytes.begin(), bytes.end(), field.begin() + (kTitleWidth - bytes.size()) / 2);
+  return field;
+}
+
+size_t documentCapacity() { return segmentLimit() - viewerEnd(); }
+
+std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText,
+                                     const TitleField& title) {
+  const ViewerImage& viewer = viewerImage();
+  std::vector<uint8_t> image(viewer.bytes.begin(), viewer.bytes.end());
+  size_t titleAt = viewer.titleField - kImageBase;
+  std::copy(title.begin(), title.end(), image.begin() + static_cast<ptrdiff_t>(titleAt));
+
+  size_t lines = static_cast<size_t>(std::count(documentText.begin(), documentText.end(), kLFByte));
+  size_t needed = documentText.size() + 2 * (lines + 1);
+  if (needed > documentCapacity()) {
+    throw BuildError("the document is " + std::to_string(needed - documentCapacity()) +
+                     " bytes too large: its text and line table take " +
+                     std::to_string(needed) + " bytes (2 bytes a line), and " +
+                     std::to_string(documentCapacity()) +
+                     " fit beside the viewer and its stack in one 64 KiB segment");
+  }
+  auto textStart = static_cast<Pos>(viewer.titleField + block::text);
+  auto tablePos = static_cast<Pos>(textStart + documentText.size());
+  putWord(image, titleAt + block::textLength, static_cast<uint16_t>(documentText.size()));
+  putWord(image, titleAt + block::entryCount, static_cast<uint16_t>(lines + 1));
+  putWord(image, titleAt + block::lineTablePos, tablePos);
+  image.insert(image.end(), documentText.begin(), documentText.end());
+  image.resize(image.size() + 2 * (lines + 1));
+  size_t entry = tablePos - kImageBase;
+  putWord(image, entry, textStart);
+  for (size_t k = 0; k < documentText.size(); ++k) {
+    if (documentText[k] == kLFByte) putWord(image, entry += 2, static_cast<Pos>(textStart + k + 1));
+  }
+
+  std::vector<uint8_t> file;
+  for (;;) {
+    auto header = mzHeader(kHeaderSize + image.size());
+    file.assign(header.begin(), header.end());
+    file.insert(file.end(), image.begin(), image.end());
+    if (!hasEndOfFileMarkBeforeBanner(file)) break;
+    image.push_back(0);
+  }
+  if (kImageBase + image.size() > segmentLimit()) {
+    throw BuildError("the document is " +
+                     std::to_string(kImageBase + image.size() - segmentLimit()) +
+                     " bytes too large once padded for DOS's end-of-file rule");
+  }
+  return file;
+}

@@ -1,0 +1,38 @@
+// Turning a text file into a self-displaying executable.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+enum class InputEncoding { utf8, cp437 };
+
+// Bad input for the converter; the message says what and where, ready for the user.
+class BuildError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The document text as the executable stores it: code page 437 bytes, each line ended by
+// CR LF. LF, CR LF and a lone CR each end an input line; a last line without a line end gets
+// one. UTF-8 input may start with a byte-order mark, which is dropped.
+std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncoding encoding);
+
+inline constexpr size_t kTitleWidth = 80;
+using TitleField = std::array<uint8_t, kTitleWidth>;
+
+// The title row: the UTF-8 title in code page 437, centred and padded with NUL bytes (more
+// of them behind than before when the padding is odd).
+TitleField makeTitleField(std::string_view title);
+
+// The executable: header, viewer, title, document block, then text and line table. Zero
+// bytes are added behind the table where a header size field would otherwise hold DOS's
+// end-of-file mark.
+std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText,
+                                     const TitleField& title);
+
+// How many bytes of text and line table (2 bytes a line, plus 2) fit in an executable.
+size_t documentCapacity();

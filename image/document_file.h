@@ -1,0 +1,29 @@
+// Opening what a user names: an executable made by the converter, or a text file converted
+// in memory exactly as the converter would convert it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/builder.h"
+#include "platform/host/machine.h"
+
+struct DocumentOptions {
+  InputEncoding encoding = InputEncoding::utf8;
+  std::optional<std::string> title;  // default: the input file's name
+};
+
+// The executable the converter makes from `text`, the contents of the file at `path`.
+std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::string& path,
+                                   const DocumentOptions& options);
+
+// Reads `path` into the machine's segment; for a text file, converts it first. Throws
+// BuildError, LoadError or std::runtime_error (a file that cannot be read) with a message
+// ready for the user.
+void loadDocumentFile(const std::string& path, const DocumentOptions& options,
+                      HostMachine& machine);
+
+std::vector<uint8_t> readWholeFile(const std::string& path);

@@ -1,0 +1,37 @@
+// The executable's layout: a 64-byte MZ header, then the image DOS loads at offset 0x100 of
+// the program's segment, where code, data, document and stack share the 64 KiB.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "image/segment.h"
+
+inline constexpr size_t kHeaderSize = 64;
+inline constexpr Pos kImageBase = 0x100;   // behind the program-segment prefix
+inline constexpr Pos kStackTop = 0xFFFE;   // SP at start; the stack grows down from here
+inline constexpr uint16_t kSegmentParagraphs = 4096;
+
+// What the stack may take below kStackTop: at least twice the deepest use measured while
+// running the viewer, with room for the BIOS and interrupt handlers on the same stack.
+inline constexpr uint16_t kStackReserve = 1024;
+
+// The viewer's image as this build made it: stub, banner, code, data, and the title field
+// with the empty document block at its very end.
+struct ViewerImage {
+  std::span<const uint8_t> bytes;
+  Pos titleField;  // position in the segment
+};
+const ViewerImage& viewerImage();
+
+// The header for an executable of `fileSize` bytes.
+std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize);
+
+// Whether a header byte or the entry stub of `file` reads as DOS's end-of-file mark, which
+// would cut a listing of the file short before its banner.
+bool hasEndOfFileMarkBeforeBanner(std::span<const uint8_t> file);
+
+inline constexpr uint8_t kEndOfFileMark = 0x1A;
+inline constexpr size_t kStubSize = 5;

@@ -1,0 +1,108 @@
+#include "image/loader.h"
+
+#include <optional>
+#include <string>
+
+#include "image/document.h"
+#include "image/executable.h"
+
+namespace {
+
+uint16_t fileWord(std::span<const uint8_t> file, size_t at) {
+  return static_cast<uint16_t>(file[at] | file[at + 1] << 8);
+}
+
+std::string hex(unsigned value) {
+  char text[8];
+  snprintf(text, sizeof text, "0x%04X", value);
+  return text;
+}
+
+// A block candidate: the title at `title`, its view-state words as stored (zero), and a
+// line table that ends within the image with only zero padding behind it.
+bool isBlockAt(const Segment& s, Pos title, size_t imageEnd) {
+  size_t text = title + block::text;
+  if (text > imageEnd) return false;
+  if (s.word(title + block::topLine) != 0 || s.word(title + block::columnOffset) != 0 ||
+      s.word(title + block::drawRow) != 0) {
+    return false;
+  }
+  size_t table = s.word(title + block::lineTablePos);
+  auto entries = static_cast<int16_t>(s.word(title + block::entryCount));
+  if (table != text + s.word(title + block::textLength) || entries < 1) return false;
+  size_t tableEnd = table + 2 * static_cast<size_t>(entries);
+  if (tableEnd > imageEnd) return false;
+  for (size_t at = tableEnd; at < imageEnd; ++at) {
+    if (s.bytes[at] != 0) return false;
+  }
+  return true;
+}
+
+std::optional<Pos> findBlock(const Segment& s, size_t imageEnd) {
+  for (size_t title = kImageBase; title + block::text <= imageEnd; ++title) {
+    if (isBlockAt(s, static_cast<Pos>(title), imageEnd)) return static_cast<Pos>(title);
+  }
+  return std::nullopt;
+}
+
+void checkLine(const Segment& s, int16_t k, Pos start, Pos end) {
+  std::string line = "line " + std::to_string(k + 1);
+  if (end < start + 2) {
+    throw LoadError("line table entry " + std::to_string(k + 1) + " (" + hex(end) +
+                    ") is not behind entry " + std::to_string(k) + " (" + hex(start) + ")");
+  }
+  if (s.byte(end - 2) != kCR || s.byte(end - 1) != kLF) {
+    throw LoadError(line + " does not end with CR LF");
+  }
+  for (Pos at = start; at < end - 1; ++at) {
+    if (s.byte(at) == kLF) throw LoadError(line + " holds an LF before its end");
+  }
+}
+
+void checkLineTable(const Segment& s, Pos title) {
+  Pos text = title + block::text;
+  Pos table = s.word(title + block::lineTablePos);
+  auto entries = static_cast<int16_t>(s.word(title + block::entryCount));
+  if (s.word(table) != text) {
+    throw LoadError("line table entry 0 is " + hex(s.word(table)) +
+                    ", not the text's first byte at " + hex(text));
+  }
+  for (int16_t k = 0; k + 1 < entries; ++k) {
+    checkLine(s, k, s.word(table + 2 * k), s.word(table + 2 * (k + 1)));
+  }
+  Pos sentinel = s.word(table + 2 * (entries - 1));
+  if (sentinel != table) {
+    throw LoadError("the last line table entry is " + hex(sentinel) +
+                    ", not the end of the text at " + hex(table));
+  }
+}
+
+}  // namespace
+
+bool looksLikeExecutable(std::span<const uint8_t> file) {
+  if (file.size() < kHeaderSize || file[0] != 'M' || file[1] != 'Z') return false;
+  size_t lastPage = fileWord(file, 0x02);
+  size_t pages = fileWord(file, 0x04);
+  return pages > 0 && (pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage) == file.size();
+}
+
+Pos loadExecutable(std::span<const uint8_t> file, Segment& segment) {
+  if (!looksLikeExecutable(file)) {
+    throw LoadError("not an MZ executable whose header matches its size");
+  }
+  if (fileWord(file, 0x08) != kHeaderSize / 16 || fileWord(file, 0x06) != 0 ||
+      fileWord(file, 0x16) != 0xFFF0 || fileWord(file, 0x14) != kImageBase ||
+      fileWord(file, 0x0E) != 0xFFF0) {
+    throw LoadError("not a document executable: its header does not lay it out as one");
+  }
+  size_t imageSize = file.size() - kHeaderSize;
+  if (kImageBase + imageSize > kStackTop) {
+    throw LoadError("the image does not fit in one 64 KiB segment");
+  }
+  segment = Segment{};
+  std::copy(file.begin() + kHeaderSize, file.end(), segment.bytes.begin() + kImageBase);
+  std::optional<Pos> title = findBlock(segment, kImageBase + imageSize);
+  if (!title) throw LoadError("no document block found in the executable");
+  checkLineTable(segment, *title);
+  return *title;
+}

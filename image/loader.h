@@ -1,0 +1,25 @@
+// Reading an executable back: the image goes into a segment as DOS would load it, and the
+// document block is found and checked before any viewer touches it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+
+#include "image/segment.h"
+#include "platform/host/machine.h"
+
+class LoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Whether `file` is an MZ executable (signature and size fields agreeing with its size),
+// as opposed to a text file that happens to start with "MZ".
+bool looksLikeExecutable(std::span<const uint8_t> file);
+
+// Loads the image at offset 0x100 of `segment` and returns the title field's position.
+// Throws LoadError when the file is not a document executable or its document block breaks
+// the layout: entry 0 at the text's first byte, entries ascending, every line ended by
+// CR LF with no other LF, and the last entry just behind the text.
+Pos loadExecutable(std::span<const uint8_t> file, Segment& segment);

@@ -1,0 +1,88 @@
+// The services over the PC BIOS (INT 10h, INT 16h) and DOS (INT 21h).
+//
+// BIOS and DOS code may change the high halves of the 32-bit registers, SI, DI and BP, so
+// every call site declares them changed: each register passed is an in-out operand, ESI and
+// EDI are clobbers, and EBP is saved around the interrupt. The calls are kept out of line so
+// that only these few functions pay for the saves.
+#include "platform/services.h"
+
+namespace {
+
+struct Registers {
+  uint16_t ax;
+  uint16_t bx;
+  uint16_t cx;
+  uint16_t dx;
+};
+
+[[gnu::noinline]] Registers video(Registers r) {
+  asm volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
+               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+               :
+               : "esi", "edi", "cc", "memory");
+  return r;
+}
+
+// Returns ax, or -1 when DOS reports failure with the carry flag.
+[[gnu::noinline]] int16_t dos(Registers r) {
+  bool failed;
+  asm volatile("push %%ebp\n\tint $0x21\n\tpop %%ebp"
+               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(failed)
+               :
+               : "esi", "edi", "memory");
+  return failed ? -1 : static_cast<int16_t>(r.ax);
+}
+
+uint16_t word(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
+
+uint16_t offsetOf(const uint8_t* text) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text));
+}
+
+void scrollWindow(uint8_t function, uint8_t lines, uint8_t attribute, Window w) {
+  video({word(function, lines), word(attribute, 0), word(w.top, w.left), word(w.bottom, w.right)});
+}
+
+}  // namespace
+
+void setCursor(uint8_t row, uint8_t column) { video({0x0200, 0, 0, word(row, column)}); }
+
+CursorPos readCursor() {
+  Registers r = video({0x0300, 0, 0, 0});
+  return {static_cast<uint8_t>(r.dx >> 8), static_cast<uint8_t>(r.dx)};
+}
+
+void scrollWindowUp(uint8_t lines, uint8_t attribute, Window window) {
+  scrollWindow(0x06, lines, attribute, window);
+}
+
+void scrollWindowDown(uint8_t lines, uint8_t attribute, Window window) {
+  scrollWindow(0x07, lines, attribute, window);
+}
+
+void writeCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
+  video({word(0x09, character), attribute, count, 0});
+}
+
+void teletype(uint8_t character) { video({word(0x0E, character), 0, 0, 0}); }
+
+uint16_t readKey() {
+  uint16_t ax = 0x0000;
+  asm volatile("push %%ebp\n\tint $0x16\n\tpop %%ebp"
+               : "+a"(ax)
+               :
+               : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+  return ax;
+}
+
+void displayString(const uint8_t* text) { dos({0x0900, 0, 0, offsetOf(text)}); }
+
+int16_t createFile(const uint8_t* name) { return dos({0x3C00, 0, 0, offsetOf(name)}); }
+
+int16_t openFile(const uint8_t* name) { return dos({0x3D02, 0, 0, offsetOf(name)}); }
+
+void writeFile(int16_t handle, Pos from, uint16_t count) {
+  dos({0x4000, static_cast<uint16_t>(handle), count, from});
+}
+
+void closeFile(int16_t handle) { dos({0x3E00, static_cast<uint16_t>(handle), 0, 0}); }

@@ -1,0 +1,104 @@
+// The host stand-in for a PC running the viewer: the program's segment, the cell screen, a
+// key source and a file sink. The host backend of the services answers from the machine the
+// viewer runs on, so every run starts from a fresh machine and a fresh viewer state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/segment.h"
+#include "platform/host/cell_screen.h"
+
+// 65,536 bytes addressed by 16-bit positions; the first 256 stand for the program-segment
+// prefix.
+struct Segment {
+  std::array<uint8_t, 0x10000> bytes{};
+
+  uint8_t byte(Pos pos) const { return bytes[pos]; }
+  uint16_t word(Pos pos) const {
+    return static_cast<uint16_t>(bytes[pos] | bytes[static_cast<Pos>(pos + 1)] << 8);
+  }
+  void setWord(Pos pos, uint16_t value) {
+    bytes[pos] = static_cast<uint8_t>(value);
+    bytes[static_cast<Pos>(pos + 1)] = static_cast<uint8_t>(value >> 8);
+  }
+};
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Blocks until a key is there; returns its BIOS key word.
+  virtual uint16_t readKey() = 0;
+};
+
+// Key words from a list. When the list runs out, `onExhausted` runs once (to take a picture
+// of the screen, say) and every further read gives Esc, which ends any prompt and then the
+// viewer; a viewer that still reads on after that many is reported.
+class ScriptedKeys : public KeySource {
+ public:
+  explicit ScriptedKeys(std::vector<uint16_t> keys, std::function<void()> onExhausted = {});
+  uint16_t readKey() override;
+  bool exhausted() const { return next_ >= keys_.size(); }
+
+  static constexpr int kMaxEscapesAfterScript = 16;
+
+ private:
+  std::vector<uint16_t> keys_;
+  size_t next_ = 0;
+  int escapesGiven_ = 0;
+  std::function<void()> onExhausted_;
+};
+
+// The DOS file services: create, open for reading and writing, write, close.
+class FileSink {
+ public:
+  virtual ~FileSink() = default;
+  virtual int16_t create(const std::string& name) = 0;
+  virtual int16_t open(const std::string& name) = 0;
+  virtual void write(int16_t handle, std::span<const uint8_t> bytes) = 0;
+  virtual void close(int16_t handle) = 0;
+};
+
+// Files kept in memory, by the name the viewer gave them.
+class MemoryFileSink : public FileSink {
+ public:
+  int16_t create(const std::string& name) override;
+  int16_t open(const std::string& name) override;
+  void write(int16_t handle, std::span<const uint8_t> bytes) override;
+  void close(int16_t handle) override;
+
+  // Every file written or created, by name as the viewer gave it.
+  const std::map<std::string, std::vector<uint8_t>>& files() const { return files_; }
+
+ private:
+  std::map<std::string, std::vector<uint8_t>> files_;
+  std::map<int16_t, std::string> handles_;
+  int16_t nextHandle_ = 5;  // DOS hands out 5 first: 0-4 are the standard devices
+};
+
+struct HostMachine {
+  Segment segment;
+  Pos titleField = 0;
+  CellScreen screen;
+  KeySource* keys = nullptr;
+  FileSink* files = nullptr;
+};
+
+// Makes `machine` the one the services answer from while the scope lives, with a fresh
+// viewer state; one machine at a time.
+class AttachedMachine {
+ public:
+  explicit AttachedMachine(HostMachine& machine);
+  ~AttachedMachine();
+  AttachedMachine(const AttachedMachine&) = delete;
+  AttachedMachine& operator=(const AttachedMachine&) = delete;
+};
+
+// Runs the viewer once on `machine`, from a fresh viewer state, until it returns.
+void runHostViewer(HostMachine& machine);

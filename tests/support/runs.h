@@ -1,0 +1,32 @@
+// One run of the viewer on a document with a key script, in either build, and what it
+// leaves for a test to look at.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/host/cell_screen.h"
+
+struct RunResult {
+  // The screen when the viewer first asked for a key beyond the script, or when it ended
+  // if it never did.
+  CellScreen screen;
+  // Files the viewer wrote, by the name it gave them.
+  std::map<std::string, std::vector<uint8_t>> files;
+  // Whether the viewer ended (after the script, Esc is typed until it does).
+  bool ended = false;
+  // The emulator's measure of the deepest stack use below the top of the segment, in bytes.
+  size_t stackDepth = 0;
+};
+
+// The host build of the viewer, on the executable's document.
+RunResult runOnHost(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys);
+
+// The executable's own real-mode code, under the CPU emulator.
+RunResult runInEmulator(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys);
+
+// The executable the converter makes of `text` (UTF-8, any line ends).
+std::vector<uint8_t> executableFor(const std::string& text, const std::string& title = "TEST");

@@ -1,0 +1,102 @@
+#include "image/document.h"
+#include "image/markup.h"
+#include "platform/services.h"
+#include "viewer/state.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+// "(Esc) to Exit     (T) to Print     <- -> up down PgUp PgDn Home End    Row 0000 Col 000 "
+uint8_t statusRow[kScreenWidth] = {
+    '(', 'E', 's', 'c', ')', ' ', 't', 'o', ' ', 'E', 'x', 'i', 't', ' ', ' ', ' ',
+    ' ', ' ', '(', 'T', ')', ' ', 't', 'o', ' ', 'P', 'r', 'i', 'n', 't', ' ', ' ',
+    ' ', ' ', ' ', 0x1B, 0x1A, ' ', 0x18, 0x19, ' ', 'P', 'g', 'U', 'p', ' ', 'P', 'g',
+    'D', 'n', ' ', 'H', 'o', 'm', 'e', ' ', 'E', 'n', 'd', ' ', ' ', ' ', ' ', 'R',
+    'o', 'w', ' ', '0', '0', '0', '0', ' ', 'C', 'o', 'l', ' ', '0', '0', '0', ' ',
+};
+constexpr uint8_t kRowDigitsEnd = 70;     // units digit of the row number
+constexpr uint8_t kColumnDigitsEnd = 78;  // units digit of the column number
+
+void putCell(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) {
+  setCursor(row, column);
+  writeCharAttr(character, attribute, 1);
+}
+
+// Writes value into `digits` template cells ending at `last`, units last; higher digits
+// that do not fit are dropped.
+void putDigits(uint16_t value, uint8_t last, uint8_t digits) {
+  for (; digits > 0; --digits, --last) {
+    statusRow[last] = static_cast<uint8_t>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+}  // namespace
+
+void applyLeadingColor() {
+  // An empty document has no first byte to look at.
+  if (textLength() != 0 && segmentByte(textStart()) == kTilde) {
+    parseColorEscape(textStart() + 1, viewer.textColor);
+  }
+}
+
+void drawTitle() {
+  scrollWindowDown(0, viewer.textColor, kTextWindow);
+  Pos title = titleFieldPos();
+  for (uint8_t column = 0; column < kScreenWidth; ++column) {
+    putCell(0, column, segmentByte(title + column), kTitleAttribute);
+  }
+}
+
+void drawPage() {
+  for (int16_t k = 0; k < kWindowRows; ++k) {
+    int16_t line = static_cast<int16_t>(topLine() + k);
+    if (line + 1 >= entryCount()) return;  // the sentinel marks no line
+    drawTextRow(static_cast<uint8_t>(kWindowTop + k), line);
+  }
+}
+
+void drawTextRow(uint8_t row, int16_t line) {
+  Pos pos = lineStart(line);
+  // The skipped bytes are not interpreted: their escapes take no effect.
+  for (int16_t skip = columnOffset(); skip > 0; --skip, ++pos) {
+    uint8_t byte = segmentByte(pos);
+    if (byte == kCR || byte == kLF) return;
+  }
+  drawLine(row, pos);
+}
+
+void drawLine(uint8_t row, Pos pos) {
+  setDrawRow(row);
+  uint8_t column = 0;
+  while (column < kScreenWidth) {
+    uint8_t byte = segmentByte(pos++);
+    if (byte == kCR || byte == kLF) return;
+    if (byte == kTilde) {
+      uint8_t next = segmentByte(pos);
+      if (next == kNumberSign) {  // a bookmark marker shows nothing
+        pos += 2;
+        continue;
+      }
+      Pos behind = parseColorEscape(pos, viewer.textColor);
+      if (behind != pos) {
+        pos = behind;
+        continue;
+      }
+      if (next == kTilde) {
+        ++pos;
+      } else if (isHexDigit(next)) {
+        continue;  // a broken escape: the digit is drawn as an ordinary byte
+      }
+    }
+    putCell(drawRow(), column++, byte, viewer.textColor);
+  }
+}
+
+void drawStatus() {
+  putDigits(static_cast<uint16_t>(topLine() + 1), kRowDigitsEnd, 4);
+  putDigits(static_cast<uint16_t>(columnOffset() + 1), kColumnDigitsEnd, 3);
+  for (uint8_t column = 0; column < kScreenWidth; ++column) {
+    putCell(kStatusRow, column, statusRow[column], kStatusAttribute);
+  }
+}
