@@ -26,8 +26,9 @@ Markup in the text: ~1f sets the colour (background, foreground in hex),
 )";
 
 int build(const std::vector<std::string>& args) {
-  Arguments arguments(args, {{"-o", true}, {"--output", true}, {"--title", true},
-                             {"--cp437", false}, {"--help", false}});
+  Arguments arguments(
+      args,
+      {{"-o", true}, {"--output", true}, {"--title", true}, {"--cp437", false}, {"--help", false}});
   if (arguments.has("--help")) {
     std::fputs(kHelp, stdout);
     return kExitOk;
@@ -51,4 +52,6 @@ int build(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int runBuild(const std::vector<std::string>& args) { return reportingErrors("build", build, args); }
+int runBuild(const std::vector<std::string>& args) {
+  return reportingErrors("build", build, args);
+}

@@ -8,7 +8,9 @@
 
 namespace {
 
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isSpace(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 std::vector<uint16_t> typedText(std::string_view text) {
   std::vector<uint16_t> keys;

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr const char* kHelp = R"(usage: mervalo screen FILE [--keys SCRIPT] [--attrs] [--title TEXT] [--cp437]
+constexpr const char* kHelp =
+    R"(usage: mervalo screen FILE [--keys SCRIPT] [--attrs] [--title TEXT] [--cp437]
 
 Runs the viewer on FILE with no terminal: types the keys of SCRIPT, then Esc
 until the viewer ends, and prints the final screen as 25 lines of text.
@@ -38,8 +39,11 @@ std::string scriptText(const std::string& argument) {
 }
 
 int screen(const std::vector<std::string>& args) {
-  Arguments arguments(args, {{"--keys", true}, {"--attrs", false}, {"--title", true},
-                             {"--cp437", false}, {"--help", false}});
+  Arguments arguments(args, {{"--keys", true},
+                             {"--attrs", false},
+                             {"--title", true},
+                             {"--cp437", false},
+                             {"--help", false}});
   if (arguments.has("--help")) {
     std::fputs(kHelp, stdout);
     return kExitOk;

@@ -16,9 +16,15 @@ struct InputField {
 
 inline constexpr uint8_t kFieldAttribute = 0x70;
 
-inline uint8_t fieldCapacity(const uint8_t* field) { return field[0]; }
-inline uint8_t* fieldSlots(uint8_t* field) { return field + 1; }
-inline const uint8_t* fieldSlots(const uint8_t* field) { return field + 1; }
+inline uint8_t fieldCapacity(const uint8_t* field) {
+  return field[0];
+}
+inline uint8_t* fieldSlots(uint8_t* field) {
+  return field + 1;
+}
+inline const uint8_t* fieldSlots(const uint8_t* field) {
+  return field + 1;
+}
 
 // What the screen must do after one key, as decided by applyFieldKey.
 enum class FieldEcho : uint8_t {

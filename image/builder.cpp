@@ -29,8 +29,11 @@ std::string codePoint(char32_t c) {
 // (overlong forms, surrogates and values past U+10FFFF included).
 size_t decodeUtf8(std::span<const uint8_t> in, size_t at, char32_t& out) {
   uint8_t lead = in[at];
-  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                  : (lead >> 3) == 0x1E ? 4 : 0;
+  size_t length = lead < 0x80           ? 1
+                  : (lead >> 5) == 0x6  ? 2
+                  : (lead >> 4) == 0xE  ? 3
+                  : (lead >> 3) == 0x1E ? 4
+                                        : 0;
   if (length == 0 || at + length > in.size()) return 0;
   if (length == 1) {
     out = lead;
@@ -63,9 +66,13 @@ void putWord(std::vector<uint8_t>& image, size_t at, uint16_t value) {
   image[at + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-size_t viewerEnd() { return kImageBase + viewerImage().bytes.size(); }
+size_t viewerEnd() {
+  return kImageBase + viewerImage().bytes.size();
+}
 
-size_t segmentLimit() { return kStackTop - kStackReserve; }
+size_t segmentLimit() {
+  return kStackTop - kStackReserve;
+}
 
 }  // namespace
 
@@ -126,7 +133,9 @@ TitleField makeTitleField(std::string_view title) {
   return field;
 }
 
-size_t documentCapacity() { return segmentLimit() - viewerEnd(); }
+size_t documentCapacity() {
+  return segmentLimit() - viewerEnd();
+}
 
 std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText,
                                      const TitleField& title) {
@@ -139,9 +148,8 @@ std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText,
   size_t needed = documentText.size() + 2 * (lines + 1);
   if (needed > documentCapacity()) {
     throw BuildError("the document is " + std::to_string(needed - documentCapacity()) +
-                     " bytes too large: its text and line table take " +
-                     std::to_string(needed) + " bytes (2 bytes a line), and " +
-                     std::to_string(documentCapacity()) +
+                     " bytes too large: its text and line table take " + std::to_string(needed) +
+                     " bytes (2 bytes a line), and " + std::to_string(documentCapacity()) +
                      " fit beside the viewer and its stack in one 64 KiB segment");
   }
   auto textStart = static_cast<Pos>(viewer.titleField + block::text);

@@ -24,23 +24,41 @@ inline constexpr Pos text = 92;
 inline constexpr uint8_t kCR = 0x0D;
 inline constexpr uint8_t kLF = 0x0A;
 
-inline uint16_t blockWord(Pos field) { return segmentWord(titleFieldPos() + field); }
+inline uint16_t blockWord(Pos field) {
+  return segmentWord(titleFieldPos() + field);
+}
 inline void setBlockWord(Pos field, uint16_t value) {
   setSegmentWord(titleFieldPos() + field, value);
 }
 
-inline int16_t topLine() { return static_cast<int16_t>(blockWord(block::topLine)); }
-inline void setTopLine(int16_t line) { setBlockWord(block::topLine, static_cast<uint16_t>(line)); }
-inline int16_t columnOffset() { return static_cast<int16_t>(blockWord(block::columnOffset)); }
+inline int16_t topLine() {
+  return static_cast<int16_t>(blockWord(block::topLine));
+}
+inline void setTopLine(int16_t line) {
+  setBlockWord(block::topLine, static_cast<uint16_t>(line));
+}
+inline int16_t columnOffset() {
+  return static_cast<int16_t>(blockWord(block::columnOffset));
+}
 inline void setColumnOffset(int16_t offset) {
   setBlockWord(block::columnOffset, static_cast<uint16_t>(offset));
 }
-inline uint8_t drawRow() { return static_cast<uint8_t>(blockWord(block::drawRow)); }
-inline void setDrawRow(uint8_t row) { setBlockWord(block::drawRow, row); }
+inline uint8_t drawRow() {
+  return static_cast<uint8_t>(blockWord(block::drawRow));
+}
+inline void setDrawRow(uint8_t row) {
+  setBlockWord(block::drawRow, row);
+}
 
-inline uint16_t textLength() { return blockWord(block::textLength); }
-inline int16_t entryCount() { return static_cast<int16_t>(blockWord(block::entryCount)); }
-inline Pos textStart() { return titleFieldPos() + block::text; }
+inline uint16_t textLength() {
+  return blockWord(block::textLength);
+}
+inline int16_t entryCount() {
+  return static_cast<int16_t>(blockWord(block::entryCount));
+}
+inline Pos textStart() {
+  return titleFieldPos() + block::text;
+}
 
 // The first byte of line `index` (the sentinel for index entryCount - 1).
 inline Pos lineStart(int16_t index) {

@@ -17,12 +17,12 @@ std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize) {
   auto imageParagraphs = static_cast<uint16_t>((imageSize + 15) / 16);
   header[0] = 'M';
   header[1] = 'Z';
-  putWord(header, 0x02, static_cast<uint16_t>(fileSize % 512));      // bytes in the last page
+  putWord(header, 0x02, static_cast<uint16_t>(fileSize % 512));          // bytes in the last page
   putWord(header, 0x04, static_cast<uint16_t>((fileSize + 511) / 512));  // 512-byte pages
-  putWord(header, 0x06, 0);                                           // relocations
-  putWord(header, 0x08, kHeaderSize / 16);                            // header paragraphs
-  putWord(header, 0x0A, kSegmentParagraphs - imageParagraphs);        // minimum extra
-  putWord(header, 0x0C, 0xFFFF);                                      // maximum extra
+  putWord(header, 0x06, 0);                                              // relocations
+  putWord(header, 0x08, kHeaderSize / 16);                               // header paragraphs
+  putWord(header, 0x0A, kSegmentParagraphs - imageParagraphs);           // minimum extra
+  putWord(header, 0x0C, 0xFFFF);                                         // maximum extra
   // SS and CS 16 paragraphs below the load segment: the segment of the program-segment
   // prefix, as for a COM program, with the image at offset 0x100.
   putWord(header, 0x0E, 0xFFF0);

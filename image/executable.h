@@ -10,8 +10,8 @@
 #include "image/segment.h"
 
 inline constexpr size_t kHeaderSize = 64;
-inline constexpr Pos kImageBase = 0x100;   // behind the program-segment prefix
-inline constexpr Pos kStackTop = 0xFFFE;   // SP at start; the stack grows down from here
+inline constexpr Pos kImageBase = 0x100;  // behind the program-segment prefix
+inline constexpr Pos kStackTop = 0xFFFE;  // SP at start; the stack grows down from here
 inline constexpr uint16_t kSegmentParagraphs = 4096;
 
 // What the stack may take below kStackTop: at least twice the deepest use measured while

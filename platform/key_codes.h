@@ -22,5 +22,9 @@ inline constexpr uint8_t kEscScan = 0x01;
 inline constexpr uint8_t kF1Scan = 0x3B;
 inline constexpr uint8_t kF10Scan = 0x44;
 
-inline uint8_t scanOf(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
-inline uint8_t characterOf(uint16_t key) { return static_cast<uint8_t>(key); }
+inline uint8_t scanOf(uint16_t key) {
+  return static_cast<uint8_t>(key >> 8);
+}
+inline uint8_t characterOf(uint16_t key) {
+  return static_cast<uint8_t>(key);
+}

@@ -8,11 +8,11 @@ namespace {
 
 // "(Esc) to Exit     (T) to Print     <- -> up down PgUp PgDn Home End    Row 0000 Col 000 "
 uint8_t statusRow[kScreenWidth] = {
-    '(', 'E', 's', 'c', ')', ' ', 't', 'o', ' ', 'E', 'x', 'i', 't', ' ', ' ', ' ',
-    ' ', ' ', '(', 'T', ')', ' ', 't', 'o', ' ', 'P', 'r', 'i', 'n', 't', ' ', ' ',
+    '(', 'E', 's', 'c',  ')',  ' ', 't',  'o',  ' ', 'E', 'x', 'i', 't', ' ', ' ', ' ',
+    ' ', ' ', '(', 'T',  ')',  ' ', 't',  'o',  ' ', 'P', 'r', 'i', 'n', 't', ' ', ' ',
     ' ', ' ', ' ', 0x1B, 0x1A, ' ', 0x18, 0x19, ' ', 'P', 'g', 'U', 'p', ' ', 'P', 'g',
-    'D', 'n', ' ', 'H', 'o', 'm', 'e', ' ', 'E', 'n', 'd', ' ', ' ', ' ', ' ', 'R',
-    'o', 'w', ' ', '0', '0', '0', '0', ' ', 'C', 'o', 'l', ' ', '0', '0', '0', ' ',
+    'D', 'n', ' ', 'H',  'o',  'm', 'e',  ' ',  'E', 'n', 'd', ' ', ' ', ' ', ' ', 'R',
+    'o', 'w', ' ', '0',  '0',  '0', '0',  ' ',  'C', 'o', 'l', ' ', '0', '0', '0', ' ',
 };
 constexpr uint8_t kRowDigitsEnd = 70;     // units digit of the row number
 constexpr uint8_t kColumnDigitsEnd = 78;  // units digit of the column number

@@ -17,7 +17,9 @@ static_assert(sizeof kLinePrompt == 81);
 constexpr uint8_t kFieldColumn = 19;
 constexpr uint8_t kMaxLeadingSpaces = 3;
 
-bool isDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool isDigit(uint8_t byte) {
+  return byte >= '0' && byte <= '9';
+}
 
 }  // namespace
 

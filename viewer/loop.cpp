@@ -60,7 +60,7 @@ CommandKey readCommandKey() {
       if (kCommandScanCodes[i] == scan) return {i, 0};
     }
     if (scan >= kF1Scan && scan <= kF10Scan) {
-      uint8_t character = scan - 10;       // "1" for F1 ... "9" for F9
+      uint8_t character = scan - 10;          // "1" for F1 ... "9" for F9
       if (scan == kF10Scan) character -= 10;  // and "0" for F10
       return {kBookmark, character};
     }

@@ -17,7 +17,9 @@ int16_t add16(int16_t a, int16_t b) {
 }
 
 // The highest topLine that still fills the window with document lines.
-int16_t lastPageTop() { return add16(entryCount(), -(kWindowRows + 1)); }
+int16_t lastPageTop() {
+  return add16(entryCount(), -(kWindowRows + 1));
+}
 
 }  // namespace
 

@@ -7,10 +7,18 @@ namespace {
 typedef uint16_t Word __attribute__((may_alias, aligned(1)));
 }
 
-uint8_t segmentByte(Pos pos) { return *reinterpret_cast<const uint8_t*>(uintptr_t{pos}); }
+uint8_t segmentByte(Pos pos) {
+  return *reinterpret_cast<const uint8_t*>(uintptr_t{pos});
+}
 
-uint16_t segmentWord(Pos pos) { return *reinterpret_cast<const Word*>(uintptr_t{pos}); }
+uint16_t segmentWord(Pos pos) {
+  return *reinterpret_cast<const Word*>(uintptr_t{pos});
+}
 
-void setSegmentWord(Pos pos, uint16_t value) { *reinterpret_cast<Word*>(uintptr_t{pos}) = value; }
+void setSegmentWord(Pos pos, uint16_t value) {
+  *reinterpret_cast<Word*>(uintptr_t{pos}) = value;
+}
 
-Pos titleFieldPos() { return static_cast<Pos>(reinterpret_cast<uintptr_t>(titleField)); }
+Pos titleFieldPos() {
+  return static_cast<Pos>(reinterpret_cast<uintptr_t>(titleField));
+}

@@ -33,7 +33,9 @@ struct Registers {
   return failed ? -1 : static_cast<int16_t>(r.ax);
 }
 
-uint16_t word(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
+uint16_t word(uint8_t high, uint8_t low) {
+  return static_cast<uint16_t>(high << 8 | low);
+}
 
 uint16_t offsetOf(const uint8_t* text) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text));
@@ -45,7 +47,9 @@ void scrollWindow(uint8_t function, uint8_t lines, uint8_t attribute, Window w) 
 
 }  // namespace
 
-void setCursor(uint8_t row, uint8_t column) { video({0x0200, 0, 0, word(row, column)}); }
+void setCursor(uint8_t row, uint8_t column) {
+  video({0x0200, 0, 0, word(row, column)});
+}
 
 CursorPos readCursor() {
   Registers r = video({0x0300, 0, 0, 0});
@@ -64,7 +68,9 @@ void writeCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
   video({word(0x09, character), attribute, count, 0});
 }
 
-void teletype(uint8_t character) { video({word(0x0E, character), 0, 0, 0}); }
+void teletype(uint8_t character) {
+  video({word(0x0E, character), 0, 0, 0});
+}
 
 uint16_t readKey() {
   uint16_t ax = 0x0000;
@@ -75,14 +81,22 @@ uint16_t readKey() {
   return ax;
 }
 
-void displayString(const uint8_t* text) { dos({0x0900, 0, 0, offsetOf(text)}); }
+void displayString(const uint8_t* text) {
+  dos({0x0900, 0, 0, offsetOf(text)});
+}
 
-int16_t createFile(const uint8_t* name) { return dos({0x3C00, 0, 0, offsetOf(name)}); }
+int16_t createFile(const uint8_t* name) {
+  return dos({0x3C00, 0, 0, offsetOf(name)});
+}
 
-int16_t openFile(const uint8_t* name) { return dos({0x3D02, 0, 0, offsetOf(name)}); }
+int16_t openFile(const uint8_t* name) {
+  return dos({0x3D02, 0, 0, offsetOf(name)});
+}
 
 void writeFile(int16_t handle, Pos from, uint16_t count) {
   dos({0x4000, static_cast<uint16_t>(handle), count, from});
 }
 
-void closeFile(int16_t handle) { dos({0x3E00, static_cast<uint16_t>(handle), 0, 0}); }
+void closeFile(int16_t handle) {
+  dos({0x3E00, static_cast<uint16_t>(handle), 0, 0});
+}

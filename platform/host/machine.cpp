@@ -57,7 +57,9 @@ void MemoryFileSink::write(int16_t handle, std::span<const uint8_t> bytes) {
   file.insert(file.end(), bytes.begin(), bytes.end());
 }
 
-void MemoryFileSink::close(int16_t handle) { handles_.erase(handle); }
+void MemoryFileSink::close(int16_t handle) {
+  handles_.erase(handle);
+}
 
 AttachedMachine::AttachedMachine(HostMachine& host) {
   if (running != nullptr) throw std::logic_error("one viewer runs at a time");
@@ -65,7 +67,9 @@ AttachedMachine::AttachedMachine(HostMachine& host) {
   viewer = ViewerState{};
 }
 
-AttachedMachine::~AttachedMachine() { running = nullptr; }
+AttachedMachine::~AttachedMachine() {
+  running = nullptr;
+}
 
 void runHostViewer(HostMachine& host) {
   AttachedMachine attached(host);
@@ -74,13 +78,25 @@ void runHostViewer(HostMachine& host) {
 
 // The services, answered from the running machine.
 
-uint8_t segmentByte(Pos pos) { return machine().segment.byte(pos); }
-uint16_t segmentWord(Pos pos) { return machine().segment.word(pos); }
-void setSegmentWord(Pos pos, uint16_t value) { machine().segment.setWord(pos, value); }
-Pos titleFieldPos() { return machine().titleField; }
+uint8_t segmentByte(Pos pos) {
+  return machine().segment.byte(pos);
+}
+uint16_t segmentWord(Pos pos) {
+  return machine().segment.word(pos);
+}
+void setSegmentWord(Pos pos, uint16_t value) {
+  machine().segment.setWord(pos, value);
+}
+Pos titleFieldPos() {
+  return machine().titleField;
+}
 
-void setCursor(uint8_t row, uint8_t column) { machine().screen.setCursor(row, column); }
-CursorPos readCursor() { return machine().screen.cursor(); }
+void setCursor(uint8_t row, uint8_t column) {
+  machine().screen.setCursor(row, column);
+}
+CursorPos readCursor() {
+  return machine().screen.cursor();
+}
 void scrollWindowUp(uint8_t lines, uint8_t attribute, Window window) {
   machine().screen.scrollUp(lines, attribute, window);
 }
@@ -90,15 +106,23 @@ void scrollWindowDown(uint8_t lines, uint8_t attribute, Window window) {
 void writeCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
   machine().screen.writeCharAttr(character, attribute, count);
 }
-void teletype(uint8_t character) { machine().screen.teletype(character); }
-uint16_t readKey() { return machine().keys->readKey(); }
+void teletype(uint8_t character) {
+  machine().screen.teletype(character);
+}
+uint16_t readKey() {
+  return machine().keys->readKey();
+}
 
 void displayString(const uint8_t* text) {
   for (; *text != '$'; ++text) machine().screen.teletype(*text);
 }
 
-int16_t createFile(const uint8_t* name) { return machine().files->create(zeroTerminated(name)); }
-int16_t openFile(const uint8_t* name) { return machine().files->open(zeroTerminated(name)); }
+int16_t createFile(const uint8_t* name) {
+  return machine().files->create(zeroTerminated(name));
+}
+int16_t openFile(const uint8_t* name) {
+  return machine().files->open(zeroTerminated(name));
+}
 
 void writeFile(int16_t handle, Pos from, uint16_t count) {
   std::vector<uint8_t> bytes(count);
@@ -106,4 +130,6 @@ void writeFile(int16_t handle, Pos from, uint16_t count) {
   machine().files->write(handle, bytes);
 }
 
-void closeFile(int16_t handle) { machine().files->close(handle); }
+void closeFile(int16_t handle) {
+  machine().files->close(handle);
+}

@@ -5,6 +5,7 @@
 
 #include "image/markup.h"
 #include "platform/host/machine.h"
+#include "tests/support/cells.h"
 
 namespace {
 
@@ -27,35 +28,42 @@ struct ColorCase {
   std::string bytes;
   bool applies;
   uint8_t color;
+  friend std::ostream& operator<<(std::ostream& out, const ColorCase& c) {
+    return out << '"' << escaped(c.bytes) << '"';
+  }
 };
 
-class ParseColorEscapeTest : public MarkupTest,
-                             public ::testing::WithParamInterface<ColorCase> {};
+class ParseColorEscapeTest : public MarkupTest, public ::testing::WithParamInterface<ColorCase> {};
 
 TEST_P(ParseColorEscapeTest, ReadsTwoHexDigitsOrNothing) {
   const ColorCase& c = GetParam();
   place(c.bytes);
   uint8_t color = 0x07;
   Pos behind = parseColorEscape(kLineAt, color);
-  EXPECT_EQ(behind, c.applies ? kLineAt + 2 : kLineAt) << c.bytes;
-  EXPECT_EQ(color, c.applies ? c.color : 0x07) << c.bytes;
+  EXPECT_EQ(behind, c.applies ? kLineAt + 2 : kLineAt) << escaped(c.bytes);
+  EXPECT_EQ(color, c.applies ? c.color : 0x07) << escaped(c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Digits, ParseColorEscapeTest,
-    ::testing::Values(ColorCase{"1f", true, 0x1F}, ColorCase{"1F", true, 0x1F},
-                      ColorCase{"Aa", true, 0xAA}, ColorCase{"09", true, 0x09},
-                      ColorCase{"f0", true, 0xF0}, ColorCase{"1g", false, 0},
-                      ColorCase{"g1", false, 0}, ColorCase{"1\r", false, 0},
-                      ColorCase{"~1", false, 0}, ColorCase{"\xC1" "1", false, 0},
-                      ColorCase{"1\xC6", false, 0}, ColorCase{":0", false, 0},
-                      ColorCase{"@0", false, 0}, ColorCase{"G0", false, 0}));
+INSTANTIATE_TEST_SUITE_P(Digits, ParseColorEscapeTest,
+                         ::testing::Values(ColorCase{"1f", true, 0x1F}, ColorCase{"1F", true, 0x1F},
+                                           ColorCase{"Aa", true, 0xAA}, ColorCase{"09", true, 0x09},
+                                           ColorCase{"f0", true, 0xF0}, ColorCase{"1g", false, 0},
+                                           ColorCase{"g1", false, 0}, ColorCase{"1\r", false, 0},
+                                           ColorCase{"~1", false, 0},
+                                           ColorCase{"\xC1"
+                                                     "1",
+                                                     false, 0},
+                                           ColorCase{"1\xC6", false, 0}, ColorCase{":0", false, 0},
+                                           ColorCase{"@0", false, 0}, ColorCase{"G0", false, 0}));
 
 struct MarkerCase {
   std::string line;
   char x;
   bool found;
   int behind;  // offset from the line start of the byte after the marker's character
+  friend std::ostream& operator<<(std::ostream& out, const MarkerCase& c) {
+    return out << '"' << escaped(c.line) << "\" for " << c.x;
+  }
 };
 
 class FindMarkerTest : public MarkupTest, public ::testing::WithParamInterface<MarkerCase> {};
@@ -64,9 +72,9 @@ TEST_P(FindMarkerTest, ScansOneLineForTildeNumberSignX) {
   const MarkerCase& c = GetParam();
   place(c.line);
   MarkerSearch result = findMarkerInLine(kLineAt, static_cast<uint8_t>(c.x));
-  EXPECT_EQ(result.found, c.found) << c.line;
+  EXPECT_EQ(result.found, c.found) << escaped(c.line);
   if (c.found) {
-    EXPECT_EQ(result.after, kLineAt + c.behind) << c.line;
+    EXPECT_EQ(result.after, kLineAt + c.behind) << escaped(c.line);
   }
 }
 
@@ -75,13 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MarkerCase{"~#1\r\n", '1', true, 3}, MarkerCase{"ab~#3cd\r\n", '3', true, 5},
         MarkerCase{"~#2\r\n", '1', false, 0},
-        MarkerCase{"~~#1\r\n", '1', false, 0},     // a literal tilde, then plain text
-        MarkerCase{"~~~#1\r\n", '1', true, 5},     // literal tilde, then a marker
-        MarkerCase{"~#~#1\r\n", '1', true, 5},     // the second tilde starts a new escape
-        MarkerCase{"ab~#~#1cd\r\n", '1', true, 7}, // as drawn: a, b, #, 1, c, d
+        MarkerCase{"~~#1\r\n", '1', false, 0},       // a literal tilde, then plain text
+        MarkerCase{"~~~#1\r\n", '1', true, 5},       // literal tilde, then a marker
+        MarkerCase{"~#~#1\r\n", '1', true, 5},       // the second tilde starts a new escape
+        MarkerCase{"ab~#~#1cd\r\n", '1', true, 7},   // as drawn: a, b, #, 1, c, d
         MarkerCase{"~#\r\n~#1\r\n", '1', false, 0},  // CR ends the scan before the next line
         MarkerCase{"~\r\n", '1', false, 0}, MarkerCase{"~#\r\n", '1', false, 0},
-        MarkerCase{"a\nb~#1\r\n", '1', true, 6},   // LF is an ordinary byte here
+        MarkerCase{"a\nb~#1\r\n", '1', true, 6},  // LF is an ordinary byte here
         MarkerCase{"~1f~#0\r\n", '0', true, 6}, MarkerCase{"\r~#1\r\n", '1', false, 0}));
 
 }  // namespace
