@@ -4,6 +4,7 @@
 
 namespace {
 
+// clang-format off: sixteen glyphs a row, as the code page is usually tabled
 constexpr std::array<char32_t, 256> kGlyphs = {
     // 0x00
     U' ',
@@ -266,6 +267,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'■',
     U'\u00A0',
 };
+// clang-format on
 
 struct LookAlike {
   char32_t character;
