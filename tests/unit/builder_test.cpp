@@ -1,0 +1,262 @@
+// The converter: text to stored document, the title row, and the executable's layout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "image/builder.h"
+#include "image/document.h"
+#include "image/executable.h"
+#include "image/loader.h"
+#include "tests/support/cells.h"
+
+namespace {
+
+std::span<const uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::string stringOf(const std::vector<uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+uint16_t word(const std::vector<uint8_t>& file, size_t at) {
+  return static_cast<uint16_t>(file[at] | file[at + 1] << 8);
+}
+
+struct TextCase {
+  std::string name;
+  std::string input;
+  InputEncoding encoding;
+  std::string stored;
+  friend std::ostream& operator<<(std::ostream& out, const TextCase& c) { return out << c.name; }
+};
+
+class ConvertDocumentTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ConvertDocumentTest, StoresCodePage437WithCrLfAfterEveryLine) {
+  const TextCase& c = GetParam();
+  EXPECT_EQ(escaped(stringOf(convertDocument(bytesOf(c.input), c.encoding))), escaped(c.stored));
+}
+
+constexpr auto kUtf8 = InputEncoding::utf8;
+constexpr auto kCp437 = InputEncoding::cp437;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ConvertDocumentTest,
+    ::testing::Values(TextCase{"empty input is the empty document", "", kUtf8, ""},
+                      TextCase{"a last line gets its line end", "a", kUtf8, "a\r\n"},
+                      TextCase{"LF ends a line", "a\nb\n", kUtf8, "a\r\nb\r\n"},
+                      TextCase{"CR LF ends a line", "a\r\nb", kUtf8, "a\r\nb\r\n"},
+                      TextCase{"a lone CR ends a line", "a\rb\r", kUtf8, "a\r\nb\r\n"},
+                      TextCase{"LF then CR are two line ends", "a\n\rb", kUtf8, "a\r\n\r\nb\r\n"},
+                      TextCase{"one empty line", "\n", kUtf8, "\r\n"},
+                      TextCase{"empty lines are kept", "\r\n\r\n", kUtf8, "\r\n\r\n"}),
+    [](const auto& test) { return caseName(test.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, ConvertDocumentTest,
+    ::testing::Values(
+        TextCase{"byte order mark is dropped", "\xEF\xBB\xBFx", kUtf8, "x\r\n"},
+        TextCase{"glyphs map to their bytes", "é░☺→⌂ß", kUtf8, "\x82\xB0\x01\x1A\x7F\xE1\r\n"},
+        TextCase{"tab and control characters stay", "\t\x01\x1B", kUtf8, "\t\x01\x1B\r\n"},
+        TextCase{"nul stays", std::string("a\0b", 3), kUtf8, std::string("a\0b\r\n", 5)},
+        TextCase{"look-alikes share a glyph", "βμΩ", kUtf8, "\xE1\xE6\xEA\r\n"},
+        TextCase{"no-break space", "\u00A0", kUtf8, "\xFF\r\n"},
+        TextCase{"markup passes unchanged", "~1f~~~#1", kUtf8, "~1f~~~#1\r\n"},
+        TextCase{"code page 437 bytes as they are", "\x82\xFF\x1A\xC3\n", kCp437,
+                 "\x82\xFF\x1A\xC3\r\n"},
+        TextCase{"no byte order mark in code page 437", "\xEF\xBB\xBF", kCp437,
+                 "\xEF\xBB\xBF\r\n"}),
+    [](const auto& test) { return caseName(test.param.name); });
+
+struct BadTextCase {
+  std::string input;
+  std::string message;
+  friend std::ostream& operator<<(std::ostream& out, const BadTextCase& c) {
+    return out << escaped(c.input);
+  }
+};
+
+class BadDocumentTest : public ::testing::TestWithParam<BadTextCase> {};
+
+TEST_P(BadDocumentTest, NamesLineAndColumn) {
+  try {
+    convertDocument(bytesOf(GetParam().input), kUtf8);
+    FAIL() << "converted";
+  } catch (const BuildError& error) {
+    EXPECT_EQ(std::string(error.what()), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadDocumentTest,
+    ::testing::Values(
+        BadTextCase{"ab\ncd€", "line 2, column 3: U+20AC \"€\" cannot be shown in code page 437"},
+        BadTextCase{"a\r\n\r\n  \xF0\x9F\x98\x80",
+                    "line 3, column 3: U+1F600 \"😀\" cannot be shown in code page 437"},
+        BadTextCase{"é\xFF",
+                    "line 1, column 2: not valid UTF-8 (for text in code page 437, use "
+                    "--cp437)"},
+        BadTextCase{"\xC0\xAF",
+                    "line 1, column 1: not valid UTF-8 (for text in code page 437, "
+                    "use --cp437)"},
+        BadTextCase{"x\n\xED\xA0\x80",
+                    "line 2, column 1: not valid UTF-8 (for text in code page "
+                    "437, use --cp437)"},
+        BadTextCase{"\xE2\x82",
+                    "line 1, column 1: not valid UTF-8 (for text in code page 437, "
+                    "use --cp437)"}));
+
+TEST(TitleField, CentresTheTitleBetweenNulBytes) {
+  std::string title(67, 'T');
+  TitleField field = makeTitleField(title);
+  EXPECT_EQ(std::count(field.begin(), field.begin() + 6, 0), 6);
+  EXPECT_EQ(std::count(field.begin() + 6, field.begin() + 73, 'T'), 67);
+  EXPECT_EQ(std::count(field.begin() + 73, field.end(), 0), 7);
+
+  TitleField one = makeTitleField("x");
+  EXPECT_EQ(one[39], 'x');
+  EXPECT_EQ(std::count(one.begin(), one.end(), 0), 79);
+
+  TitleField full = makeTitleField(std::string(80, 'F'));
+  EXPECT_EQ(std::count(full.begin(), full.end(), 'F'), 80);
+
+  TitleField converted = makeTitleField("Größe");
+  EXPECT_EQ(std::string(converted.begin() + 37, converted.begin() + 42),
+            "Gr\x94\xE1"
+            "e");
+}
+
+TEST(TitleField, RefusesMoreThan80CharactersAndUnshowableOnes) {
+  EXPECT_THROW(makeTitleField(std::string(81, 'x')), BuildError);
+  EXPECT_NO_THROW(makeTitleField(std::string(80, 'x')));
+  EXPECT_THROW(makeTitleField(std::string(40, 'x') + std::string(40, '\xB0')), BuildError)
+      << "the title is UTF-8, not code page 437";
+  EXPECT_THROW(makeTitleField("€"), BuildError);
+  EXPECT_THROW(makeTitleField("\xFF"), BuildError);
+}
+
+TEST(Header, SizesFollowTheFile) {
+  // 4548 bytes: 452 in the last of 9 pages; a 4484-byte image is 281 paragraphs.
+  auto header = mzHeader(4548);
+  std::vector<uint8_t> h(header.begin(), header.end());
+  EXPECT_EQ(h[0], 'M');
+  EXPECT_EQ(h[1], 'Z');
+  EXPECT_EQ(word(h, 0x02), 0x01C4);
+  EXPECT_EQ(word(h, 0x04), 9);
+  EXPECT_EQ(word(h, 0x06), 0);
+  EXPECT_EQ(word(h, 0x08), 4);
+  EXPECT_EQ(word(h, 0x0A), 0x0EE7);
+  EXPECT_EQ(word(h, 0x0C), 0xFFFF);
+  EXPECT_EQ(word(h, 0x0E), 0xFFF0);
+  EXPECT_EQ(word(h, 0x10), 0xFFFE);
+  EXPECT_EQ(word(h, 0x12), 0);
+  EXPECT_EQ(word(h, 0x14), 0x0100);
+  EXPECT_EQ(word(h, 0x16), 0xFFF0);
+  EXPECT_EQ(word(h, 0x18), 0x0040);
+  EXPECT_TRUE(std::all_of(h.begin() + 0x1A, h.end(), [](uint8_t b) { return b == 0; }));
+
+  EXPECT_EQ(word(std::vector<uint8_t>(mzHeader(1024).begin(), mzHeader(1024).end()), 0x02), 0);
+  EXPECT_EQ(word(std::vector<uint8_t>(mzHeader(1024).begin(), mzHeader(1024).end()), 0x04), 2);
+}
+
+std::vector<uint8_t> build(const std::string& text, const std::string& title = "Title") {
+  return buildExecutable(convertDocument(bytesOf(text), kUtf8), makeTitleField(title));
+}
+
+TEST(Executable, BeginsWithTheStubAndTheBannerThatTypeShows) {
+  std::vector<uint8_t> file = build("one\ntwo\n");
+  EXPECT_EQ(file[64], 0xE8) << "a near call";
+  uint16_t target = static_cast<uint16_t>(0x103 + word(file, 65));
+  EXPECT_GT(target, 0x105);
+  EXPECT_LT(target, kImageBase + file.size() - kHeaderSize);
+  EXPECT_EQ(file[67], 0xCD);
+  EXPECT_EQ(file[68], 0x20);
+
+  auto eof = std::find(file.begin(), file.end(), kEndOfFileMark);
+  ASSERT_NE(eof, file.end());
+  std::string banner(file.begin() + 69, eof);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < banner.size();) {
+    size_t end = banner.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "every banner line ends with CR LF";
+    lines.push_back(banner.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "MERVALO Conversion utility. Vers 2.3");
+  EXPECT_EQ(lines[5], "To view the contents of this file");
+  EXPECT_EQ(lines[6], "enter the name of the file from the DOS prompt.");
+}
+
+TEST(Executable, EndsWithTitleBlockTextAndLineTable) {
+  std::vector<uint8_t> file = build("~1fab\n\ncd\n", "Doc");
+  size_t textLength = 13;  // "~1fab" CR LF, CR LF, "cd" CR LF
+  size_t tableSize = 2 * 4;
+  size_t blockAt = file.size() - tableSize - textLength - 12;
+  EXPECT_EQ(word(file, blockAt), 0) << "topLine";
+  EXPECT_EQ(word(file, blockAt + 2), 0) << "columnOffset";
+  EXPECT_EQ(word(file, blockAt + 4), 0) << "drawRow";
+  EXPECT_EQ(word(file, blockAt + 6), textLength);
+  EXPECT_EQ(word(file, blockAt + 8), 4) << "entryCount: three lines and the sentinel";
+  auto textPos = static_cast<uint16_t>(blockAt + 12 - kHeaderSize + kImageBase);
+  EXPECT_EQ(word(file, blockAt + 10), textPos + textLength) << "the table follows the text";
+  EXPECT_EQ(std::string(file.begin() + blockAt + 12, file.begin() + blockAt + 25),
+            "~1fab\r\n\r\ncd\r\n");
+  size_t table = blockAt + 25;
+  EXPECT_EQ(word(file, table), textPos);
+  EXPECT_EQ(word(file, table + 2), textPos + 7);
+  EXPECT_EQ(word(file, table + 4), textPos + 9);
+  EXPECT_EQ(word(file, table + 6), textPos + 13) << "the sentinel, just behind the text";
+  EXPECT_EQ(std::string(file.begin() + blockAt - 80, file.begin() + blockAt).substr(38, 3), "Doc")
+      << "the title field stands right before the block";
+}
+
+TEST(Executable, EmptyDocumentHasOnlyTheSentinel) {
+  std::vector<uint8_t> file = build("");
+  size_t blockAt = file.size() - 2 - 12;
+  EXPECT_EQ(word(file, blockAt + 6), 0);
+  EXPECT_EQ(word(file, blockAt + 8), 1);
+  EXPECT_EQ(word(file, file.size() - 2), word(file, blockAt + 10));
+}
+
+// Text lengths whose executables land on every size from 12,790 to 13,330 bytes: the ones
+// that would have 26 (0x1A) pages, or a last page of 26 or 282 bytes, are padded.
+TEST(Executable, NoSizeFieldHoldsTheEndOfFileMark) {
+  size_t base = build("").size();
+  for (size_t size = 12790; size <= 13330; ++size) {
+    std::string text(size - base - 2 - 2, 'x');  // one line: its CR LF and one more entry
+    std::vector<uint8_t> file = build(text);
+    EXPECT_FALSE(hasEndOfFileMarkBeforeBanner(file)) << size;
+    EXPECT_NE(word(file, 0x04), 26) << size;
+    size_t unpadded = size;
+    ASSERT_GE(file.size(), unpadded);
+    EXPECT_TRUE(std::all_of(file.begin() + static_cast<ptrdiff_t>(unpadded), file.end(),
+                            [](uint8_t b) { return b == 0; }))
+        << "padding is zero bytes behind the table";
+    if (size >= 12801 && size <= 13312) {
+      EXPECT_EQ(file.size(), 13313u) << size;
+    }
+    Segment segment;
+    EXPECT_NO_THROW(loadExecutable(file, segment)) << size;
+  }
+}
+
+TEST(Executable, RefusesADocumentTooLargeForTheSegmentAndSaysWhatFits) {
+  size_t fits = documentCapacity();
+  std::string largest(fits - 6, 'x');  // one line: its CR LF and two table entries
+  EXPECT_NO_THROW(build(largest));
+  std::vector<uint8_t> file = build(largest);
+  EXPECT_LE(kImageBase + file.size() - kHeaderSize + kStackReserve, kStackTop);
+  try {
+    build(largest + "yz");
+    FAIL() << "built";
+  } catch (const BuildError& error) {
+    std::string message = error.what();
+    EXPECT_NE(message.find("2 bytes too large"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::to_string(fits) + " fit"), std::string::npos) << message;
+  }
+}
+
+}  // namespace

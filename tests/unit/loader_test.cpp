@@ -1,0 +1,125 @@
+// Reading an executable back: a sound one loads as DOS would load it, a damaged one is
+// refused with a reason, never read beyond its segment.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "image/builder.h"
+#include "image/document.h"
+#include "image/executable.h"
+#include "image/loader.h"
+#include "tests/support/cells.h"
+#include "tests/support/runs.h"
+
+namespace {
+
+void putWord(std::vector<uint8_t>& file, size_t at, uint16_t value) {
+  file[at] = static_cast<uint8_t>(value);
+  file[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint16_t fileWord(const std::vector<uint8_t>& file, size_t at) {
+  return static_cast<uint16_t>(file[at] | file[at + 1] << 8);
+}
+
+// File offsets in an executable of "ab\ncd\n": the block, the text, the table.
+struct Layout {
+  std::vector<uint8_t> file = executableFor("ab\ncd\n");
+  size_t table = file.size() - 6;
+  size_t text = table - 8;
+  size_t block = text - 12;
+};
+
+TEST(Loader, LoadsTheImageAtOffset0x100AndFindsTheTitle) {
+  Layout layout;
+  Segment segment;
+  Pos title = loadExecutable(layout.file, segment);
+  EXPECT_EQ(title, layout.block - 80 - kHeaderSize + kImageBase);
+  for (size_t k = kHeaderSize; k < layout.file.size(); ++k) {
+    ASSERT_EQ(segment.bytes[kImageBase + k - kHeaderSize], layout.file[k]) << k;
+  }
+}
+
+TEST(Loader, TellsExecutablesFromTextThatStartsWithMZ) {
+  Layout layout;
+  EXPECT_TRUE(looksLikeExecutable(layout.file));
+  std::string text = "MZ is how this note begins, and it is long enough to fill a header easily.\n";
+  EXPECT_FALSE(looksLikeExecutable({reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+  std::vector<uint8_t> shorter(layout.file.begin(), layout.file.end() - 1);
+  EXPECT_FALSE(looksLikeExecutable(shorter));
+}
+
+struct Damage {
+  std::string name;
+  std::function<void(Layout&)> apply;
+  std::string message;  // a part of the reason given
+  friend std::ostream& operator<<(std::ostream& out, const Damage& d) { return out << d.name; }
+};
+
+class DamagedExecutableTest : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedExecutableTest, IsRefusedWithAReason) {
+  Layout layout;
+  GetParam().apply(layout);
+  Segment segment;
+  try {
+    loadExecutable(layout.file, segment);
+    FAIL() << "loaded";
+  } catch (const LoadError& error) {
+    EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
+        << error.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedExecutableTest,
+    ::testing::Values(
+        Damage{"truncated", [](Layout& l) { l.file.pop_back(); }, "not an MZ executable"},
+        Damage{"other entry point", [](Layout& l) { putWord(l.file, 0x14, 0); },
+               "header does not lay it out"},
+        Damage{"other code segment", [](Layout& l) { putWord(l.file, 0x16, 0); },
+               "header does not lay it out"},
+        Damage{"entry 0 elsewhere",
+               [](Layout& l) { putWord(l.file, l.table, fileWord(l.file, l.table) + 1); },
+               "entry 0"},
+        Damage{"entries out of order",
+               [](Layout& l) { putWord(l.file, l.table + 2, fileWord(l.file, l.table)); },
+               "is not behind entry 0"},
+        Damage{"line without CR LF",
+               [](Layout& l) { putWord(l.file, l.table + 2, fileWord(l.file, l.table + 2) - 1); },
+               "line 1 does not end with CR LF"},
+        Damage{"LF inside a line", [](Layout& l) { l.file[l.text + 1] = '\n'; },
+               "line 1 holds an LF"},
+        Damage{"sentinel before the end",
+               [](Layout& l) { l.file[l.text + 7] = 'x'; },  // the last line loses its LF
+               "line 2 does not end with CR LF"},
+        Damage{"view state not as stored", [](Layout& l) { putWord(l.file, l.block, 5); },
+               "no document block"},
+        Damage{"table beyond the file", [](Layout& l) { putWord(l.file, l.block + 8, 40); },
+               "no document block"},
+        Damage{"text length wrong", [](Layout& l) { putWord(l.file, l.block + 6, 7); },
+               "no document block"}),
+    [](const auto& test) { return caseName(test.param.name); });
+
+// Whatever a byte of the header or the document block is changed to, the loader either
+// accepts a layout the viewer can walk or refuses the file; it never fails otherwise.
+TEST(Loader, SurvivesEveryByteOfTheBlockAndHeaderChanged) {
+  Layout sound;
+  std::vector<size_t> places;
+  for (size_t at = 0; at < 0x1C; ++at) places.push_back(at);
+  for (size_t at = sound.block; at < sound.file.size(); ++at) places.push_back(at);
+  for (size_t at : places) {
+    for (int value : {0x00, 0x01, 0x0A, 0x0D, 0x7F, 0xFF}) {
+      Layout layout;
+      layout.file[at] = static_cast<uint8_t>(value);
+      Segment segment;
+      try {
+        loadExecutable(layout.file, segment);
+      } catch (const LoadError&) {
+      }
+    }
+  }
+}
+
+}  // namespace
