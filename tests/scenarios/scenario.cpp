@@ -1,0 +1,154 @@
+#include "tests/scenarios/scenario.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/host/screen_text.h"
+
+namespace {
+
+constexpr char kBar = '|';
+
+std::runtime_error formatError(const std::string& path, int line, const std::string& what) {
+  return std::runtime_error(path + ":" + std::to_string(line) + ": " + what);
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// The text between the bars of a screen or attribute row.
+std::string barred(const std::string& path, int number, const std::string& line) {
+  if (line.size() < 2 || line.front() != kBar || line.back() != kBar) {
+    throw formatError(path, number, "a row must stand between two '|'");
+  }
+  return line.substr(1, line.size() - 2);
+}
+
+std::vector<std::pair<char, uint8_t>> parseLegend(const std::string& path, int number,
+                                                  const std::string& text) {
+  std::vector<std::pair<char, uint8_t>> legend;
+  std::istringstream in(text);
+  for (std::string entry; in >> entry;) {
+    if (entry.size() != 4 || entry[1] != '=') throw formatError(path, number, "legend: X=HH");
+    legend.emplace_back(entry[0], static_cast<uint8_t>(std::stoi(entry.substr(2), nullptr, 16)));
+  }
+  return legend;
+}
+
+// A letter for each attribute the screen uses: fixed ones for the common attributes, then
+// letters in the order the attributes first appear.
+std::map<uint8_t, char> makeLegend(const CellScreen& screen) {
+  const std::map<uint8_t, char> fixed{{0x07, '.'}, {0x0F, 'W'}, {0x70, 'F'}};
+  std::string spare = "abcdeghijklmnopqrstuvwxyzABCDEGHIJKLMNOPQRSTUVXYZ0123456789";
+  size_t next = 0;
+  std::map<uint8_t, char> legend;
+  for (int row = 0; row < CellScreen::kRows; ++row) {
+    for (int column = 0; column < CellScreen::kColumns; ++column) {
+      uint8_t attribute = screen.cell(row, column).attribute;
+      if (legend.count(attribute) != 0) continue;
+      auto known = fixed.find(attribute);
+      legend[attribute] = known != fixed.end() ? known->second : spare.at(next++);
+    }
+  }
+  return legend;
+}
+
+std::string hex(uint8_t value) {
+  char text[3];
+  snprintf(text, sizeof text, "%02X", value);
+  return text;
+}
+
+}  // namespace
+
+Scenario readScenario(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error(path + ": cannot be read");
+  Scenario s;
+  s.path = path;
+  std::vector<std::string>* rows = nullptr;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (rows != nullptr && !line.empty() && line.front() == kBar) {
+      rows->push_back(barred(path, number, line));
+    } else if (startsWith(line, "#")) {
+      s.comment.push_back(line.size() > 2 ? line.substr(2) : "");
+    } else if (startsWith(line, "document: ")) {
+      s.document = line.substr(10);
+    } else if (startsWith(line, "keys:")) {
+      s.keys = line.size() > 6 ? line.substr(6) : "";
+    } else if (line == "screen:") {
+      rows = &s.screen;
+    } else if (line == "attributes:") {
+      rows = &s.attributes;
+    } else if (startsWith(line, "legend: ")) {
+      s.legend = parseLegend(path, number, line.substr(8));
+    } else if (startsWith(line, "cursor: ")) {
+      std::istringstream(line.substr(8)) >> s.cursorRow >> s.cursorColumn;
+    } else if (!line.empty()) {
+      throw formatError(path, number, "unexpected line '" + line + "'");
+    }
+  }
+  if (s.document.empty()) throw formatError(path, 1, "no document: line");
+  return s;
+}
+
+std::string formatScenario(const Scenario& scenario, const CellScreen& screen) {
+  std::ostringstream out;
+  for (const std::string& line : scenario.comment) out << "# " << line << "\n";
+  out << "document: " << scenario.document << "\n";
+  out << "keys:" << (scenario.keys.empty() ? "" : " ") << scenario.keys << "\n";
+  out << "screen:\n";
+  for (int row = 0; row < CellScreen::kRows; ++row) {
+    out << kBar << screenRowText(screen, row) << kBar << "\n";
+  }
+  std::map<uint8_t, char> legend = makeLegend(screen);
+  out << "attributes:\n";
+  for (int row = 0; row < CellScreen::kRows; ++row) {
+    out << kBar;
+    for (int column = 0; column < CellScreen::kColumns; ++column) {
+      out << legend[screen.cell(row, column).attribute];
+    }
+    out << kBar << "\n";
+  }
+  out << "legend:";
+  for (auto [attribute, letter] : legend) out << " " << letter << "=" << hex(attribute);
+  out << "\n";
+  out << "cursor: " << int{screen.cursor().row} << " " << int{screen.cursor().column} << "\n";
+  return out.str();
+}
+
+std::string compareScreen(const Scenario& s, const CellScreen& screen) {
+  std::ostringstream report;
+  if (s.screen.size() != 25 || s.attributes.size() != 25 || s.cursorRow < 0) {
+    return s.path +
+           ": the expectation is incomplete (25 screen rows, 25 attribute rows and "
+           "a cursor are needed)";
+  }
+  std::map<char, uint8_t> legend(s.legend.begin(), s.legend.end());
+  for (int row = 0; row < CellScreen::kRows; ++row) {
+    std::string text = screenRowText(screen, row);
+    if (text != s.screen[row]) {
+      report << "row " << row << " text\n  expected |" << s.screen[row] << "|\n  actual   |" << text
+             << "|\n";
+    }
+    for (int column = 0; column < CellScreen::kColumns; ++column) {
+      char letter =
+          column < static_cast<int>(s.attributes[row].size()) ? s.attributes[row][column] : '?';
+      uint8_t actual = screen.cell(row, column).attribute;
+      if (legend.count(letter) == 0 || legend[letter] != actual) {
+        report << "row " << row << " column " << column << ": attribute " << hex(actual)
+               << ", expected '" << letter << "'\n";
+      }
+    }
+  }
+  if (screen.cursor().row != s.cursorRow || screen.cursor().column != s.cursorColumn) {
+    report << "cursor at " << int{screen.cursor().row} << " " << int{screen.cursor().column}
+           << ", expected " << s.cursorRow << " " << s.cursorColumn << "\n";
+  }
+  return report.str();
+}

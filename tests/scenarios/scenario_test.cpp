@@ -1,0 +1,79 @@
+// Every scenario file, run in the host build and in the real executable under the CPU
+// emulator: both must show what the file expects, cell for cell.
+//
+// MERVALO_UPDATE_SCENARIOS=1 rewrites each file's expectation from the host build, for a
+// new scenario; read the result by eye before it is committed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "cli/key_script.h"
+#include "image/document_file.h"
+#include "tests/scenarios/scenario.h"
+#include "tests/support/runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kScenarios = MERVALO_SCENARIO_DIR;
+const fs::path kFixtures = MERVALO_FIXTURE_DIR;
+
+enum class Build { host, realMode };
+
+struct Case {
+  std::string file;
+  Build build;
+};
+
+std::vector<Case> allCases() {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(kScenarios)) {
+    if (entry.path().extension() == ".scn") files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<Case> cases;
+  for (const std::string& file : files) {
+    cases.push_back({file, Build::host});
+    cases.push_back({file, Build::realMode});
+  }
+  return cases;
+}
+
+std::vector<uint8_t> executableOf(const Scenario& scenario) {
+  fs::path document = kFixtures / scenario.document;
+  std::vector<uint8_t> text = readWholeFile(document.string());
+  return buildFromText(text, document.filename().string(), DocumentOptions{});
+}
+
+class ScenarioTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ScenarioTest, ShowsTheExpectedScreen) {
+  const Case& c = GetParam();
+  Scenario scenario = readScenario((kScenarios / c.file).string());
+  std::vector<uint8_t> executable = executableOf(scenario);
+  std::vector<uint16_t> keys = parseKeyScript(scenario.keys);
+  RunResult result =
+      c.build == Build::host ? runOnHost(executable, keys) : runInEmulator(executable, keys);
+  EXPECT_TRUE(result.ended) << "the viewer did not end";
+  if (c.build == Build::host && std::getenv("MERVALO_UPDATE_SCENARIOS") != nullptr) {
+    std::ofstream(kScenarios / c.file) << formatScenario(scenario, result.screen);
+    return;
+  }
+  std::string differences = compareScreen(scenario, result.screen);
+  EXPECT_TRUE(differences.empty()) << c.file << "\n" << differences;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ScenarioTest, ::testing::ValuesIn(allCases()), [](const auto& test) {
+      std::string name = test.param.file.substr(0, test.param.file.size() - 4);
+      std::replace_if(
+          name.begin(), name.end(),
+          [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+      return name + (test.param.build == Build::host ? "_host" : "_realmode");
+    });
+
+}  // namespace
