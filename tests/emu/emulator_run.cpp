@@ -1,7 +1,135 @@
+// runInEmulator: the executable loaded as DOS loads it and run under the CPU emulator, its
+// interrupts answered by the host's cell screen, scripted keys and file sink.
+#include <optional>
 #include <stdexcept>
+#include <string>
 
+#include "image/executable.h"
+#include "platform/host/machine.h"
+#include "tests/emu/dos_services.h"
+#include "tests/emu/emulated_pc.h"
 #include "tests/support/runs.h"
 
-RunResult runInEmulator(std::span<const uint8_t>, const std::vector<uint16_t>&) {
-  throw std::logic_error("the emulator harness is not built yet");
+namespace {
+
+// Where DOS puts the program-segment prefix; the load segment is 16 paragraphs above it.
+constexpr uint16_t kPspSegment = 0x1000;
+constexpr uint16_t kPspParagraphs = 0x10;
+// Far more than any scripted run takes; a hang runs into it.
+constexpr uint64_t kInstructionBudget = 50'000'000;
+// Fills the memory behind the image, so that the stack's reach shows. It is also INT 3:
+// code that runs off into the free memory stops as an unserved interrupt.
+constexpr uint8_t kFreeMemoryPattern = 0xCC;
+
+// The header fields DOS loads by.
+struct MzLayout {
+  // The load module: the file behind the header, as far as the header's size fields count.
+  uint32_t imageOffset;
+  uint16_t imageSize;
+  uint16_t cs, ip, ss, sp;
+};
+
+uint16_t headerWord(std::span<const uint8_t> file, size_t at) {
+  return static_cast<uint16_t>(file[at] | file[at + 1] << 8);
+}
+
+[[noreturn]] void badHeader(const std::string& why) {
+  throw std::runtime_error("not an executable DOS would load into one segment: " + why);
+}
+
+uint32_t sizeByHeader(std::span<const uint8_t> file) {
+  uint32_t lastPageBytes = headerWord(file, 0x02);
+  uint32_t size = uint32_t{headerWord(file, 0x04)} * 512;
+  if (lastPageBytes != 0) size -= 512 - lastPageBytes;
+  return size;
+}
+
+MzLayout readHeader(std::span<const uint8_t> file) {
+  if (file.size() < kHeaderSize || file[0] != 'M' || file[1] != 'Z') badHeader("no MZ header");
+  uint32_t headerBytes = uint32_t{headerWord(file, 0x08)} * 16;
+  uint32_t fileSize = sizeByHeader(file);
+  if (fileSize > file.size() || fileSize < headerBytes) badHeader("size fields");
+  if (headerWord(file, 0x06) != 0) badHeader("relocations");
+  uint32_t imageSize = fileSize - headerBytes;
+  if (kImageBase + imageSize > kStackTop) badHeader("the image reaches the stack top");
+  uint32_t paragraphs = kPspParagraphs + (imageSize + 15) / 16 + headerWord(file, 0x0A);
+  if (paragraphs < kSegmentParagraphs) badHeader("it asks for less than the whole segment");
+  auto loadSegment = static_cast<uint16_t>(kPspSegment + kPspParagraphs);
+  return {headerBytes,
+          static_cast<uint16_t>(imageSize),
+          static_cast<uint16_t>(loadSegment + headerWord(file, 0x16)),
+          headerWord(file, 0x14),
+          static_cast<uint16_t>(loadSegment + headerWord(file, 0x0E)),
+          headerWord(file, 0x10)};
+}
+
+// The parts of a program-segment prefix a program may look at: INT 20h at offset 0, the
+// segment behind the program's memory at 2, an empty command tail at 80h.
+void writePsp(EmulatedPc& pc) {
+  const uint8_t terminate[] = {0xCD, 0x20};
+  pc.write(0x00, terminate);
+  const uint8_t memoryEnd[] = {0x00, static_cast<uint8_t>((kPspSegment + kSegmentParagraphs) >> 8)};
+  pc.write(0x02, memoryEnd);
+  const uint8_t commandTail[] = {0x00, 0x0D};
+  pc.write(0x80, commandTail);
+}
+
+void load(EmulatedPc& pc, std::span<const uint8_t> file, const MzLayout& layout) {
+  writePsp(pc);
+  pc.write(kImageBase, file.subspan(layout.imageOffset, layout.imageSize));
+  size_t imageEnd = kImageBase + layout.imageSize;
+  pc.write(static_cast<uint16_t>(imageEnd),
+           std::vector<uint8_t>(0x10000 - imageEnd, kFreeMemoryPattern));
+}
+
+// DOS defines only the segment registers, IP and SP; the rest holds junk here, high halves
+// and EBP above all, so that code relying on what it never set fails. FS and GS point at
+// memory that is not mapped.
+void setStartRegisters(EmulatedPc& pc, const MzLayout& layout) {
+  pc.setReg16(UC_X86_REG_CS, layout.cs);
+  pc.setReg16(UC_X86_REG_SS, layout.ss);
+  for (auto reg : {UC_X86_REG_DS, UC_X86_REG_ES}) pc.setReg16(reg, kPspSegment);
+  for (auto reg : {UC_X86_REG_FS, UC_X86_REG_GS}) pc.setReg16(reg, 0x0000);
+  pc.setReg16(UC_X86_REG_IP, layout.ip);
+  pc.setReg32(UC_X86_REG_ESP, 0xDEAD0000u | layout.sp);
+  pc.setReg32(UC_X86_REG_EBP, 0xBADC0FFEu);
+  pc.setReg32(UC_X86_REG_EAX, 0xA5A50000u);
+  pc.setReg32(UC_X86_REG_EBX, 0xB4B40000u);
+  pc.setReg32(UC_X86_REG_ECX, 0xC3C300FFu);
+  pc.setReg32(UC_X86_REG_EDX, 0xD2D20000u | kPspSegment);
+  pc.setReg32(UC_X86_REG_ESI, 0xE1E10100u);
+  pc.setReg32(UC_X86_REG_EDI, 0xF0F0FFFEu);
+  pc.setReg32(UC_X86_REG_EFLAGS, 0x0602);  // interrupts on, and direction down to be cleared
+}
+
+// Bytes below the stack top that no longer hold the pattern.
+size_t stackDepth(const EmulatedPc& pc, size_t imageEnd) {
+  std::vector<uint8_t> free = pc.read(static_cast<uint16_t>(imageEnd), kStackTop - imageEnd);
+  for (size_t k = 0; k < free.size(); ++k) {
+    if (free[k] != kFreeMemoryPattern) return free.size() - k;
+  }
+  return 0;
+}
+
+}  // namespace
+
+RunResult runInEmulator(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys) {
+  MzLayout layout = readHeader(executable);
+  EmulatedPc pc(kPspSegment);
+  load(pc, executable, layout);
+  setStartRegisters(pc, layout);
+
+  CellScreen screen;
+  std::optional<CellScreen> snapshot;
+  ScriptedKeys source(keys, [&] { snapshot = screen; });
+  MemoryFileSink files;
+  DosServices services(pc, screen, source, files);
+  pc.run(kInstructionBudget, [&](uint8_t vector) { services.serve(vector); });
+
+  RunResult result;
+  result.screen = snapshot.value_or(screen);
+  result.files = files.files();
+  result.ended = services.ended();
+  result.stackDepth = stackDepth(pc, kImageBase + layout.imageSize);
+  return result;
 }
