@@ -157,8 +157,10 @@ TEST(Header, SizesFollowTheFile) {
   EXPECT_EQ(word(h, 0x18), 0x0040);
   EXPECT_TRUE(std::all_of(h.begin() + 0x1A, h.end(), [](uint8_t b) { return b == 0; }));
 
-  EXPECT_EQ(word(std::vector<uint8_t>(mzHeader(1024).begin(), mzHeader(1024).end()), 0x02), 0);
-  EXPECT_EQ(word(std::vector<uint8_t>(mzHeader(1024).begin(), mzHeader(1024).end()), 0x04), 2);
+  auto whole = mzHeader(1024);
+  std::vector<uint8_t> pages(whole.begin(), whole.end());
+  EXPECT_EQ(word(pages, 0x02), 0) << "a full last page";
+  EXPECT_EQ(word(pages, 0x04), 2);
 }
 
 std::vector<uint8_t> build(const std::string& text, const std::string& title = "Title") {
