@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-Arguments::Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+Arguments::Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& known) {
   bool optionsEnded = false;
   for (size_t k = 0; k < args.size(); ++k) {
     const std::string& arg = args[k];
@@ -20,11 +20,11 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
       name = arg.substr(0, equals);
       inlineValue = arg.substr(equals + 1);
     }
-    auto spec = std::find_if(specs.begin(), specs.end(),
-                             [&](const OptionSpec& s) { return s.name == name; });
-    if (spec == specs.end()) throw UsageError("unknown option " + name);
+    auto option = std::find_if(known.begin(), known.end(),
+                             [&](const OptionSpec& o) { return o.name == name; });
+    if (option == known.end()) throw UsageError("unknown option " + name);
     if (has(name)) throw UsageError(name + " is given twice");
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
       if (inlineValue) throw UsageError(name + " takes no value");
       flags_.insert(name);
     } else if (inlineValue) {

@@ -22,7 +22,7 @@ struct OptionSpec {
 class Arguments {
  public:
   // Throws UsageError for unknown options, a missing value, or an option given twice.
-  Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+  Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& known);
 
   bool has(const std::string& name) const { return flags_.count(name) || values_.count(name); }
   std::optional<std::string> value(const std::string& name) const;
