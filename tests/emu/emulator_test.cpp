@@ -168,8 +168,9 @@ TEST(EmulatorStack, DeepestPathsUseAtMostHalfTheReserve) {
 // Hand-made programs: a header for `code`, which DOS loads at offset 0x100.
 std::vector<uint8_t> programOf(const std::vector<uint8_t>& code) {
   auto header = mzHeader(kHeaderSize + code.size());
-  std::vector<uint8_t> file(header.begin(), header.end());
-  file.insert(file.end(), code.begin(), code.end());
+  std::vector<uint8_t> file(kHeaderSize + code.size());
+  std::copy(header.begin(), header.end(), file.begin());
+  std::copy(code.begin(), code.end(), file.begin() + kHeaderSize);
   return file;
 }
 
