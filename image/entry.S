@@ -14,10 +14,10 @@ _start:
 /* What `type` shows: stray header bytes, this text, then the end-of-file byte stops it. */
         .section .banner, "a"
         .ascii  "MERVALO Conversion utility. Vers 2.3\r\n"
-        .ascii  "This file is a document that displays itself. It holds one\r\n"
-        .ascii  "text and a small viewer for it: scroll by line, page and column,\r\n"
-        .ascii  "search, go to a line, jump to bookmarks, or write the text out.\r\n"
-        .ascii  "It needs DOS and an 80386 or later processor.\r\n"
+        .ascii  "Made by mervalo from a plain text file.\r\n"
+        .ascii  "It holds one document and a viewer for it;\r\n"
+        .ascii  "it needs DOS and a 386 or later processor.\r\n"
+        .ascii  "Esc ends the viewer and leaves the page shown.\r\n"
         .ascii  "To view the contents of this file\r\n"
         .ascii  "enter the name of the file from the DOS prompt.\r\n"
         .byte   0x1A
