@@ -1,0 +1,14 @@
+// The document's rows for the terminal's normal screen, once curses has let it go.
+#pragma once
+
+#include <string>
+
+#include "platform/host/cell_screen.h"
+#include "platform/terminal/terminal_colors.h"
+
+// Rows 0 to `rows` - 1 of `cells` as text for the terminal curses was set up for, in their
+// colours (terminfo's sequences), each ending with the colours reset and a line end.
+// `terminalColumns` is the terminal's width: on an 80-column terminal that wraps at once
+// after the last column, the line end is left out.
+std::string shellRows(const CellScreen& cells, int rows, ColorDepth depth, HighBit highBit,
+                      int terminalColumns);

@@ -1,0 +1,37 @@
+// What the terminal types, as the BIOS key words a PC keyboard gives for the same keys.
+//
+// Curses turns the terminal's escape sequences into key codes; this is the one place that
+// says which PC key each of them is. The key words themselves come from the host keyboard
+// table (platform/host/keyboard.h), so a name means the same word here as in a key script.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// One read from curses (wget_wch): a character, or a key code for a key the terminal
+// reports with an escape sequence.
+struct CursesKey {
+  enum class Kind : uint8_t { character, keyCode };
+  Kind kind = Kind::character;
+  uint32_t value = 0;  // the Unicode character, or the key code (KEY_UP, KEY_F(1), ...)
+  // For key codes: the name curses gives the code (keyname()). Keys that terminfo lists
+  // only as extended capabilities, such as Ctrl+Left, get codes curses picks at run time
+  // and are known by this name alone ("kLFT5").
+  std::string_view capability = {};
+
+  static CursesKey character(char32_t c) { return {Kind::character, c, {}}; }
+  static CursesKey keyCode(int code, std::string_view capability = {}) {
+    return {Kind::keyCode, static_cast<uint32_t>(code), capability};
+  }
+};
+
+// The key word for one read, or nothing for keys a PC keyboard has no word for (F11,
+// Ctrl+Up, a mouse event, a character code page 437 cannot show). An Esc character alone
+// is the Esc key.
+std::optional<uint16_t> biosKeyFor(const CursesKey& key);
+
+// The key word for an Esc character that came at once with `next`: terminals send Alt+key
+// as Esc and the key. Alt+letter has its word; Esc Esc is Esc pressed twice in a hurry,
+// taken as one Esc; any other pair is an Alt combination with no word, and is dropped.
+std::optional<uint16_t> biosKeyForEscWith(const CursesKey& next);

@@ -1,0 +1,205 @@
+// The terminal's keys as the BIOS key words of the same PC keys, and PC attributes as the
+// terminal's colours: one table of cases each.
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <iomanip>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_keys.h"
+
+namespace {
+
+std::string hexWord(std::optional<uint16_t> word) {
+  if (!word) return "none";
+  std::ostringstream out;
+  out << "0x" << std::hex << std::uppercase << std::setw(4) << std::setfill('0') << *word;
+  return out.str();
+}
+
+struct KeyCase {
+  std::string typed;  // what the user pressed, for the failure message
+  CursesKey key;
+  std::optional<uint16_t> word;
+  const std::string& what() const { return typed; }
+  friend std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.typed; }
+};
+
+CursesKey code(int value, std::string_view capability = {}) {
+  return CursesKey::keyCode(value, capability);
+}
+CursesKey text(char32_t value) {
+  return CursesKey::character(value);
+}
+
+// A test name made of the case's number and description: letters and digits, "_" for the
+// rest.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& param) {
+  std::string name = std::to_string(param.index) + "_";
+  for (char c : param.param.what()) {
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return name;
+}
+
+class BiosKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(BiosKeyTest, GivesThePcKeyboardsWord) {
+  const KeyCase& c = GetParam();
+  EXPECT_EQ(hexWord(biosKeyFor(c.key)), hexWord(c.word)) << c.typed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CursorAndEditingKeys, BiosKeyTest,
+    ::testing::Values(
+        KeyCase{"Up", code(KEY_UP), 0x4800}, KeyCase{"Down", code(KEY_DOWN), 0x5000},
+        KeyCase{"Left", code(KEY_LEFT), 0x4B00}, KeyCase{"Right", code(KEY_RIGHT), 0x4D00},
+        KeyCase{"Home", code(KEY_HOME), 0x4700}, KeyCase{"End", code(KEY_END), 0x4F00},
+        KeyCase{"PgUp", code(KEY_PPAGE), 0x4900}, KeyCase{"PgDn", code(KEY_NPAGE), 0x5100},
+        KeyCase{"Ins", code(KEY_IC), 0x5200}, KeyCase{"Del", code(KEY_DC), 0x5300},
+        KeyCase{"Backspace key", code(KEY_BACKSPACE), 0x0E08},
+        KeyCase{"keypad Enter", code(KEY_ENTER), 0x1C0D},
+        KeyCase{"Shift+Tab", code(KEY_BTAB), 0x0F00},
+        KeyCase{"keypad 7 without NumLock", code(KEY_A1), 0x4700},
+        KeyCase{"keypad 9 without NumLock", code(KEY_A3), 0x4900},
+        KeyCase{"keypad 1 without NumLock", code(KEY_C1), 0x4F00},
+        KeyCase{"keypad 3 without NumLock", code(KEY_C3), 0x5100},
+        KeyCase{"keypad 5 without NumLock", code(KEY_B2), std::nullopt},
+        KeyCase{"Shift+Up", code(KEY_SR), 0x4800}, KeyCase{"Shift+Down", code(KEY_SF), 0x5000},
+        KeyCase{"Shift+Left", code(KEY_SLEFT), 0x4B00},
+        KeyCase{"Shift+PgDn", code(KEY_SNEXT), 0x5100}, KeyCase{"Shift+Del", code(KEY_SDC), 0x5300},
+        KeyCase{"Ctrl+Left", code(KEY_MAX + 7, "kLFT5"), 0x7300},
+        KeyCase{"Ctrl+Right", code(KEY_MAX + 8, "kRIT5"), 0x7400},
+        KeyCase{"Ctrl+Home", code(KEY_MAX + 9, "kHOM5"), 0x7700},
+        KeyCase{"Ctrl+End", code(KEY_MAX + 10, "kEND5"), 0x7500},
+        KeyCase{"Ctrl+PgUp", code(KEY_MAX + 11, "kPRV5"), 0x8400},
+        KeyCase{"Ctrl+PgDn", code(KEY_MAX + 12, "kNXT5"), 0x7600},
+        KeyCase{"Ctrl+Up", code(KEY_MAX + 13, "kUP5"), std::nullopt},
+        KeyCase{"Alt+Left", code(KEY_MAX + 14, "kLFT3"), std::nullopt},
+        KeyCase{"a mouse event", code(KEY_MOUSE), std::nullopt}),
+    caseName<KeyCase>);
+
+INSTANTIATE_TEST_SUITE_P(FunctionKeys, BiosKeyTest,
+                         ::testing::Values(KeyCase{"F1", code(KEY_F(1)), 0x3B00},
+                                           KeyCase{"F5", code(KEY_F(5)), 0x3F00},
+                                           KeyCase{"F10", code(KEY_F(10)), 0x4400},
+                                           KeyCase{"F11", code(KEY_F(11)), std::nullopt},
+                                           KeyCase{"F12", code(KEY_F(12)), std::nullopt},
+                                           KeyCase{"Shift+F1", code(KEY_F(13)), 0x5400},
+                                           KeyCase{"Shift+F10", code(KEY_F(22)), 0x5D00},
+                                           KeyCase{"Shift+F11", code(KEY_F(23)), std::nullopt},
+                                           KeyCase{"Ctrl+F1", code(KEY_F(25)), 0x5E00},
+                                           KeyCase{"Ctrl+F10", code(KEY_F(34)), 0x6700},
+                                           KeyCase{"Ctrl+Shift+F1", code(KEY_F(37)), std::nullopt},
+                                           KeyCase{"Alt+F1", code(KEY_F(49)), 0x6800},
+                                           KeyCase{"Alt+F10", code(KEY_F(58)), 0x7100},
+                                           KeyCase{"Alt+Shift+F1", code(KEY_F(61)), std::nullopt}),
+                         caseName<KeyCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, BiosKeyTest,
+    ::testing::Values(KeyCase{"a", text('a'), 0x1E61}, KeyCase{"A", text('A'), 0x1E41},
+                      KeyCase{"n", text('n'), 0x316E}, KeyCase{"z", text('z'), 0x2C7A},
+                      KeyCase{"0", text('0'), 0x0B30}, KeyCase{"1", text('1'), 0x0231},
+                      KeyCase{"!", text('!'), 0x0221}, KeyCase{"space", text(' '), 0x3920},
+                      KeyCase{"~", text('~'), 0x297E}, KeyCase{"/", text('/'), 0x352F},
+                      KeyCase{"Enter (CR)", text('\r'), 0x1C0D}, KeyCase{"Tab", text('\t'), 0x0F09},
+                      KeyCase{"Backspace as DEL", text(0x7F), 0x0E08},
+                      KeyCase{"Backspace as BS", text(0x08), 0x0E08},
+                      KeyCase{"Esc", text(0x1B), 0x011B}, KeyCase{"Ctrl+A", text(0x01), 0x1E01},
+                      KeyCase{"Ctrl+C", text(0x03), 0x2E03}, KeyCase{"Ctrl+J", text(0x0A), 0x240A},
+                      KeyCase{"Ctrl+N", text(0x0E), 0x310E}, KeyCase{"Ctrl+Z", text(0x1A), 0x2C1A},
+                      KeyCase{"Ctrl+\\", text(0x1C), 0x2B1C}, KeyCase{"Ctrl+]", text(0x1D), 0x1B1D},
+                      KeyCase{"Ctrl+@", text(0x00), std::nullopt},
+                      KeyCase{"Ctrl+^", text(0x1E), std::nullopt},
+                      KeyCase{"e acute, as Alt+130 on the keypad", text(U'é'), 0x0082},
+                      KeyCase{"a light shade", text(U'░'), 0x00B0},
+                      KeyCase{"a euro sign, not in code page 437", text(U'€'), std::nullopt}),
+    caseName<KeyCase>);
+
+class EscWithKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(EscWithKeyTest, IsAltWithTheKeyOrNothing) {
+  const KeyCase& c = GetParam();
+  EXPECT_EQ(hexWord(biosKeyForEscWith(c.key)), hexWord(c.word)) << c.typed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, EscWithKeyTest,
+                         ::testing::Values(KeyCase{"Alt+x", text('x'), 0x2D00},
+                                           KeyCase{"Alt+Shift+x", text('X'), 0x2D00},
+                                           KeyCase{"Alt+n", text('n'), 0x3100},
+                                           KeyCase{"Esc Esc", text(0x1B), 0x011B},
+                                           KeyCase{"Alt+1", text('1'), std::nullopt},
+                                           KeyCase{"Alt+Ctrl+A", text(0x01), std::nullopt},
+                                           KeyCase{"Alt+Up", code(KEY_UP), std::nullopt},
+                                           KeyCase{"Alt+e acute", text(U'é'), std::nullopt}),
+                         caseName<KeyCase>);
+
+struct StyleCase {
+  std::string description;
+  uint8_t attribute;
+  ColorDepth depth;
+  HighBit highBit;
+  TerminalStyle style;
+  const std::string& what() const { return description; }
+  friend std::ostream& operator<<(std::ostream& out, const StyleCase& c) {
+    return out << c.description;
+  }
+};
+
+std::string describe(const TerminalStyle& s) {
+  std::ostringstream out;
+  out << "fg " << s.foreground << " bg " << s.background << (s.bold ? " bold" : "")
+      << (s.blink ? " blink" : "") << (s.reverse ? " reverse" : "");
+  return out.str();
+}
+
+class StyleTest : public ::testing::TestWithParam<StyleCase> {};
+
+TEST_P(StyleTest, ShowsThePcColours) {
+  const StyleCase& c = GetParam();
+  EXPECT_EQ(describe(styleFor(c.attribute, c.depth, c.highBit)), describe(c.style))
+      << c.description;
+}
+
+constexpr ColorDepth k16 = ColorDepth::sixteen;
+constexpr ColorDepth k8 = ColorDepth::eight;
+constexpr ColorDepth kMono = ColorDepth::none;
+constexpr HighBit kBlink = HighBit::blink;
+constexpr HighBit kBright = HighBit::brightBackground;
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, StyleTest,
+    ::testing::Values(
+        StyleCase{"grey on black", 0x07, k16, kBlink, {7, 0}},
+        StyleCase{"bright white on blue", 0x1F, k16, kBlink, {15, 4}},
+        StyleCase{"yellow on red", 0x4E, k16, kBlink, {11, 1}},
+        StyleCase{"cyan on green", 0x23, k16, kBlink, {6, 2}},
+        StyleCase{"brown on magenta", 0x56, k16, kBlink, {3, 5}},
+        StyleCase{"light blue on black", 0x09, k16, kBlink, {12, 0}},
+        StyleCase{"light red on black", 0x0C, k16, kBlink, {9, 0}},
+        StyleCase{"black on grey", 0x70, k16, kBlink, {0, 7}},
+        StyleCase{"bit 7 blinks", 0x9E, k16, kBlink, {11, 4, false, true}},
+        StyleCase{"bit 7 as a bright background", 0x9E, k16, kBright, {11, 12}},
+        StyleCase{"white on white, bright", 0xFF, k16, kBright, {15, 15}},
+        StyleCase{"eight colours: bold for bright", 0x1F, k8, kBlink, {7, 4, true}},
+        StyleCase{"eight colours: dark stays plain", 0x43, k8, kBlink, {6, 1}},
+        StyleCase{"eight colours: blink", 0xC1, k8, kBlink, {4, 1, false, true}},
+        StyleCase{"eight colours: a bright background is dark", 0xC1, k8, kBright, {4, 1}},
+        StyleCase{"no colours: plain", 0x07, kMono, kBlink, {-1, -1}},
+        StyleCase{"no colours: bright is bold", 0x0F, kMono, kBlink, {-1, -1, true}},
+        StyleCase{"no colours: grey background reverses",
+                  0x70,
+                  kMono,
+                  kBlink,
+                  {-1, -1, false, false, true}},
+        StyleCase{"no colours: blue background stays", 0x1E, kMono, kBlink, {-1, -1, true}},
+        StyleCase{"no colours: blink", 0x87, kMono, kBlink, {-1, -1, false, true}}),
+    caseName<StyleCase>);
+
+}  // namespace

@@ -1,0 +1,383 @@
+// `mervalo view` end to end: the command runs in a tmux pane, tmux types the keys as a
+// terminal sends them, and the pane is read back cell by cell, colours and cursor included.
+// What the pane must show is the host viewer's cell screen after the same keys.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/cp437.h"
+#include "image/document_file.h"
+#include "platform/host/keyboard.h"
+#include "platform/host/machine.h"
+#include "platform/terminal/terminal_colors.h"
+#include "tests/tmux/tmux_pane.h"
+
+namespace {
+
+const std::string kMervalo = MERVALO_BINARY;
+const std::string kSample = MERVALO_SAMPLE;
+
+constexpr int kRows = CellScreen::kRows;
+constexpr int kColumns = CellScreen::kColumns;
+
+// A key as tmux types it into the pane, and the word a PC keyboard gives for it.
+struct Key {
+  std::string tmux;
+  uint16_t word;
+};
+
+Key named(const std::string& tmux, std::string_view bios) {
+  return {tmux, *keyForName(bios)};
+}
+Key typed(char c) {
+  return {std::string(1, c), *keyForCharacter(c)};
+}
+
+// The host viewer's screen when it waits after `keys` (or ends on them).
+CellScreen hostScreen(const std::string& path, const DocumentOptions& options,
+                      const std::vector<Key>& keys) {
+  auto machine = std::make_unique<HostMachine>();
+  loadDocumentFile(path, options, *machine);
+  std::vector<uint16_t> words;
+  for (const Key& key : keys) words.push_back(key.word);
+  std::optional<CellScreen> waiting;
+  ScriptedKeys source(words, [&] { waiting = machine->screen; });
+  MemoryFileSink files;
+  machine->keys = &source;
+  machine->files = &files;
+  runHostViewer(*machine);
+  return waiting.value_or(machine->screen);
+}
+
+// PC colour numbers in the terminal's order, written out here rather than taken from the
+// viewer's own table.
+constexpr int kTerminalColor[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+struct Look {
+  ColorDepth depth = ColorDepth::sixteen;
+  HighBit highBit = HighBit::blink;
+};
+
+PaneCell expectedCell(Cell cell, Look look) {
+  PaneCell shown;
+  shown.glyph.clear();
+  appendUtf8(shown.glyph, cp437Glyph(cell.character));
+  int foreground = cell.attribute & 0x0F;
+  int background = cell.attribute >> 4;
+  if (look.highBit == HighBit::blink) {
+    shown.blink = background >= 8;
+    background &= 0x07;
+  }
+  if (look.depth == ColorDepth::eight) {
+    shown.bold = foreground >= 8;
+    foreground &= 0x07;
+    background &= 0x07;
+  }
+  shown.foreground = kTerminalColor[foreground];
+  shown.background = kTerminalColor[background];
+  return shown;
+}
+
+PaneRows expectedRows(const CellScreen& screen, int rows, Look look) {
+  PaneRows expected(static_cast<size_t>(rows));
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      expected[static_cast<size_t>(row)].push_back(expectedCell(screen.cell(row, column), look));
+    }
+  }
+  return expected;
+}
+
+std::string describe(const PaneCell& cell) {
+  return "'" + cell.glyph + "' fg " + std::to_string(cell.foreground) + " bg " +
+         std::to_string(cell.background) + (cell.bold ? " bold" : "") +
+         (cell.blink ? " blink" : "") + (cell.reverse ? " reverse" : "");
+}
+
+// The first few cells where `shown` differs from `expected` (which may cover only the top
+// rows), or "" when none does.
+std::string differences(const PaneRows& expected, const PaneRows& shown) {
+  std::string out;
+  int reported = 0;
+  for (size_t row = 0; row < expected.size() && reported < 5; ++row) {
+    for (size_t column = 0; column < expected[row].size() && reported < 5; ++column) {
+      std::optional<PaneCell> actual;
+      if (row < shown.size() && column < shown[row].size()) actual = shown[row][column];
+      if (actual == expected[row][column]) continue;
+      out += "row " + std::to_string(row) + " column " + std::to_string(column) + ": expected " +
+             describe(expected[row][column]) + ", shown " +
+             (actual ? describe(*actual) : std::string("nothing")) + "\n";
+      ++reported;
+    }
+  }
+  return out;
+}
+
+// Waits until `check` finds nothing wrong, and returns what it last found. The deadline is
+// there to end a test that would otherwise wait for ever, not to time anything.
+std::string waitFor(const std::function<std::string()>& check) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  std::string problem;
+  while (!(problem = check()).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return problem;
+}
+
+// A directory of fixture documents for one test.
+class Fixtures {
+ public:
+  Fixtures() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mervalo-view-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+  }
+  ~Fixtures() { std::filesystem::remove_all(dir_); }
+  std::string write(const std::string& name, const std::string& bytes) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// `mervalo view` on one document in a pane; the shell's stand-in prints the exit status
+// where the prompt would come, and the pane stays open after the command.
+class ViewInPane {
+ public:
+  ViewInPane(std::string path, std::vector<std::string> options = {}, int columns = kColumns,
+             int rows = kRows, std::string environment = "")
+      : path_(std::move(path)),
+        documentOptions_(optionsFrom(options)),
+        pane_(columns, rows, command(options, environment)) {}
+
+  TmuxPane& pane() { return pane_; }
+  const std::vector<Key>& typedKeys() const { return keys_; }
+
+  // Keys typed before the viewer has set the terminal up may be lost: wait for a screen
+  // first.
+  void press(const Key& key) {
+    keys_.push_back(key);
+    pane_.sendKeys({key.tmux});
+  }
+
+  // Waits until the pane shows the host viewer's screen after the keys pressed so far,
+  // cursor included; returns what still differed if it never does.
+  std::string showsHostScreen(Look look = {}) {
+    CellScreen expected = hostScreen(path_, documentOptions_, keys_);
+    PaneRows rows = expectedRows(expected, kRows, look);
+    PaneCursor cursor{expected.cursor().row, expected.cursor().column};
+    return waitFor([&] {
+      std::string problem = differences(rows, pane_.cells());
+      PaneCursor shown = pane_.cursor();
+      if (problem.empty() && shown != cursor) {
+        problem = "cursor at " + std::to_string(shown.row) + "," + std::to_string(shown.column) +
+                  ", expected " + std::to_string(cursor.row) + "," + std::to_string(cursor.column);
+      }
+      return problem.empty()
+                 ? problem
+                 : problem + "expected:\n" + paneText(rows) + "shown:\n" + paneText(pane_.cells());
+    });
+  }
+
+  const std::string& path() const { return path_; }
+  const DocumentOptions& documentOptions() const { return documentOptions_; }
+
+ private:
+  static DocumentOptions optionsFrom(const std::vector<std::string>& options) {
+    DocumentOptions document;
+    for (size_t k = 0; k < options.size(); ++k) {
+      if (options[k] == "--cp437") document.encoding = InputEncoding::cp437;
+      if (options[k] == "--title") document.title = options[k + 1];
+    }
+    return document;
+  }
+
+  std::string command(const std::vector<std::string>& options, const std::string& environment) {
+    std::string line = environment + " " + shellQuoted(kMervalo) + " view " + shellQuoted(path_);
+    for (const std::string& option : options) line += " " + shellQuoted(option);
+    return line + "; printf 'status %s' $?; exec sleep 600";
+  }
+
+  std::string path_;
+  DocumentOptions documentOptions_;
+  std::vector<Key> keys_;
+  TmuxPane pane_;
+};
+
+// The text of the pane's row, trailing blanks dropped.
+std::string rowText(TmuxPane& pane, int row) {
+  PaneRows rows = pane.cells();
+  if (row >= static_cast<int>(rows.size())) return "";
+  std::string text;
+  for (const PaneCell& cell : rows[static_cast<size_t>(row)]) text += cell.glyph;
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::string waitForRow(TmuxPane& pane, int row, const std::string& wanted) {
+  return waitFor([&] {
+    std::string text = rowText(pane, row);
+    return text.find(wanted) != std::string::npos
+               ? std::string()
+               : "row " + std::to_string(row) + " is \"" + text + "\", not \"" + wanted + "\"";
+  });
+}
+
+TEST(ViewInTmux, EveryKeyLeavesTheViewersCellsOnTheTerminal) {
+  ViewInPane view(kSample);
+  ASSERT_EQ(view.showsHostScreen(), "") << "the first screen";
+  // Scrolls the terminal replays, redraws, the go-to-line prompt and its editing keys, and
+  // the same command from Ctrl and Alt with the letter.
+  const std::vector<Key> keys = {
+      named("Down", "Down"),
+      named("Down", "Down"),
+      named("Up", "Up"),
+      named("S-Down", "Down"),
+      named("NPage", "PgDn"),
+      named("Right", "Right"),
+      named("Down", "Down"),
+      named("Left", "Left"),
+      named("End", "End"),
+      named("Up", "Up"),
+      named("PPage", "PgUp"),
+      named("Home", "Home"),
+      typed('n'),
+      typed('3'),
+      typed('7'),
+      named("BSpace", "Backspace"),
+      typed('0'),
+      named("Enter", "Enter"),
+      named("Up", "Up"),
+      named("C-n", "Ctrl+N"),
+      typed('2'),
+      named("Escape", "Esc"),
+      named("M-n", "Alt+N"),
+      typed('5'),
+      named("Enter", "Enter"),
+      named("Down", "Down"),
+  };
+  for (const Key& key : keys) {
+    view.press(key);
+    ASSERT_EQ(view.showsHostScreen(), "") << "after " << view.typedKeys().size() << " keys, the "
+                                          << "last " << key.tmux;
+  }
+}
+
+TEST(ViewInTmux, EscLeavesRowsZeroToTwentyThreeAboveThePrompt) {
+  ViewInPane view(kSample);
+  ASSERT_EQ(view.showsHostScreen(), "") << "the first screen, before any key";
+  view.press(named("Down", "Down"));
+  view.press(named("Right", "Right"));
+  ASSERT_EQ(view.showsHostScreen(), "");
+  view.press(named("Escape", "Esc"));
+  ASSERT_EQ(waitForRow(view.pane(), kRows - 1, "status 0"), "");
+  EXPECT_FALSE(view.pane().alternateScreen());
+  CellScreen last = hostScreen(view.path(), view.documentOptions(), view.typedKeys());
+  EXPECT_EQ(differences(expectedRows(last, kRows - 1, {}), view.pane().cells()), "");
+  EXPECT_EQ(rowText(view.pane(), kRows - 1), "status 0");
+}
+
+// Every glyph of code page 437, and colours with bit 7 set.
+std::string glyphDocument() {
+  std::string text;
+  for (int byte = 0; byte < 0x100; ++byte) {
+    if (byte == 0x0A || byte == 0x0D) continue;  // these end lines; the title shows them
+    if (byte == '~') text += '~';
+    text += static_cast<char>(byte);
+    if (byte % 64 == 63) text += '\n';
+  }
+  text += "~1fwhite on blue ~4eyellow on red ~9eyellow on blue, bit 7 ~f0black on white\n";
+  text += "~c9light blue on light red ~8fbit 7 over black ~07grey on black\n";
+  return text;
+}
+
+struct LookCase {
+  std::string name;
+  std::vector<std::string> options;
+  std::string environment;
+  Look look;
+  friend std::ostream& operator<<(std::ostream& out, const LookCase& c) { return out << c.name; }
+};
+
+class GlyphsAndColors : public ::testing::TestWithParam<LookCase> {};
+
+TEST_P(GlyphsAndColors, ShowAsThePcShowsThemAndStayAfterEsc) {
+  const LookCase& c = GetParam();
+  Fixtures fixtures;
+  std::vector<std::string> options = {"--cp437", "--title", "◙ ♪ ends of lines"};
+  options.insert(options.end(), c.options.begin(), c.options.end());
+  ViewInPane view(fixtures.write("glyphs.txt", glyphDocument()), options, kColumns, kRows,
+                  c.environment);
+  ASSERT_EQ(view.showsHostScreen(c.look), "");
+  view.press(named("Escape", "Esc"));
+  ASSERT_EQ(waitForRow(view.pane(), kRows - 1, "status 0"), "");
+  CellScreen last = hostScreen(view.path(), view.documentOptions(), view.typedKeys());
+  EXPECT_EQ(differences(expectedRows(last, kRows - 1, c.look), view.pane().cells()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, GlyphsAndColors,
+    ::testing::Values(
+        LookCase{"SixteenColorsBit7Blinks", {}, "", {ColorDepth::sixteen, HighBit::blink}},
+        LookCase{"SixteenColorsBrightBackgrounds",
+                 {"--bright-backgrounds"},
+                 "",
+                 {ColorDepth::sixteen, HighBit::brightBackground}},
+        LookCase{
+            "EightColorsBoldForBright", {}, "TERM=screen", {ColorDepth::eight, HighBit::blink}}),
+    [](const auto& param) { return param.param.name; });
+
+struct QuitCase {
+  std::string name;
+  std::string key;
+  friend std::ostream& operator<<(std::ostream& out, const QuitCase& c) { return out << c.name; }
+};
+
+class TooSmallPane : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(TooSmallPane, NamesBothSizesUntilResizedOrQuit) {
+  ViewInPane view(kSample, {}, 60, 20);
+  ASSERT_EQ(waitForRow(view.pane(), 0, "60 x 20, needs 80 x 25"), "");
+  view.pane().resize(kColumns, kRows);
+  ASSERT_EQ(view.showsHostScreen(), "") << "once the pane is large enough";
+  view.pane().resize(100, 30);
+  ASSERT_EQ(view.showsHostScreen(), "") << "in a larger pane";
+  view.pane().resize(79, 25);
+  ASSERT_EQ(waitForRow(view.pane(), 0, "79 x 25, needs 80 x 25"), "");
+  view.pane().sendKeys({GetParam().key});
+  ASSERT_EQ(waitForRow(view.pane(), 0, "status 0"), "") << "nothing of the document is left";
+  EXPECT_FALSE(view.pane().alternateScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitKeys, TooSmallPane,
+                         ::testing::Values(QuitCase{"Q", "q"}, QuitCase{"Esc", "Escape"}),
+                         [](const auto& param) { return param.param.name; });
+
+TEST(ViewCommand, RefusesAnOutputThatIsNotATerminal) {
+  std::string command =
+      shellQuoted(kMervalo) + " view " + shellQuoted(kSample) + " 2>&1 >/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string message;
+  char buffer[512];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) message.append(buffer, got);
+  int status = pclose(pipe);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(message.find("not a terminal"), std::string::npos) << message;
+  EXPECT_NE(message.find("mervalo screen"), std::string::npos) << message;
+}
+
+}  // namespace
