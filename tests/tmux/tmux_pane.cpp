@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -137,6 +138,8 @@ std::string shellQuoted(const std::string& text) {
 TmuxPane::TmuxPane(int columns, int rows, const std::string& command) : socket_(uniqueSocket()) {
   tmux("new-session -d -s view -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
        " " + shellQuoted(command));
+  socketPath_ = tmux("display-message -p '#{socket_path}'");
+  if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
 }
 
 TmuxPane::~TmuxPane() {
@@ -145,6 +148,9 @@ TmuxPane::~TmuxPane() {
   } catch (const std::exception&) {
     // the server may have ended with its last pane
   }
+  // The server leaves its socket behind.
+  std::error_code ignored;
+  std::filesystem::remove(socketPath_, ignored);
 }
 
 std::string TmuxPane::tmux(const std::string& arguments) {

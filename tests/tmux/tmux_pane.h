@@ -54,6 +54,7 @@ class TmuxPane {
   std::string tmux(const std::string& arguments);
 
   std::string socket_;
+  std::string socketPath_;
 };
 
 // Quotes `text` for sh.
