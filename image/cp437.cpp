@@ -1,6 +1,7 @@
 #include "image/cp437.h"
 
 #include <array>
+#include <unordered_map>
 
 namespace {
 
@@ -45,6 +46,17 @@ constexpr LookAlike kLookAlikes[] = {
     {U'∅', 0xED},  // empty set
 };
 
+// Every glyph and look-alike with its byte, for the conversion of whole documents.
+const std::unordered_map<char32_t, uint8_t>& bytesByGlyph() {
+  static const std::unordered_map<char32_t, uint8_t> bytes = [] {
+    std::unordered_map<char32_t, uint8_t> table;
+    for (int byte = 255; byte >= 1; --byte) table[kGlyphs[byte]] = static_cast<uint8_t>(byte);
+    for (const LookAlike& alike : kLookAlikes) table.emplace(alike.character, alike.byte);
+    return table;
+  }();
+  return bytes;
+}
+
 }  // namespace
 
 char32_t cp437Glyph(uint8_t byte) {
@@ -53,13 +65,10 @@ char32_t cp437Glyph(uint8_t byte) {
 
 std::optional<uint8_t> cp437FromUnicode(char32_t character) {
   if (character < 0x20 || character == 0x7F) return static_cast<uint8_t>(character);
-  for (int byte = 1; byte < 256; ++byte) {
-    if (kGlyphs[byte] == character) return static_cast<uint8_t>(byte);
-  }
-  for (const LookAlike& alike : kLookAlikes) {
-    if (alike.character == character) return alike.byte;
-  }
-  return std::nullopt;
+  const auto& bytes = bytesByGlyph();
+  auto found = bytes.find(character);
+  if (found == bytes.end()) return std::nullopt;
+  return found->second;
 }
 
 void appendUtf8(std::string& out, char32_t c) {

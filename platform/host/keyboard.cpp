@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 
 namespace {
 
@@ -71,10 +72,12 @@ std::optional<uint16_t> functionKey(std::string_view name) {
   for (const Modifier& m : kModifiers) {
     if (!startsWithFolded(name, m.prefix)) continue;
     std::string_view rest = name.substr(m.prefix.size());
-    for (int n = 1; n <= 10; ++n) {
-      if (equalFolded(rest, "F" + std::to_string(n))) {
-        return static_cast<uint16_t>((m.firstScan + n - 1) << 8);
-      }
+    if (rest.size() < 2 || (rest[0] != 'F' && rest[0] != 'f')) continue;
+    int n = 0;
+    auto [end, error] = std::from_chars(rest.data() + 1, rest.data() + rest.size(), n);
+    if (error == std::errc{} && end == rest.data() + rest.size() && rest[1] != '0' && n >= 1 &&
+        n <= 10) {
+      return static_cast<uint16_t>((m.firstScan + n - 1) << 8);
     }
   }
   return std::nullopt;
