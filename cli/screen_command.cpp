@@ -3,9 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/key_script.h"
 #include "cli/verbs.h"
-#include "image/builder.h"
 #include "image/document_file.h"
-#include "image/loader.h"
 #include "platform/host/machine.h"
 #include "platform/host/screen_text.h"
 
@@ -52,13 +50,7 @@ int screen(const std::vector<std::string>& args) {
   const std::string& path = arguments.operands().front();
   std::vector<uint16_t> keys = parseKeyScript(scriptText(arguments.value("--keys").value_or("")));
   HostMachine machine;
-  try {
-    loadDocumentFile(path, documentOptions(arguments), machine);
-  } catch (const BuildError& error) {
-    throw BuildError(path + ": " + error.what());
-  } catch (const LoadError& error) {
-    throw LoadError(path + ": " + error.what());
-  }
+  loadDocumentFile(path, documentOptions(arguments), machine);
   ScriptedKeys source(std::move(keys));
   MemoryFileSink files;
   machine.keys = &source;

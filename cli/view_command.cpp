@@ -4,9 +4,7 @@
 
 #include "cli/arguments.h"
 #include "cli/verbs.h"
-#include "image/builder.h"
 #include "image/document_file.h"
-#include "image/loader.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/terminal_view.h"
 
@@ -46,13 +44,7 @@ int view(const std::vector<std::string>& args) {
   }
   const std::string& path = arguments.operands().front();
   HostMachine machine;
-  try {
-    loadDocumentFile(path, documentOptions(arguments), machine);
-  } catch (const BuildError& error) {
-    throw BuildError(path + ": " + error.what());
-  } catch (const LoadError& error) {
-    throw LoadError(path + ": " + error.what());
-  }
+  loadDocumentFile(path, documentOptions(arguments), machine);
   MemoryFileSink files;  // writing the document out is not offered here yet
   machine.files = &files;
   viewInTerminal(

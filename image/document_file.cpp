@@ -27,6 +27,12 @@ std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::str
 void loadDocumentFile(const std::string& path, const DocumentOptions& options,
                       HostMachine& machine) {
   std::vector<uint8_t> file = readWholeFile(path);
-  if (!looksLikeExecutable(file)) file = buildFromText(file, path, options);
-  machine.titleField = loadExecutable(file, machine.segment);
+  try {
+    if (!looksLikeExecutable(file)) file = buildFromText(file, path, options);
+    machine.titleField = loadExecutable(file, machine.segment);
+  } catch (const BuildError& error) {
+    throw BuildError(path + ": " + error.what());
+  } catch (const LoadError& error) {
+    throw LoadError(path + ": " + error.what());
+  }
 }

@@ -22,7 +22,7 @@ std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::str
 
 // Reads `path` into the machine's segment; for a text file, converts it first. Throws
 // BuildError, LoadError or std::runtime_error (a file that cannot be read) with a message
-// ready for the user.
+// ready for the user, beginning with the path.
 void loadDocumentFile(const std::string& path, const DocumentOptions& options,
                       HostMachine& machine);
 
