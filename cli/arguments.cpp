@@ -21,7 +21,7 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
       inlineValue = arg.substr(equals + 1);
     }
     auto option = std::find_if(known.begin(), known.end(),
-                             [&](const OptionSpec& o) { return o.name == name; });
+                               [&](const OptionSpec& o) { return o.name == name; });
     if (option == known.end()) throw UsageError("unknown option " + name);
     if (has(name)) throw UsageError(name + " is given twice");
     if (!option->takesValue) {
