@@ -1,6 +1,7 @@
 #include "image/builder.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "image/cp437.h"
@@ -165,6 +166,10 @@ std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText,
     if (documentText[k] == kLFByte) putWord(image, entry += 2, static_cast<Pos>(textStart + k + 1));
   }
 
+  // Padding changes only the header; a stub holding the mark is a defect of this build.
+  if (std::count(image.begin(), image.begin() + kStubSize, kEndOfFileMark) != 0) {
+    throw std::logic_error("the viewer's entry stub holds DOS's end-of-file mark");
+  }
   std::vector<uint8_t> file;
   for (;;) {
     auto header = mzHeader(kHeaderSize + image.size());
