@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kCRByte = 0x0D;
-constexpr uint8_t kLFByte = 0x0A;
-
 std::string where(int line, int column) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
@@ -62,11 +59,6 @@ uint8_t toCodePage(char32_t c, int line, int column) {
   return *byte;
 }
 
-void putWord(std::vector<uint8_t>& image, size_t at, uint16_t value) {
-  image[at] = static_cast<uint8_t>(value);
-  image[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
 size_t viewerEnd() {
   return kImageBase + viewerImage().bytes.size();
 }
@@ -95,10 +87,10 @@ std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncodi
                        ": not valid UTF-8 (for text in code page 437, use --cp437)");
     }
     at += length;
-    if (c == kCRByte || c == kLFByte) {
-      if (c == kCRByte && at < input.size() && input[at] == kLFByte) ++at;
-      text.push_back(kCRByte);
-      text.push_back(kLFByte);
+    if (c == kCR || c == kLF) {
+      if (c == kCR && at < input.size() && input[at] == kLF) ++at;
+      text.push_back(kCR);
+      text.push_back(kLF);
       ++line;
       column = 1;
       lineOpen = false;
@@ -109,8 +101,8 @@ std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncodi
     lineOpen = true;
   }
   if (lineOpen) {
-    text.push_back(kCRByte);
-    text.push_back(kLFByte);
+    text.push_back(kCR);
+    text.push_back(kLF);
   }
   return text;
 }
@@ -145,7 +137,7 @@ std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText,
   size_t titleAt = viewer.titleField - kImageBase;
   std::copy(title.begin(), title.end(), image.begin() + static_cast<ptrdiff_t>(titleAt));
 
-  size_t lines = static_cast<size_t>(std::count(documentText.begin(), documentText.end(), kLFByte));
+  size_t lines = static_cast<size_t>(std::count(documentText.begin(), documentText.end(), kLF));
   size_t needed = documentText.size() + 2 * (lines + 1);
   if (needed > documentCapacity()) {
     throw BuildError("the document is " + std::to_string(needed - documentCapacity()) +
@@ -155,15 +147,15 @@ std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText,
   }
   auto textStart = static_cast<Pos>(viewer.titleField + block::text);
   auto tablePos = static_cast<Pos>(textStart + documentText.size());
-  putWord(image, titleAt + block::textLength, static_cast<uint16_t>(documentText.size()));
-  putWord(image, titleAt + block::entryCount, static_cast<uint16_t>(lines + 1));
-  putWord(image, titleAt + block::lineTablePos, tablePos);
+  putFileWord(image, titleAt + block::textLength, static_cast<uint16_t>(documentText.size()));
+  putFileWord(image, titleAt + block::entryCount, static_cast<uint16_t>(lines + 1));
+  putFileWord(image, titleAt + block::lineTablePos, tablePos);
   image.insert(image.end(), documentText.begin(), documentText.end());
   image.resize(image.size() + 2 * (lines + 1));
   size_t entry = tablePos - kImageBase;
-  putWord(image, entry, textStart);
+  putFileWord(image, entry, textStart);
   for (size_t k = 0; k < documentText.size(); ++k) {
-    if (documentText[k] == kLFByte) putWord(image, entry += 2, static_cast<Pos>(textStart + k + 1));
+    if (documentText[k] == kLF) putFileWord(image, entry += 2, static_cast<Pos>(textStart + k + 1));
   }
 
   // Padding changes only the header; a stub holding the mark is a defect of this build.

@@ -34,4 +34,13 @@ std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize);
 bool hasEndOfFileMarkBeforeBanner(std::span<const uint8_t> file);
 
 inline constexpr uint8_t kEndOfFileMark = 0x1A;
+
+// Words in the file are little-endian, as the PC stores them.
+inline uint16_t fileWord(std::span<const uint8_t> bytes, size_t at) {
+  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+inline void putFileWord(std::span<uint8_t> bytes, size_t at, uint16_t value) {
+  bytes[at] = static_cast<uint8_t>(value);
+  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
 inline constexpr size_t kStubSize = 5;

@@ -8,10 +8,6 @@
 
 namespace {
 
-uint16_t fileWord(std::span<const uint8_t> file, size_t at) {
-  return static_cast<uint16_t>(file[at] | file[at + 1] << 8);
-}
-
 std::string hex(unsigned value) {
   char text[8];
   snprintf(text, sizeof text, "0x%04X", value);

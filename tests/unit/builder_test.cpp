@@ -20,10 +20,6 @@ std::string stringOf(const std::vector<uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
-uint16_t word(const std::vector<uint8_t>& file, size_t at) {
-  return static_cast<uint16_t>(file[at] | file[at + 1] << 8);
-}
-
 struct TextCase {
   std::string name;
   std::string input;
@@ -143,24 +139,24 @@ TEST(Header, SizesFollowTheFile) {
   std::vector<uint8_t> h(header.begin(), header.end());
   EXPECT_EQ(h[0], 'M');
   EXPECT_EQ(h[1], 'Z');
-  EXPECT_EQ(word(h, 0x02), 0x01C4);
-  EXPECT_EQ(word(h, 0x04), 9);
-  EXPECT_EQ(word(h, 0x06), 0);
-  EXPECT_EQ(word(h, 0x08), 4);
-  EXPECT_EQ(word(h, 0x0A), 0x0EE7);
-  EXPECT_EQ(word(h, 0x0C), 0xFFFF);
-  EXPECT_EQ(word(h, 0x0E), 0xFFF0);
-  EXPECT_EQ(word(h, 0x10), 0xFFFE);
-  EXPECT_EQ(word(h, 0x12), 0);
-  EXPECT_EQ(word(h, 0x14), 0x0100);
-  EXPECT_EQ(word(h, 0x16), 0xFFF0);
-  EXPECT_EQ(word(h, 0x18), 0x0040);
+  EXPECT_EQ(fileWord(h, 0x02), 0x01C4);
+  EXPECT_EQ(fileWord(h, 0x04), 9);
+  EXPECT_EQ(fileWord(h, 0x06), 0);
+  EXPECT_EQ(fileWord(h, 0x08), 4);
+  EXPECT_EQ(fileWord(h, 0x0A), 0x0EE7);
+  EXPECT_EQ(fileWord(h, 0x0C), 0xFFFF);
+  EXPECT_EQ(fileWord(h, 0x0E), 0xFFF0);
+  EXPECT_EQ(fileWord(h, 0x10), 0xFFFE);
+  EXPECT_EQ(fileWord(h, 0x12), 0);
+  EXPECT_EQ(fileWord(h, 0x14), 0x0100);
+  EXPECT_EQ(fileWord(h, 0x16), 0xFFF0);
+  EXPECT_EQ(fileWord(h, 0x18), 0x0040);
   EXPECT_TRUE(std::all_of(h.begin() + 0x1A, h.end(), [](uint8_t b) { return b == 0; }));
 
   auto whole = mzHeader(1024);
   std::vector<uint8_t> pages(whole.begin(), whole.end());
-  EXPECT_EQ(word(pages, 0x02), 0) << "a full last page";
-  EXPECT_EQ(word(pages, 0x04), 2);
+  EXPECT_EQ(fileWord(pages, 0x02), 0) << "a full last page";
+  EXPECT_EQ(fileWord(pages, 0x04), 2);
 }
 
 std::vector<uint8_t> build(const std::string& text, const std::string& title = "Title") {
@@ -170,7 +166,7 @@ std::vector<uint8_t> build(const std::string& text, const std::string& title = "
 TEST(Executable, BeginsWithTheStubAndTheBannerThatTypeShows) {
   std::vector<uint8_t> file = build("one\ntwo\n");
   EXPECT_EQ(file[64], 0xE8) << "a near call";
-  uint16_t target = static_cast<uint16_t>(0x103 + word(file, 65));
+  uint16_t target = static_cast<uint16_t>(0x103 + fileWord(file, 65));
   EXPECT_GT(target, 0x105);
   EXPECT_LT(target, kImageBase + file.size() - kHeaderSize);
   EXPECT_EQ(file[67], 0xCD);
@@ -197,20 +193,20 @@ TEST(Executable, EndsWithTitleBlockTextAndLineTable) {
   size_t textLength = 13;  // "~1fab" CR LF, CR LF, "cd" CR LF
   size_t tableSize = 2 * 4;
   size_t blockAt = file.size() - tableSize - textLength - 12;
-  EXPECT_EQ(word(file, blockAt), 0) << "topLine";
-  EXPECT_EQ(word(file, blockAt + 2), 0) << "columnOffset";
-  EXPECT_EQ(word(file, blockAt + 4), 0) << "drawRow";
-  EXPECT_EQ(word(file, blockAt + 6), textLength);
-  EXPECT_EQ(word(file, blockAt + 8), 4) << "entryCount: three lines and the sentinel";
+  EXPECT_EQ(fileWord(file, blockAt), 0) << "topLine";
+  EXPECT_EQ(fileWord(file, blockAt + 2), 0) << "columnOffset";
+  EXPECT_EQ(fileWord(file, blockAt + 4), 0) << "drawRow";
+  EXPECT_EQ(fileWord(file, blockAt + 6), textLength);
+  EXPECT_EQ(fileWord(file, blockAt + 8), 4) << "entryCount: three lines and the sentinel";
   auto textPos = static_cast<uint16_t>(blockAt + 12 - kHeaderSize + kImageBase);
-  EXPECT_EQ(word(file, blockAt + 10), textPos + textLength) << "the table follows the text";
+  EXPECT_EQ(fileWord(file, blockAt + 10), textPos + textLength) << "the table follows the text";
   EXPECT_EQ(std::string(file.begin() + blockAt + 12, file.begin() + blockAt + 25),
             "~1fab\r\n\r\ncd\r\n");
   size_t table = blockAt + 25;
-  EXPECT_EQ(word(file, table), textPos);
-  EXPECT_EQ(word(file, table + 2), textPos + 7);
-  EXPECT_EQ(word(file, table + 4), textPos + 9);
-  EXPECT_EQ(word(file, table + 6), textPos + 13) << "the sentinel, just behind the text";
+  EXPECT_EQ(fileWord(file, table), textPos);
+  EXPECT_EQ(fileWord(file, table + 2), textPos + 7);
+  EXPECT_EQ(fileWord(file, table + 4), textPos + 9);
+  EXPECT_EQ(fileWord(file, table + 6), textPos + 13) << "the sentinel, just behind the text";
   EXPECT_EQ(std::string(file.begin() + blockAt - 80, file.begin() + blockAt).substr(38, 3), "Doc")
       << "the title field stands right before the block";
 }
@@ -218,9 +214,9 @@ TEST(Executable, EndsWithTitleBlockTextAndLineTable) {
 TEST(Executable, EmptyDocumentHasOnlyTheSentinel) {
   std::vector<uint8_t> file = build("");
   size_t blockAt = file.size() - 2 - 12;
-  EXPECT_EQ(word(file, blockAt + 6), 0);
-  EXPECT_EQ(word(file, blockAt + 8), 1);
-  EXPECT_EQ(word(file, file.size() - 2), word(file, blockAt + 10));
+  EXPECT_EQ(fileWord(file, blockAt + 6), 0);
+  EXPECT_EQ(fileWord(file, blockAt + 8), 1);
+  EXPECT_EQ(fileWord(file, file.size() - 2), fileWord(file, blockAt + 10));
 }
 
 // Text lengths whose executables land on every size from 12,790 to 13,330 bytes: the ones
@@ -231,7 +227,7 @@ TEST(Executable, NoSizeFieldHoldsTheEndOfFileMark) {
     std::string text(size - base - 2 - 2, 'x');  // one line: its CR LF and one more entry
     std::vector<uint8_t> file = build(text);
     EXPECT_FALSE(hasEndOfFileMarkBeforeBanner(file)) << size;
-    EXPECT_NE(word(file, 0x04), 26) << size;
+    EXPECT_NE(fileWord(file, 0x04), 26) << size;
     size_t unpadded = size;
     ASSERT_GE(file.size(), unpadded);
     EXPECT_TRUE(std::all_of(file.begin() + static_cast<ptrdiff_t>(unpadded), file.end(),

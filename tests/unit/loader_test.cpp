@@ -14,15 +14,6 @@
 
 namespace {
 
-void putWord(std::vector<uint8_t>& file, size_t at, uint16_t value) {
-  file[at] = static_cast<uint8_t>(value);
-  file[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint16_t fileWord(const std::vector<uint8_t>& file, size_t at) {
-  return static_cast<uint16_t>(file[at] | file[at + 1] << 8);
-}
-
 // File offsets in an executable of "ab\ncd\n": the block, the text, the table.
 struct Layout {
   std::vector<uint8_t> file = executableFor("ab\ncd\n");
@@ -76,29 +67,30 @@ INSTANTIATE_TEST_SUITE_P(
     Files, DamagedExecutableTest,
     ::testing::Values(
         Damage{"truncated", [](Layout& l) { l.file.pop_back(); }, "not an MZ executable"},
-        Damage{"other entry point", [](Layout& l) { putWord(l.file, 0x14, 0); },
+        Damage{"other entry point", [](Layout& l) { putFileWord(l.file, 0x14, 0); },
                "header does not lay it out"},
-        Damage{"other code segment", [](Layout& l) { putWord(l.file, 0x16, 0); },
+        Damage{"other code segment", [](Layout& l) { putFileWord(l.file, 0x16, 0); },
                "header does not lay it out"},
         Damage{"entry 0 elsewhere",
-               [](Layout& l) { putWord(l.file, l.table, fileWord(l.file, l.table) + 1); },
+               [](Layout& l) { putFileWord(l.file, l.table, fileWord(l.file, l.table) + 1); },
                "entry 0"},
         Damage{"entries out of order",
-               [](Layout& l) { putWord(l.file, l.table + 2, fileWord(l.file, l.table)); },
+               [](Layout& l) { putFileWord(l.file, l.table + 2, fileWord(l.file, l.table)); },
                "is not behind entry 0"},
-        Damage{"line without CR LF",
-               [](Layout& l) { putWord(l.file, l.table + 2, fileWord(l.file, l.table + 2) - 1); },
-               "line 1 does not end with CR LF"},
+        Damage{
+            "line without CR LF",
+            [](Layout& l) { putFileWord(l.file, l.table + 2, fileWord(l.file, l.table + 2) - 1); },
+            "line 1 does not end with CR LF"},
         Damage{"LF inside a line", [](Layout& l) { l.file[l.text + 1] = '\n'; },
                "line 1 holds an LF"},
         Damage{"sentinel before the end",
                [](Layout& l) { l.file[l.text + 7] = 'x'; },  // the last line loses its LF
                "line 2 does not end with CR LF"},
-        Damage{"view state not as stored", [](Layout& l) { putWord(l.file, l.block, 5); },
+        Damage{"view state not as stored", [](Layout& l) { putFileWord(l.file, l.block, 5); },
                "no document block"},
-        Damage{"table beyond the file", [](Layout& l) { putWord(l.file, l.block + 8, 40); },
+        Damage{"table beyond the file", [](Layout& l) { putFileWord(l.file, l.block + 8, 40); },
                "no document block"},
-        Damage{"text length wrong", [](Layout& l) { putWord(l.file, l.block + 6, 7); },
+        Damage{"text length wrong", [](Layout& l) { putFileWord(l.file, l.block + 6, 7); },
                "no document block"}),
     [](const auto& test) { return caseName(test.param.name); });
 
