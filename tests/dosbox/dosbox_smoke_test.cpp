@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -16,10 +15,9 @@
 #include "cli/key_script.h"
 #include "image/cp437.h"
 #include "image/document_file.h"
-#include "image/loader.h"
-#include "platform/host/machine.h"
 #include "platform/host/screen_text.h"
 #include "tests/dosbox/dosbox_run.h"
+#include "tests/support/runs.h"
 
 namespace {
 
@@ -57,16 +55,8 @@ struct Screens {
 };
 
 Screens hostScreens(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys) {
-  auto machine = std::make_unique<HostMachine>();
-  machine->titleField = loadExecutable(executable, machine->segment);
-  Screens screens;
-  ScriptedKeys source(keys, [&] { screens.waiting = machine->screen; });
-  MemoryFileSink files;
-  machine->keys = &source;
-  machine->files = &files;
-  runHostViewer(*machine);
-  screens.ended = machine->screen;
-  return screens;
+  RunResult run = runOnHost(executable, keys);
+  return {run.waitingScreen, run.endScreen};
 }
 
 CellScreen screenFromFile(const std::string& name, const std::vector<uint8_t>& bytes) {

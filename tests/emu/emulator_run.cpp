@@ -119,15 +119,14 @@ RunResult runInEmulator(std::span<const uint8_t> executable, const std::vector<u
   load(pc, executable, layout);
   setStartRegisters(pc, layout);
 
+  RunResult result;
   CellScreen screen;
-  std::optional<CellScreen> snapshot;
-  ScriptedKeys source(keys, [&] { snapshot = screen; });
+  ScriptedKeys source(keys, [&] { result.waitingScreen = screen; });
   MemoryFileSink files;
   DosServices services(pc, screen, source, files);
   pc.run(kInstructionBudget, [&](uint8_t vector) { services.serve(vector); });
 
-  RunResult result;
-  result.screen = snapshot.value_or(screen);
+  result.endScreen = screen;
   result.files = files.files();
   result.ended = services.ended();
   result.stackDepth = stackDepth(pc, kImageBase + layout.imageSize);

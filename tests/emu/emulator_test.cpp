@@ -104,7 +104,7 @@ class HostAndEmulator : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(HostAndEmulator, LeaveTheSameScreen) {
   auto [host, emulated] = runBoth(GetParam());
-  EXPECT_TRUE(sameScreen(host.screen, emulated.screen));
+  EXPECT_TRUE(sameScreen(host.screen(), emulated.screen()));
   EXPECT_EQ(host.files, emulated.files);
   EXPECT_TRUE(emulated.ended);
 }
@@ -230,10 +230,10 @@ const std::vector<uint8_t> kFileProgram = {
 
 TEST(EmulatorDos, ServesStringsFilesAndFailuresByCarry) {
   RunResult result = runInEmulator(programOf(kFileProgram), {});
-  EXPECT_EQ(screenRowText(result.screen, 0).substr(0, 3), "Hi ");
-  EXPECT_EQ(screenRowText(result.screen, 1).substr(0, 3), "23 ");
-  EXPECT_EQ(result.screen.cursor().row, 1);
-  EXPECT_EQ(result.screen.cursor().column, 2);
+  EXPECT_EQ(screenRowText(result.screen(), 0).substr(0, 3), "Hi ");
+  EXPECT_EQ(screenRowText(result.screen(), 1).substr(0, 3), "23 ");
+  EXPECT_EQ(result.screen().cursor().row, 1);
+  EXPECT_EQ(result.screen().cursor().column, 2);
   using Files = std::map<std::string, std::vector<uint8_t>>;
   EXPECT_EQ(result.files, (Files{{"OUT.TXT", {'a', 'b', 'c'}}}));
   EXPECT_TRUE(result.ended);

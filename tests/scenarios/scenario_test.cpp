@@ -60,10 +60,10 @@ TEST_P(ScenarioTest, ShowsTheExpectedScreen) {
       c.build == Build::host ? runOnHost(executable, keys) : runInEmulator(executable, keys);
   EXPECT_TRUE(result.ended) << "the viewer did not end";
   if (c.build == Build::host && std::getenv("MERVALO_UPDATE_SCENARIOS") != nullptr) {
-    std::ofstream(kScenarios / c.file) << formatScenario(scenario, result.screen);
+    std::ofstream(kScenarios / c.file) << formatScenario(scenario, result.screen());
     return;
   }
-  std::string differences = compareScreen(scenario, result.screen);
+  std::string differences = compareScreen(scenario, result.screen());
   EXPECT_TRUE(differences.empty()) << c.file << "\n" << differences;
 }
 

@@ -1,5 +1,3 @@
-#include <optional>
-
 #include "image/builder.h"
 #include "image/loader.h"
 #include "platform/host/machine.h"
@@ -8,14 +6,13 @@
 RunResult runOnHost(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys) {
   HostMachine machine;
   machine.titleField = loadExecutable(executable, machine.segment);
-  std::optional<CellScreen> snapshot;
-  ScriptedKeys source(keys, [&] { snapshot = machine.screen; });
+  RunResult result;
+  ScriptedKeys source(keys, [&] { result.waitingScreen = machine.screen; });
   MemoryFileSink files;
   machine.keys = &source;
   machine.files = &files;
   runHostViewer(machine);
-  RunResult result;
-  result.screen = snapshot.value_or(machine.screen);
+  result.endScreen = machine.screen;
   result.files = files.files();
   result.ended = true;
   return result;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,9 +12,12 @@
 #include "platform/host/cell_screen.h"
 
 struct RunResult {
-  // The screen when the viewer first asked for a key beyond the script, or when it ended
-  // if it never did.
-  CellScreen screen;
+  // The screen when the viewer first asked for a key beyond the script; none if it never did.
+  std::optional<CellScreen> waitingScreen;
+  // The screen when the viewer ended.
+  CellScreen endScreen;
+  // What the user saw last before the script ran out: the waiting screen, else the end.
+  const CellScreen& screen() const { return waitingScreen ? *waitingScreen : endScreen; }
   // Files the viewer wrote, by the name it gave them.
   std::map<std::string, std::vector<uint8_t>> files;
   // Whether the viewer ended (after the script, Esc is typed until it does).
