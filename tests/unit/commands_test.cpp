@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "cli/key_script.h"
 #include "image/document.h"
-#include "platform/host/keyboard.h"
 #include "tests/support/cells.h"
 #include "tests/support/document_machine.h"
 #include "viewer/commands.h"
@@ -14,8 +14,7 @@
 namespace {
 
 uint16_t key(const std::string& name) {
-  if (auto word = keyForName(name)) return *word;
-  return *keyForCharacter(name.at(0));
+  return parseKeyScript(name).at(0);
 }
 
 struct KeyCase {
