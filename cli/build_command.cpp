@@ -3,8 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/output_file.h"
 #include "cli/verbs.h"
-#include "image/builder.h"
-#include "image/document_file.h"
+#include "converter/document_file.h"
 
 namespace {
 
@@ -39,14 +38,7 @@ int build(const std::vector<std::string>& args) {
   if (!output) throw UsageError("give the executable to write with -o OUTPUT");
   if (arguments.has("-o") && arguments.has("--output")) throw UsageError("give -o only once");
   const std::string& input = arguments.operands().front();
-  std::vector<uint8_t> text = readWholeFile(input);
-  std::vector<uint8_t> executable;
-  try {
-    executable = buildFromText(text, input, documentOptions(arguments));
-  } catch (const BuildError& error) {
-    throw BuildError(input + ": " + error.what());
-  }
-  writeFileAtomically(*output, executable);
+  writeFileAtomically(*output, buildFromFile(input, documentOptions(arguments)));
   return kExitOk;
 }
 

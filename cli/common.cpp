@@ -1,9 +1,9 @@
 #include <exception>
 
 #include "cli/arguments.h"
-#include "cli/key_script.h"
 #include "cli/verbs.h"
-#include "image/document_file.h"
+#include "converter/document_file.h"
+#include "platform/host/key_script.h"
 
 DocumentOptions documentOptions(const Arguments& arguments) {
   DocumentOptions options;

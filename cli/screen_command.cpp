@@ -1,21 +1,26 @@
 #include <cstdio>
 
 #include "cli/arguments.h"
-#include "cli/key_script.h"
+#include "cli/scripted_run.h"
 #include "cli/verbs.h"
-#include "image/document_file.h"
+#include "converter/document_file.h"
+#include "platform/host/key_script.h"
 #include "platform/host/machine.h"
 #include "platform/host/screen_text.h"
 
 namespace {
 
 constexpr const char* kHelp =
-    R"(usage: mervalo screen FILE [--keys SCRIPT] [--attrs] [--title TEXT] [--cp437]
+    R"(usage: mervalo screen FILE [--keys SCRIPT] [--waiting] [--attrs] [--title TEXT]
+                     [--cp437]
 
 Runs the viewer on FILE with no terminal: types the keys of SCRIPT, then Esc
 until the viewer ends, and prints the final screen as 25 lines of text.
 
   --keys SCRIPT   the keys to type; @PATH reads the script from a file
+  --waiting       print the screen the viewer was waiting on when the script
+                  ran out (a prompt with its field open, say), not the one the
+                  Escs that end it leave
   --attrs         also print 25 lines of 80 two-digit hex attributes and a
                   last line with the cursor as ROW COL
   --title TEXT, --cp437
@@ -39,6 +44,7 @@ std::string scriptText(const std::string& argument) {
 int screen(const std::vector<std::string>& args) {
   Arguments arguments(args, {{"--keys", true},
                              {"--attrs", false},
+                             {"--waiting", false},
                              {"--title", true},
                              {"--cp437", false},
                              {"--help", false}});
@@ -50,13 +56,12 @@ int screen(const std::vector<std::string>& args) {
   const std::string& path = arguments.operands().front();
   std::vector<uint16_t> keys = parseKeyScript(scriptText(arguments.value("--keys").value_or("")));
   HostMachine machine;
-  loadDocumentFile(path, documentOptions(arguments), machine);
-  ScriptedKeys source(std::move(keys));
+  machine.titleField = loadDocumentFile(path, documentOptions(arguments), machine.segment);
   MemoryFileSink files;
-  machine.keys = &source;
   machine.files = &files;
-  runHostViewer(machine);
-  std::fputs(screenDump(machine.screen, arguments.has("--attrs")).c_str(), stdout);
+  ScriptedRun run = runScripted(machine, std::move(keys));
+  const CellScreen& shown = arguments.has("--waiting") ? run.lastSeen() : run.endScreen;
+  std::fputs(screenDump(shown, arguments.has("--attrs")).c_str(), stdout);
   return kExitOk;
 }
 

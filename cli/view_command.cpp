@@ -4,9 +4,10 @@
 
 #include "cli/arguments.h"
 #include "cli/verbs.h"
-#include "image/document_file.h"
+#include "converter/document_file.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/terminal_view.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -44,11 +45,12 @@ int view(const std::vector<std::string>& args) {
   }
   const std::string& path = arguments.operands().front();
   HostMachine machine;
-  loadDocumentFile(path, documentOptions(arguments), machine);
+  machine.titleField = loadDocumentFile(path, documentOptions(arguments), machine.segment);
   MemoryFileSink files;  // writing the document out is not offered here yet
   machine.files = &files;
-  viewInTerminal(
-      machine, arguments.has("--bright-backgrounds") ? HighBit::brightBackground : HighBit::blink);
+  viewInTerminal(machine,
+                 arguments.has("--bright-backgrounds") ? HighBit::brightBackground : HighBit::blink,
+                 runViewer);
   return kExitOk;
 }
 

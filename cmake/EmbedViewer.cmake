@@ -15,16 +15,23 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "\\1\n    " bytes "${bytes}")
 
 file(WRITE ${OUT}.new "// Generated from ${BIN} by EmbedViewer.cmake; do not edit.
-#include \"image/executable.h\"
+#include \"converter/executable.h\"
+#include \"document/document.h\"
 
 namespace {
 constexpr uint8_t kViewerBytes[${size}] = {
     ${bytes}
 };
+constexpr Pos kTitleField = ${title_field};
 }  // namespace
 
+// The converter appends the text right behind the block, so the assembled block must be
+// the one the C++ code reads, and the last thing in the image.
+static_assert(kTitleField + block::text == kImageBase + sizeof kViewerBytes,
+              \"the real-mode image does not end with the document block\");
+
 const ViewerImage& viewerImage() {
-  static const ViewerImage image{kViewerBytes, ${title_field}};
+  static const ViewerImage image{kViewerBytes, kTitleField};
   return image;
 }
 ")

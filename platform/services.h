@@ -8,7 +8,11 @@
 
 #include <stdint.h>
 
-#include "image/segment.h"
+#include "platform/segment.h"
+
+// The text mode the viewer draws in, as it is at start.
+inline constexpr uint8_t kScreenColumns = 80;
+inline constexpr uint8_t kScreenRows = 25;
 
 struct CursorPos {
   uint8_t row;

@@ -9,9 +9,10 @@ enum class PageRefresh : uint8_t {
   full,    // title row and text window, then status
   status,  // the status row, then key
   key,     // read the next key, nothing drawn
+  exit,    // leave the loop: the viewer ends
 };
 
-// Command numbers: the index in the scan-code table, and one more for F1 to F10.
+// Command numbers: the row in the command table, and one more for F1 to F10.
 enum Command : uint8_t {
   kLeft,
   kRight,
@@ -37,6 +38,9 @@ struct CommandKey {
 // Waits until a key with a command's scan code is pressed; other keys are ignored.
 CommandKey readCommandKey();
 
+// Runs the command and says where the main loop goes on.
+PageRefresh runCommand(CommandKey key);
+
 PageRefresh scrollLeft();
 PageRefresh scrollRight();
 PageRefresh goHome();
@@ -46,6 +50,7 @@ PageRefresh pageDown();
 PageRefresh lineDown();
 PageRefresh lineUp();
 PageRefresh goToLine();
+PageRefresh leaveViewer();
 
 // Brings topLine into the range that shows a full last page.
 void clampTopLine();

@@ -1,19 +1,11 @@
-#include "image/document.h"
-#include "image/markup.h"
+#include "document/document.h"
+#include "document/markup.h"
 #include "platform/services.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-// "(Esc) to Exit     (T) to Print     <- -> up down PgUp PgDn Home End    Row 0000 Col 000 "
-uint8_t statusRow[kScreenWidth] = {
-    '(', 'E', 's', 'c',  ')',  ' ', 't',  'o',  ' ', 'E', 'x', 'i', 't', ' ', ' ', ' ',
-    ' ', ' ', '(', 'T',  ')',  ' ', 't',  'o',  ' ', 'P', 'r', 'i', 'n', 't', ' ', ' ',
-    ' ', ' ', ' ', 0x1B, 0x1A, ' ', 0x18, 0x19, ' ', 'P', 'g', 'U', 'p', ' ', 'P', 'g',
-    'D', 'n', ' ', 'H',  'o',  'm', 'e',  ' ',  'E', 'n', 'd', ' ', ' ', ' ', ' ', 'R',
-    'o', 'w', ' ', '0',  '0',  '0', '0',  ' ',  'C', 'o', 'l', ' ', '0', '0', '0', ' ',
-};
 constexpr uint8_t kRowDigitsEnd = 70;     // units digit of the row number
 constexpr uint8_t kColumnDigitsEnd = 78;  // units digit of the column number
 
@@ -26,7 +18,7 @@ void putCell(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) 
 // that do not fit are dropped.
 void putDigits(uint16_t value, uint8_t last, uint8_t digits) {
   for (; digits > 0; --digits, --last) {
-    statusRow[last] = static_cast<uint8_t>('0' + value % 10);
+    viewer.statusRow.cells[last] = static_cast<uint8_t>('0' + value % 10);
     value /= 10;
   }
 }
@@ -43,7 +35,7 @@ void applyLeadingColor() {
 void drawTitle() {
   scrollWindowDown(0, viewer.textColor, kTextWindow);
   Pos title = titleFieldPos();
-  for (uint8_t column = 0; column < kScreenWidth; ++column) {
+  for (uint8_t column = 0; column < kScreenColumns; ++column) {
     putCell(0, column, segmentByte(title + column), kTitleAttribute);
   }
 }
@@ -69,7 +61,7 @@ void drawTextRow(uint8_t row, int16_t line) {
 void drawLine(uint8_t row, Pos pos) {
   setDrawRow(row);
   uint8_t column = 0;
-  while (column < kScreenWidth) {
+  while (column < kScreenColumns) {
     uint8_t byte = segmentByte(pos++);
     if (byte == kCR || byte == kLF) return;
     if (byte == kTilde) {
@@ -96,7 +88,7 @@ void drawLine(uint8_t row, Pos pos) {
 void drawStatus() {
   putDigits(static_cast<uint16_t>(topLine() + 1), kRowDigitsEnd, 4);
   putDigits(static_cast<uint16_t>(columnOffset() + 1), kColumnDigitsEnd, 3);
-  for (uint8_t column = 0; column < kScreenWidth; ++column) {
-    putCell(kStatusRow, column, statusRow[column], kStatusAttribute);
+  for (uint8_t column = 0; column < kScreenColumns; ++column) {
+    putCell(kStatusRow, column, viewer.statusRow.cells[column], kStatusAttribute);
   }
 }

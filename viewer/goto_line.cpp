@@ -1,19 +1,14 @@
 // N: the user types a line number on the status row and that line comes to row 1.
+#include "document/document.h"
 #include "field/input_field.h"
-#include "image/document.h"
 #include "platform/key_codes.h"
-#include "platform/services.h"
 #include "viewer/commands.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-// CR, the prompt, then spaces up to 79 printed bytes: the status row is overwritten from
-// column 0 and keeps its attribute.
-constexpr uint8_t kLinePrompt[] =
-    "\rEnter line number:                                                             ";
-static_assert(sizeof kLinePrompt == 81);
+constexpr uint8_t kLinePrompt[] = "Enter line number:";
 constexpr uint8_t kFieldColumn = 19;
 constexpr uint8_t kMaxLeadingSpaces = 3;
 
@@ -40,10 +35,8 @@ int16_t readLineNumber(const uint8_t* field) {
 }
 
 PageRefresh goToLine() {
-  for (const uint8_t* p = kLinePrompt; *p != 0; ++p) teletype(*p);
-  setCursor(kStatusRow, kFieldColumn);
   uint8_t* field = viewer.numberField.record;
-  uint16_t key = editField(field, viewer.insertMode);
+  uint16_t key = promptOnStatusRow(kLinePrompt, kFieldColumn, field);
   if (characterOf(key) != kEnterChar || fieldSlots(field)[0] == 0) return PageRefresh::full;
   int16_t number = readLineNumber(field);
   if (number < 0 || number > entryCount() - 1) return PageRefresh::full;

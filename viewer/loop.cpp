@@ -1,63 +1,84 @@
-#include "image/document.h"
+#include "document/document.h"
 #include "platform/key_codes.h"
 #include "platform/services.h"
 #include "viewer/commands.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
-constinit ViewerState viewer;
-
 namespace {
 
-constexpr uint8_t kTScan = 0x14;
-constexpr uint8_t kFScan = 0x21;
-constexpr uint8_t kCScan = 0x2E;
-constexpr uint8_t kNScan = 0x31;
+// Commands this viewer does not offer yet wait for the next key.
+PageRefresh notOffered() {
+  return PageRefresh::key;
+}
+PageRefresh jumpToBookmark(uint8_t) {
+  return PageRefresh::key;
+}
 
-// Scan codes of commands 0 to 12, searched in this order.
-constexpr uint8_t kCommandScanCodes[] = {
-    kLeftScan, kRightScan, kHomeScan, kEndScan, kEscScan, kPgUpScan, kPgDnScan,
-    kDownScan, kUpScan,    kTScan,    kFScan,   kCScan,   kNScan,
+struct CommandRow {
+  Command command;
+  uint8_t scan;
+  PageRefresh (*run)();
 };
 
-PageRefresh runCommand(CommandKey key) {
-  switch (key.command) {
-    case kLeft:
-      return scrollLeft();
-    case kRight:
-      return scrollRight();
-    case kHome:
-      return goHome();
-    case kEnd:
-      return goEnd();
-    case kPageUp:
-      return pageUp();
-    case kPageDown:
-      return pageDown();
-    case kLineDown:
-      return lineDown();
-    case kLineUp:
-      return lineUp();
-    case kGoToLine:
-      return goToLine();
-    default:  // commands this viewer does not offer yet wait for the next key
-      return PageRefresh::key;
-  }
-}
+// The command keys by scan code, searched in this order, each with its number, which is the
+// row's place. F1 to F10 follow them as one more command, for a range of scan codes, that
+// takes the bookmark's character.
+constexpr CommandRow kCommandRows[] = {
+    {kLeft, kLeftScan, scrollLeft},   {kRight, kRightScan, scrollRight},
+    {kHome, kHomeScan, goHome},       {kEnd, kEndScan, goEnd},
+    {kExit, kEscScan, leaveViewer},   {kPageUp, kPgUpScan, pageUp},
+    {kPageDown, kPgDnScan, pageDown}, {kLineDown, kDownScan, lineDown},
+    {kLineUp, kUpScan, lineUp},       {kWrite, kTScan, notOffered},
+    {kFind, kFScan, notOffered},      {kFindAgain, kCScan, notOffered},
+    {kGoToLine, kNScan, goToLine},
+};
+constexpr uint8_t kScanCommands = sizeof kCommandRows / sizeof *kCommandRows;
+static_assert(kScanCommands == kBookmark, "one row for every command with a scan code");
 
-// Esc: the document stays on rows 0-23; the status row is blanked for the DOS prompt.
-void leaveViewer() {
-  scrollWindowUp(0, kExitAttribute, Window{kStatusRow, 0, kStatusRow, kScreenWidth - 1});
-  setCursor(kWindowBottom, 0);
+// What the running viewer keeps of the rows: the scan codes to search, and the handlers by
+// command number (the number itself is only checked, here, when the viewer is compiled).
+struct CommandTable {
+  PageRefresh (*run[kScanCommands])();
+  uint8_t scans[kScanCommands];
+};
+
+constexpr bool rowsInCommandOrder() {
+  for (uint8_t i = 0; i < kScanCommands; ++i) {
+    if (kCommandRows[i].command != i) return false;
+  }
+  return true;
 }
+static_assert(rowsInCommandOrder(), "each command's row stands at its number");
+
+constexpr CommandTable commandTable() {
+  CommandTable table{};
+  for (uint8_t i = 0; i < kScanCommands; ++i) {
+    table.scans[i] = kCommandRows[i].scan;
+    table.run[i] = kCommandRows[i].run;
+  }
+  return table;
+}
+constexpr CommandTable kCommandTable = commandTable();
 
 }  // namespace
+
+constinit ViewerState viewer;
+
+// Field by field, rather than from a second copy of the whole state, which the executable
+// would have to carry. The status row needs nothing: its text never changes, and drawStatus
+// writes every digit before the row is shown.
+void resetViewer() {
+  viewer.textColor = kInitialTextColor;
+  viewer.insertMode = false;
+  clearField(viewer.numberField.record);
+}
 
 CommandKey readCommandKey() {
   for (;;) {
     uint8_t scan = scanOf(readKey());  // the character code is never looked at
-    for (uint8_t i = 0; i < sizeof kCommandScanCodes; ++i) {
-      if (kCommandScanCodes[i] == scan) return {i, 0};
+    for (uint8_t i = 0; i < kScanCommands; ++i) {
+      if (kCommandTable.scans[i] == scan) return {i, 0};
     }
     if (scan >= kF1Scan && scan <= kF10Scan) {
       uint8_t character = scan - 10;          // "1" for F1 ... "9" for F9
@@ -67,19 +88,29 @@ CommandKey readCommandKey() {
   }
 }
 
+PageRefresh runCommand(CommandKey key) {
+  if (key.command == kBookmark) return jumpToBookmark(key.character);
+  return kCommandTable.run[key.command]();
+}
+
+// Esc: the document stays on rows 0-23; the status row is blanked for the DOS prompt.
+PageRefresh leaveViewer() {
+  scrollWindowUp(0, kExitAttribute, Window{kStatusRow, 0, kStatusRow, kScreenColumns - 1});
+  setCursor(kWindowBottom, 0);
+  return PageRefresh::exit;
+}
+
 extern "C" void runViewer() {
+  resetViewer();
   setTopLine(0);
   PageRefresh refresh = PageRefresh::start;
-  for (;;) {
+  while (refresh != PageRefresh::exit) {
     if (refresh == PageRefresh::start) applyLeadingColor();
     if (refresh <= PageRefresh::full) {
       drawTitle();
       drawPage();
     }
     if (refresh <= PageRefresh::status) drawStatus();
-    CommandKey key = readCommandKey();
-    if (key.command == kExit) break;
-    refresh = runCommand(key);
+    refresh = runCommand(readCommandKey());
   }
-  leaveViewer();
 }

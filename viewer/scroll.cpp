@@ -1,6 +1,6 @@
 // The movement commands. All comparisons are on signed 16-bit values, as the view-state
 // words are stored.
-#include "image/document.h"
+#include "document/document.h"
 #include "platform/services.h"
 #include "viewer/commands.h"
 #include "viewer/state.h"

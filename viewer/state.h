@@ -4,15 +4,33 @@
 #include <stdint.h>
 
 #include "field/input_field.h"
+#include "platform/services.h"
 
 inline constexpr uint8_t kInitialTextColor = 0x07;
+
+// The status row as a byte row, its digits updated in place before each draw:
+// "(Esc) to Exit     (T) to Print     <- -> up down PgUp PgDn Home End    Row 0000 Col 000 "
+struct StatusRow {
+  uint8_t cells[kScreenColumns];
+};
+inline constexpr StatusRow kStatusTemplate = {{
+    '(', 'E', 's', 'c',  ')',  ' ', 't',  'o',  ' ', 'E', 'x', 'i', 't', ' ', ' ', ' ',
+    ' ', ' ', '(', 'T',  ')',  ' ', 't',  'o',  ' ', 'P', 'r', 'i', 'n', 't', ' ', ' ',
+    ' ', ' ', ' ', 0x1B, 0x1A, ' ', 0x18, 0x19, ' ', 'P', 'g', 'U', 'p', ' ', 'P', 'g',
+    'D', 'n', ' ', 'H',  'o',  'm', 'e',  ' ',  'E', 'n', 'd', ' ', ' ', ' ', ' ', 'R',
+    'o', 'w', ' ', '0',  '0',  '0', '0',  ' ',  'C', 'o', 'l', ' ', '0', '0', '0', ' ',
+}};
 
 struct ViewerState {
   uint8_t textColor = kInitialTextColor;  // the running colour, also the window's fill
   bool insertMode = false;                // shared by every input field
   InputField<4> numberField;              // the line number of Go to line
+  StatusRow statusRow = kStatusTemplate;
 };
 
-// One static instance for the whole run; the host starts a fresh run by assigning
-// ViewerState{} to it.
+// One static instance for the whole run.
 extern ViewerState viewer;
+
+// Puts the state back as the executable stores it, so that a run starts afresh; the viewer
+// does so when it starts, and a host that calls the viewer's parts directly does so too.
+void resetViewer();

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "image/segment.h"
+#include "platform/segment.h"
 #include "platform/services.h"
 
 inline constexpr uint8_t kTitleAttribute = 0x0F;
@@ -12,9 +12,8 @@ inline constexpr uint8_t kExitAttribute = 0x07;
 inline constexpr uint8_t kWindowTop = 1;
 inline constexpr uint8_t kWindowBottom = 23;
 inline constexpr uint8_t kStatusRow = 24;
-inline constexpr uint8_t kScreenWidth = 80;
 inline constexpr int16_t kWindowRows = 23;
-inline constexpr Window kTextWindow{kWindowTop, 0, kWindowBottom, kScreenWidth - 1};
+inline constexpr Window kTextWindow{kWindowTop, 0, kWindowBottom, kScreenColumns - 1};
 
 // The program proper: draws, reads command keys and runs them until Esc.
 extern "C" void runViewer();
@@ -31,3 +30,8 @@ void drawTextRow(uint8_t row, int16_t line);
 
 // Draws one line from `pos` on `row`, interpreting its markup.
 void drawLine(uint8_t row, Pos pos);
+
+// Prints `prompt` (zero-terminated) over the status row by teletype, from where the status
+// row left the cursor, padded with spaces to the row's last cell, then edits `field` from
+// `fieldColumn` of the status row; returns the key that ended the editing.
+uint16_t promptOnStatusRow(const uint8_t* prompt, uint8_t fieldColumn, uint8_t* field);

@@ -1,5 +1,5 @@
 // In the real-mode program the segment is DS itself: a position is a near pointer.
-#include "image/segment.h"
+#include "platform/segment.h"
 
 extern "C" uint8_t titleField[];  // placed by the image layout, right before the block
 

@@ -24,8 +24,8 @@ struct ScrollRecord {
 
 class CellScreen {
  public:
-  static constexpr int kRows = 25;
-  static constexpr int kColumns = 80;
+  static constexpr int kRows = kScreenRows;
+  static constexpr int kColumns = kScreenColumns;
 
   const Cell& cell(int row, int column) const { return cells_[row * kColumns + column]; }
   CursorPos cursor() const { return cursor_; }

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/key_codes.h"
+
 namespace {
 
 struct NamedKey {
@@ -12,21 +14,65 @@ struct NamedKey {
   uint16_t word;
 };
 
+constexpr uint8_t kNumFiveScan = 0x4C;
+constexpr uint8_t kNumSlashScan = 0x35;
+constexpr uint8_t kNumStarScan = 0x37;
+constexpr uint8_t kNumMinusScan = 0x4A;
+constexpr uint8_t kNumPlusScan = 0x4E;
+constexpr uint8_t kCtrlLeftScan = 0x73;
+constexpr uint8_t kCtrlRightScan = 0x74;
+constexpr uint8_t kCtrlHomeScan = 0x77;
+constexpr uint8_t kCtrlEndScan = 0x75;
+constexpr uint8_t kCtrlPgUpScan = 0x84;
+constexpr uint8_t kCtrlPgDnScan = 0x76;
+constexpr uint8_t kLeftBracketScan = 0x1A;
+constexpr uint8_t kRightBracketScan = 0x1B;
+constexpr uint8_t kBackslashScan = 0x2B;
+
 constexpr NamedKey kNamedKeys[] = {
-    {"Esc", 0x011B},       {"Enter", 0x1C0D},      {"Backspace", 0x0E08},
-    {"Tab", 0x0F09},       {"Shift+Tab", 0x0F00},  {"Space", 0x3920},
-    {"Up", 0x4800},        {"Down", 0x5000},       {"Left", 0x4B00},
-    {"Right", 0x4D00},     {"Home", 0x4700},       {"End", 0x4F00},
-    {"PgUp", 0x4900},      {"PgDn", 0x5100},       {"Ins", 0x5200},
-    {"Del", 0x5300},       {"Ctrl+Left", 0x7300},  {"Ctrl+Right", 0x7400},
-    {"Ctrl+Home", 0x7700}, {"Ctrl+End", 0x7500},   {"Ctrl+PgUp", 0x8400},
-    {"Ctrl+PgDn", 0x7600}, {"Ctrl+Enter", 0x1C0A}, {"Ctrl+Backspace", 0x0E7F},
-    {"Ctrl+[", 0x1A1B},    {"Ctrl+]", 0x1B1D},     {"Ctrl+\\", 0x2B1C},
-    {"Num0", 0x5230},      {"Num1", 0x4F31},       {"Num2", 0x5032},
-    {"Num3", 0x5133},      {"Num4", 0x4B34},       {"Num5", 0x4C35},
-    {"Num6", 0x4D36},      {"Num7", 0x4737},       {"Num8", 0x4838},
-    {"Num9", 0x4939},      {"Num.", 0x532E},       {"Num/", 0x352F},
-    {"Num*", 0x372A},      {"Num-", 0x4A2D},       {"Num+", 0x4E2B},
+    {"Esc", keyWord(kEscScan, kEscChar)},
+    {"Enter", keyWord(kEnterScan, kEnterChar)},
+    {"Backspace", keyWord(kBackspaceScan, kBackspaceChar)},
+    {"Tab", keyWord(kTabScan, '\t')},
+    {"Shift+Tab", keyWord(kTabScan, 0)},
+    {"Space", keyWord(kSpaceScan, ' ')},
+    {"Up", keyWord(kUpScan, 0)},
+    {"Down", keyWord(kDownScan, 0)},
+    {"Left", keyWord(kLeftScan, 0)},
+    {"Right", keyWord(kRightScan, 0)},
+    {"Home", keyWord(kHomeScan, 0)},
+    {"End", keyWord(kEndScan, 0)},
+    {"PgUp", keyWord(kPgUpScan, 0)},
+    {"PgDn", keyWord(kPgDnScan, 0)},
+    {"Ins", keyWord(kInsScan, 0)},
+    {"Del", keyWord(kDelScan, 0)},
+    {"Ctrl+Left", keyWord(kCtrlLeftScan, 0)},
+    {"Ctrl+Right", keyWord(kCtrlRightScan, 0)},
+    {"Ctrl+Home", keyWord(kCtrlHomeScan, 0)},
+    {"Ctrl+End", keyWord(kCtrlEndScan, 0)},
+    {"Ctrl+PgUp", keyWord(kCtrlPgUpScan, 0)},
+    {"Ctrl+PgDn", keyWord(kCtrlPgDnScan, 0)},
+    {"Ctrl+Enter", keyWord(kEnterScan, '\n')},
+    {"Ctrl+Backspace", keyWord(kBackspaceScan, 0x7F)},
+    {"Ctrl+[", keyWord(kLeftBracketScan, kEscChar)},
+    {"Ctrl+]", keyWord(kRightBracketScan, 0x1D)},
+    {"Ctrl+\\", keyWord(kBackslashScan, 0x1C)},
+    // The keypad with NumLock on: the cursor keys' scan codes with the digits.
+    {"Num0", keyWord(kInsScan, '0')},
+    {"Num1", keyWord(kEndScan, '1')},
+    {"Num2", keyWord(kDownScan, '2')},
+    {"Num3", keyWord(kPgDnScan, '3')},
+    {"Num4", keyWord(kLeftScan, '4')},
+    {"Num5", keyWord(kNumFiveScan, '5')},
+    {"Num6", keyWord(kRightScan, '6')},
+    {"Num7", keyWord(kHomeScan, '7')},
+    {"Num8", keyWord(kUpScan, '8')},
+    {"Num9", keyWord(kPgUpScan, '9')},
+    {"Num.", keyWord(kDelScan, '.')},
+    {"Num/", keyWord(kNumSlashScan, '/')},
+    {"Num*", keyWord(kNumStarScan, '*')},
+    {"Num-", keyWord(kNumMinusScan, '-')},
+    {"Num+", keyWord(kNumPlusScan, '+')},
 };
 
 // Scan codes of the US layout for ASCII 0x20-0x7E; a shifted character has its key's code.
@@ -44,11 +90,6 @@ constexpr std::array<uint8_t, 95> kCharacterScans = {
     0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // p q r s t u v w
     0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
 };
-
-constexpr uint8_t kF1Scan = 0x3B;
-constexpr uint8_t kShiftF1Scan = 0x54;
-constexpr uint8_t kCtrlF1Scan = 0x5E;
-constexpr uint8_t kAltF1Scan = 0x68;
 
 bool equalFolded(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -77,7 +118,7 @@ std::optional<uint16_t> functionKey(std::string_view name) {
     auto [end, error] = std::from_chars(rest.data() + 1, rest.data() + rest.size(), n);
     if (error == std::errc{} && end == rest.data() + rest.size() && rest[1] != '0' && n >= 1 &&
         n <= 10) {
-      return static_cast<uint16_t>((m.firstScan + n - 1) << 8);
+      return keyWord(static_cast<uint8_t>(m.firstScan + n - 1), 0);
     }
   }
   return std::nullopt;
@@ -92,7 +133,7 @@ std::optional<uint16_t> modifiedLetter(std::string_view name) {
   if (rest.size() != 1 || !std::isalpha(static_cast<unsigned char>(rest[0]))) return std::nullopt;
   char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
   uint16_t scan = kCharacterScans[static_cast<size_t>(lower - 0x20)];
-  return static_cast<uint16_t>(scan << 8 | (ctrl ? lower - 'a' + 1 : 0));
+  return keyWord(static_cast<uint8_t>(scan), static_cast<uint8_t>(ctrl ? lower - 'a' + 1 : 0));
 }
 
 }  // namespace
@@ -100,7 +141,7 @@ std::optional<uint16_t> modifiedLetter(std::string_view name) {
 std::optional<uint16_t> keyForCharacter(char character) {
   if (character < 0x20 || character > 0x7E) return std::nullopt;
   uint8_t scan = kCharacterScans[static_cast<size_t>(character - 0x20)];
-  return static_cast<uint16_t>(scan << 8 | static_cast<uint8_t>(character));
+  return keyWord(scan, static_cast<uint8_t>(character));
 }
 
 std::optional<uint16_t> keyForName(std::string_view name) {

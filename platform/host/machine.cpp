@@ -3,8 +3,6 @@
 #include <stdexcept>
 
 #include "platform/key_codes.h"
-#include "viewer/state.h"
-#include "viewer/viewer.h"
 
 namespace {
 
@@ -64,16 +62,10 @@ void MemoryFileSink::close(int16_t handle) {
 AttachedMachine::AttachedMachine(HostMachine& host) {
   if (running != nullptr) throw std::logic_error("one viewer runs at a time");
   running = &host;
-  viewer = ViewerState{};
 }
 
 AttachedMachine::~AttachedMachine() {
   running = nullptr;
-}
-
-void runHostViewer(HostMachine& host) {
-  AttachedMachine attached(host);
-  runViewer();
 }
 
 // The services, answered from the running machine.

@@ -1,6 +1,6 @@
 // The host stand-in for a PC running the viewer: the program's segment, the cell screen, a
 // key source and a file sink. The host backend of the services answers from the machine the
-// viewer runs on, so every run starts from a fresh machine and a fresh viewer state.
+// viewer runs on, so every run can start from a fresh machine.
 #pragma once
 
 #include <array>
@@ -12,23 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "image/segment.h"
 #include "platform/host/cell_screen.h"
-
-// 65,536 bytes addressed by 16-bit positions; the first 256 stand for the program-segment
-// prefix.
-struct Segment {
-  std::array<uint8_t, 0x10000> bytes{};
-
-  uint8_t byte(Pos pos) const { return bytes[pos]; }
-  uint16_t word(Pos pos) const {
-    return static_cast<uint16_t>(bytes[pos] | bytes[static_cast<Pos>(pos + 1)] << 8);
-  }
-  void setWord(Pos pos, uint16_t value) {
-    bytes[pos] = static_cast<uint8_t>(value);
-    bytes[static_cast<Pos>(pos + 1)] = static_cast<uint8_t>(value >> 8);
-  }
-};
+#include "platform/host/host_segment.h"
 
 class KeySource {
  public:
@@ -90,8 +75,8 @@ struct HostMachine {
   FileSink* files = nullptr;
 };
 
-// Makes `machine` the one the services answer from while the scope lives, with a fresh
-// viewer state; one machine at a time.
+// Makes `machine` the one the services answer from while the scope lives; one machine at a
+// time. The viewer's own state is the viewer's to reset.
 class AttachedMachine {
  public:
   explicit AttachedMachine(HostMachine& machine);
@@ -99,6 +84,3 @@ class AttachedMachine {
   AttachedMachine(const AttachedMachine&) = delete;
   AttachedMachine& operator=(const AttachedMachine&) = delete;
 };
-
-// Runs the viewer once on `machine`, from a fresh viewer state, until it returns.
-void runHostViewer(HostMachine& machine);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "image/cp437.h"
+#include "platform/host/cp437.h"
 
 std::string screenRowText(const CellScreen& screen, int row) {
   std::string text;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "image/cp437.h"
+#include "platform/host/cp437.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <curses.h>
 #include <term.h>
 
-#include "image/cp437.h"
+#include "platform/host/cp437.h"
 
 namespace {
 

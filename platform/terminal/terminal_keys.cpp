@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "image/cp437.h"
+#include "platform/host/cp437.h"
 #include "platform/host/keyboard.h"
 
 namespace {

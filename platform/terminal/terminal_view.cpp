@@ -182,12 +182,15 @@ class TerminalKeys : public KeySource {
 
 }  // namespace
 
-void viewInTerminal(HostMachine& machine, HighBit highBit) {
+void viewInTerminal(HostMachine& machine, HighBit highBit, void (*program)()) {
   CursesSession session;
   CursesScreen screen(highBit);
   TerminalKeys keys(machine.screen, screen);
   machine.keys = &keys;
-  runHostViewer(machine);
+  {
+    AttachedMachine attached(machine);
+    program();
+  }
   machine.keys = nullptr;
   int columns = COLS;
   bool leaveDocument = !keys.quit() && fitsTheScreen();

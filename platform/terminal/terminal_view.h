@@ -11,9 +11,9 @@ class TerminalError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Runs the viewer on `machine` (its document loaded, its file sink set) with the terminal
-// as screen and keyboard, until Esc ends it. The terminal is restored afterwards, and rows
+// Runs `program`, the viewer, on `machine` (its document loaded, its file sink set) with the
+// terminal as screen and keyboard, until Esc ends it. The terminal is restored afterwards, and rows
 // 0-23 as last shown are printed to its normal screen, so the document stays readable above
 // the shell's prompt; when the user quits because the terminal is too small, nothing is.
 // Throws TerminalError when the terminal cannot be used.
-void viewInTerminal(HostMachine& machine, HighBit highBit);
+void viewInTerminal(HostMachine& machine, HighBit highBit, void (*program)());

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "image/builder.h"
-#include "image/document_file.h"
+#include "converter/builder.h"
+#include "converter/document_file.h"
 
 namespace {
 
@@ -176,3 +176,21 @@ TEST_F(CliTest, ScreenReadsAKeyScriptFromAFile) {
 }
 
 }  // namespace
+
+TEST_F(CliTest, ScreenWaitingShowsTheOpenPromptInsteadOfTheEnd) {
+  fs::path input = write("lines.txt", "one\ntwo\n");
+  auto statusRow = [](const std::string& screen) {
+    std::istringstream in(screen);
+    std::string line;
+    for (int row = 0; row <= 24; ++row) std::getline(in, line);
+    return line;
+  };
+  Outcome waiting = run("screen " + input.string() + " --keys 'N 7' --waiting --attrs");
+  ASSERT_EQ(waiting.status, 0) << waiting.err;
+  EXPECT_EQ(statusRow(waiting.out).substr(0, 20), "Enter line number: 7");
+  EXPECT_NE(waiting.out.find("\n24 20\n"), std::string::npos) << "the cursor behind the 7";
+
+  Outcome ended = run("screen " + input.string() + " --keys 'N 7'");
+  ASSERT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(statusRow(ended.out), std::string(80, ' ')) << "the status row, blanked by Esc";
+}

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/key_script.h"
-#include "image/cp437.h"
-#include "image/document_file.h"
+#include "converter/document_file.h"
+#include "platform/host/cp437.h"
+#include "platform/host/key_script.h"
 #include "platform/host/screen_text.h"
 #include "tests/dosbox/dosbox_run.h"
 #include "tests/support/runs.h"

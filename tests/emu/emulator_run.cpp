@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "image/executable.h"
+#include "converter/executable.h"
 #include "platform/host/machine.h"
 #include "tests/emu/dos_services.h"
 #include "tests/emu/emulated_pc.h"

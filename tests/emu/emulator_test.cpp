@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "image/executable.h"
+#include "converter/executable.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/screen_text.h"
 #include "tests/support/cells.h"

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/key_script.h"
-#include "image/document_file.h"
+#include "converter/document_file.h"
+#include "platform/host/key_script.h"
 #include "tests/scenarios/scenario.h"
 #include "tests/support/runs.h"
 

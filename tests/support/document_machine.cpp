@@ -1,8 +1,9 @@
 #include "tests/support/document_machine.h"
 
-#include "image/loader.h"
+#include "converter/loader.h"
 #include "platform/host/screen_text.h"
 #include "tests/support/runs.h"
+#include "viewer/state.h"
 
 DocumentMachine::DocumentMachine(const std::string& text, std::vector<uint16_t> keys)
     : keys_(std::move(keys)) {
@@ -10,6 +11,7 @@ DocumentMachine::DocumentMachine(const std::string& text, std::vector<uint16_t> 
   machine_->keys = &keys_;
   machine_->files = &files_;
   attached_.emplace(*machine_);
+  resetViewer();
 }
 
 std::string DocumentMachine::rowText(int row) const {

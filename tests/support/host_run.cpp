@@ -1,18 +1,18 @@
-#include "image/builder.h"
-#include "image/loader.h"
+#include "cli/scripted_run.h"
+#include "converter/builder.h"
+#include "converter/loader.h"
 #include "platform/host/machine.h"
 #include "tests/support/runs.h"
 
 RunResult runOnHost(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys) {
   HostMachine machine;
   machine.titleField = loadExecutable(executable, machine.segment);
-  RunResult result;
-  ScriptedKeys source(keys, [&] { result.waitingScreen = machine.screen; });
   MemoryFileSink files;
-  machine.keys = &source;
   machine.files = &files;
-  runHostViewer(machine);
-  result.endScreen = machine.screen;
+  ScriptedRun run = runScripted(machine, keys);
+  RunResult result;
+  result.waitingScreen = run.waitingScreen;
+  result.endScreen = run.endScreen;
   result.files = files.files();
   result.ended = true;
   return result;

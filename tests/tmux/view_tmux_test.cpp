@@ -15,8 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "image/cp437.h"
-#include "image/document_file.h"
+#include "cli/scripted_run.h"
+#include "converter/document_file.h"
+#include "platform/host/cp437.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/terminal_colors.h"
@@ -47,16 +48,12 @@ Key typed(char c) {
 CellScreen hostScreen(const std::string& path, const DocumentOptions& options,
                       const std::vector<Key>& keys) {
   auto machine = std::make_unique<HostMachine>();
-  loadDocumentFile(path, options, *machine);
+  machine->titleField = loadDocumentFile(path, options, machine->segment);
   std::vector<uint16_t> words;
   for (const Key& key : keys) words.push_back(key.word);
-  std::optional<CellScreen> waiting;
-  ScriptedKeys source(words, [&] { waiting = machine->screen; });
   MemoryFileSink files;
-  machine->keys = &source;
   machine->files = &files;
-  runHostViewer(*machine);
-  return waiting.value_or(machine->screen);
+  return runScripted(*machine, words).lastSeen();
 }
 
 // PC colour numbers in the terminal's order, written out here rather than taken from the
@@ -207,7 +204,7 @@ class ViewInPane {
 
   std::string command(const std::vector<std::string>& options, const std::string& environment) {
     std::string line = environment + " " + shellQuoted(kMervalo) + " view " + shellQuoted(path_);
-    for (const std::string& option : options) line += " " + shellQuoted(option);
+    for (const std::string& option : options) line.append(" ").append(shellQuoted(option));
     return line + "; printf 'status %s' $?; exec sleep 600";
   }
 

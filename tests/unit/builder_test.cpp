@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <string>
 
-#include "image/builder.h"
-#include "image/document.h"
-#include "image/executable.h"
-#include "image/loader.h"
+#include "converter/builder.h"
+#include "converter/executable.h"
+#include "converter/loader.h"
+#include "document/document.h"
 #include "tests/support/cells.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "image/document.h"
+#include "document/document.h"
 #include "platform/host/screen_text.h"
 #include "tests/support/cells.h"
 #include "tests/support/document_machine.h"

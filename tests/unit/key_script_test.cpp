@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/key_script.h"
+#include "platform/host/key_script.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "image/markup.h"
+#include "document/markup.h"
 #include "platform/host/machine.h"
 #include "tests/support/cells.h"
 

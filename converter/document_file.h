@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "image/builder.h"
-#include "platform/host/machine.h"
+#include "converter/builder.h"
+#include "platform/host/host_segment.h"
 
 struct DocumentOptions {
   InputEncoding encoding = InputEncoding::utf8;
@@ -20,10 +20,13 @@ struct DocumentOptions {
 std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::string& path,
                                    const DocumentOptions& options);
 
-// Reads `path` into the machine's segment; for a text file, converts it first. Throws
-// BuildError, LoadError or std::runtime_error (a file that cannot be read) with a message
-// ready for the user, beginning with the path.
-void loadDocumentFile(const std::string& path, const DocumentOptions& options,
-                      HostMachine& machine);
+// The executable the converter makes from the text file at `path`. Throws BuildError or
+// std::runtime_error (a file that cannot be read) with a message beginning with the path.
+std::vector<uint8_t> buildFromFile(const std::string& path, const DocumentOptions& options);
+
+// Reads `path` into `segment` as DOS loads an executable, converting a text file first, and
+// returns the title field's position. Throws BuildError, LoadError or std::runtime_error
+// with a message ready for the user, beginning with the path.
+Pos loadDocumentFile(const std::string& path, const DocumentOptions& options, Segment& segment);
 
 std::vector<uint8_t> readWholeFile(const std::string& path);

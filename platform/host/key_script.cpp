@@ -1,4 +1,4 @@
-#include "cli/key_script.h"
+#include "platform/host/key_script.h"
 
 #include <cctype>
 #include <charconv>

@@ -2,7 +2,7 @@
 // "~~" is a literal tilde, "~#x" is an invisible bookmark marker for the character x.
 #pragma once
 
-#include "image/segment.h"
+#include "platform/segment.h"
 
 inline constexpr uint8_t kTilde = 0x7E;
 inline constexpr uint8_t kNumberSign = 0x23;

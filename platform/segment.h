@@ -14,6 +14,6 @@ uint8_t segmentByte(Pos pos);
 uint16_t segmentWord(Pos pos);
 void setSegmentWord(Pos pos, uint16_t value);
 
-// Where the 80-byte title field stands; the view-state words and the document block follow
-// it directly.
+// Where the title field stands; the view-state words and the document block follow it
+// directly.
 Pos titleFieldPos();

@@ -1,10 +1,10 @@
-#include "image/loader.h"
+#include "converter/loader.h"
 
 #include <optional>
 #include <string>
 
-#include "image/document.h"
-#include "image/executable.h"
+#include "converter/executable.h"
+#include "document/document.h"
 
 namespace {
 

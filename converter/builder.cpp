@@ -1,12 +1,12 @@
-#include "image/builder.h"
+#include "converter/builder.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
-#include "image/cp437.h"
-#include "image/document.h"
-#include "image/executable.h"
+#include "converter/executable.h"
+#include "document/document.h"
+#include "platform/host/cp437.h"
 
 namespace {
 
@@ -118,8 +118,8 @@ TitleField makeTitleField(std::string_view title) {
     at += length;
   }
   if (bytes.size() > kTitleWidth) {
-    throw BuildError("the title has " + std::to_string(bytes.size()) +
-                     " characters; at most 80 fit on the title row");
+    throw BuildError("the title has " + std::to_string(bytes.size()) + " characters; at most " +
+                     std::to_string(kTitleWidth) + " fit on the title row");
   }
   TitleField field{};
   std::copy(bytes.begin(), bytes.end(), field.begin() + (kTitleWidth - bytes.size()) / 2);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "image/segment.h"
+#include "platform/segment.h"
 
 inline constexpr size_t kHeaderSize = 64;
 inline constexpr Pos kImageBase = 0x100;  // behind the program-segment prefix

@@ -1,4 +1,4 @@
-#include "image/document_file.h"
+#include "converter/document_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,23 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "image/loader.h"
+#include "converter/loader.h"
+
+namespace {
+
+// Runs `body`, putting the path in front of any message about the file's contents.
+template <typename Body>
+auto aboutFile(const std::string& path, Body body) {
+  try {
+    return body();
+  } catch (const BuildError& error) {
+    throw BuildError(path + ": " + error.what());
+  } catch (const LoadError& error) {
+    throw LoadError(path + ": " + error.what());
+  }
+}
+
+}  // namespace
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -24,15 +40,15 @@ std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::str
   return buildExecutable(convertDocument(text, options.encoding), makeTitleField(title));
 }
 
-void loadDocumentFile(const std::string& path, const DocumentOptions& options,
-                      HostMachine& machine) {
+std::vector<uint8_t> buildFromFile(const std::string& path, const DocumentOptions& options) {
+  std::vector<uint8_t> text = readWholeFile(path);
+  return aboutFile(path, [&] { return buildFromText(text, path, options); });
+}
+
+Pos loadDocumentFile(const std::string& path, const DocumentOptions& options, Segment& segment) {
   std::vector<uint8_t> file = readWholeFile(path);
-  try {
+  return aboutFile(path, [&] {
     if (!looksLikeExecutable(file)) file = buildFromText(file, path, options);
-    machine.titleField = loadExecutable(file, machine.segment);
-  } catch (const BuildError& error) {
-    throw BuildError(path + ": " + error.what());
-  } catch (const LoadError& error) {
-    throw LoadError(path + ": " + error.what());
-  }
+    return loadExecutable(file, segment);
+  });
 }

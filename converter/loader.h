@@ -6,8 +6,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "image/segment.h"
-#include "platform/host/machine.h"
+#include "platform/host/host_segment.h"
 
 class LoadError : public std::runtime_error {
  public:

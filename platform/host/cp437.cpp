@@ -1,4 +1,4 @@
-#include "image/cp437.h"
+#include "platform/host/cp437.h"
 
 #include <array>
 #include <unordered_map>

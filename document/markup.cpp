@@ -1,6 +1,6 @@
-#include "image/markup.h"
+#include "document/markup.h"
 
-#include "image/document.h"
+#include "document/document.h"
 
 bool isHexDigit(uint8_t byte) {
   if (byte >= '0' && byte <= '9') return true;

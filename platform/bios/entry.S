@@ -63,19 +63,13 @@ viewerStart:
 needs386:
         .ascii  "This program needs an 80386 or later processor.\r\n$"
 
-/* The title field and the block the converter fills; they end the image, and the document
-   text and line table are appended behind them. */
+/* The title field and the block the converter fills: one screen row, then six words
+   (document/document.h names them). They end the image, and the document text and line
+   table are appended behind them; the build checks that the image ends exactly where the
+   block does. */
         .section .docblock, "aw"
         .globl  titleField
 titleField:
-        .fill   80, 1, 0
-        .word   0                       /* topLine */
-        .word   0                       /* columnOffset */
-        .word   0                       /* drawRow */
-        .word   0                       /* textLength */
-        .word   0                       /* entryCount */
-        .word   0                       /* line table position */
-        .globl  documentText
-documentText:
+        .fill   80 + 6 * 2, 1, 0
 
         .section .note.GNU-stack, "", @progbits

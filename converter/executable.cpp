@@ -1,4 +1,4 @@
-#include "image/executable.h"
+#include "converter/executable.h"
 
 #include <algorithm>
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/document.h"
+
 enum class InputEncoding { utf8, cp437 };
 
 // Bad input for the converter; the message says what and where, ready for the user.
@@ -21,7 +23,7 @@ class BuildError : public std::runtime_error {
 // one. UTF-8 input may start with a byte-order mark, which is dropped.
 std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncoding encoding);
 
-inline constexpr size_t kTitleWidth = 80;
+inline constexpr size_t kTitleWidth = block::titleWidth;
 using TitleField = std::array<uint8_t, kTitleWidth>;
 
 // The title row: the UTF-8 title in code page 437, centred and padded with NUL bytes (more

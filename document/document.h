@@ -1,0 +1,85 @@
+// The title field, the view-state words and the document block, as they stand at the end of
+// the image:
+//
+//   title field (one screen row) | topLine | columnOffset | drawRow | textLength |
+//   entryCount | line table position | text (textLength bytes) | line table (entryCount words)
+//
+// The first three words are the viewer's run-time variables, stored as zero in the file;
+// the converter fills in the title and the rest. Line i (0 <= i <= entryCount - 2) runs from
+// table entry i up to its CR; the last entry is the end sentinel just behind the text.
+#pragma once
+
+#include <stddef.h>
+
+#include "platform/segment.h"
+#include "platform/services.h"
+
+// The one definition of the block's layout: the real-mode image places this record last,
+// and every other reader (the converter, the host) takes its field positions from it.
+struct DocumentBlock {
+  uint8_t titleField[kScreenColumns];
+  int16_t topLine;
+  int16_t columnOffset;
+  uint16_t drawRow;
+  uint16_t textLength;
+  int16_t entryCount;
+  uint16_t lineTablePos;
+  // The text follows directly, then the line table.
+};
+
+// Positions of the fields from the start of the title field.
+namespace block {
+inline constexpr Pos titleWidth = sizeof DocumentBlock::titleField;
+inline constexpr Pos topLine = offsetof(DocumentBlock, topLine);
+inline constexpr Pos columnOffset = offsetof(DocumentBlock, columnOffset);
+inline constexpr Pos drawRow = offsetof(DocumentBlock, drawRow);
+inline constexpr Pos textLength = offsetof(DocumentBlock, textLength);
+inline constexpr Pos entryCount = offsetof(DocumentBlock, entryCount);
+inline constexpr Pos lineTablePos = offsetof(DocumentBlock, lineTablePos);
+inline constexpr Pos text = sizeof(DocumentBlock);
+}  // namespace block
+static_assert(block::text == block::titleWidth + 6 * 2, "the words follow the title unpadded");
+
+inline constexpr uint8_t kCR = 0x0D;
+inline constexpr uint8_t kLF = 0x0A;
+
+inline uint16_t blockWord(Pos field) {
+  return segmentWord(titleFieldPos() + field);
+}
+inline void setBlockWord(Pos field, uint16_t value) {
+  setSegmentWord(titleFieldPos() + field, value);
+}
+
+inline int16_t topLine() {
+  return static_cast<int16_t>(blockWord(block::topLine));
+}
+inline void setTopLine(int16_t line) {
+  setBlockWord(block::topLine, static_cast<uint16_t>(line));
+}
+inline int16_t columnOffset() {
+  return static_cast<int16_t>(blockWord(block::columnOffset));
+}
+inline void setColumnOffset(int16_t offset) {
+  setBlockWord(block::columnOffset, static_cast<uint16_t>(offset));
+}
+inline uint8_t drawRow() {
+  return static_cast<uint8_t>(blockWord(block::drawRow));
+}
+inline void setDrawRow(uint8_t row) {
+  setBlockWord(block::drawRow, row);
+}
+
+inline uint16_t textLength() {
+  return blockWord(block::textLength);
+}
+inline int16_t entryCount() {
+  return static_cast<int16_t>(blockWord(block::entryCount));
+}
+inline Pos textStart() {
+  return titleFieldPos() + block::text;
+}
+
+// The first byte of line `index` (the sentinel for index entryCount - 1).
+inline Pos lineStart(int16_t index) {
+  return segmentWord(blockWord(block::lineTablePos) + static_cast<Pos>(index) * 2);
+}
