@@ -159,7 +159,7 @@ std::string TmuxPane::tmux(const std::string& arguments) {
 
 void TmuxPane::sendKeys(const std::vector<std::string>& keys) {
   std::string arguments = "send-keys -t view";
-  for (const std::string& key : keys) arguments += " " + shellQuoted(key);
+  for (const std::string& key : keys) arguments.append(" ").append(shellQuoted(key));
   tmux(arguments);
 }
 

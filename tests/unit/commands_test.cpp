@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "cli/key_script.h"
-#include "image/document.h"
+#include "document/document.h"
+#include "platform/host/key_script.h"
 #include "tests/support/cells.h"
 #include "tests/support/document_machine.h"
 #include "viewer/commands.h"
@@ -175,12 +175,15 @@ TEST(LineScroll, DownMovesTheRowsUpAndDrawsOnlyTheEnteringLineShifted) {
   drawPage();
   doc.machine().screen.setCursor(5, 5);
   lineDown();
-  for (int row = 1; row <= 23; ++row) EXPECT_EQ(doc.rowText(row), "L" + std::to_string(row + 1));
+  // append(), not "L" + a string: GCC 12 reports a false overlap for that at -O3.
+  for (int row = 1; row <= 23; ++row)
+    EXPECT_EQ(doc.rowText(row), std::string("L").append(std::to_string(row + 1)));
   EXPECT_EQ(doc.screen().cell(23, 0).attribute, 0x1E);
   EXPECT_EQ(doc.screen().cell(23, 79).attribute, 0x1E) << "the entering row is filled";
 
   lineUp();
-  for (int row = 1; row <= 23; ++row) EXPECT_EQ(doc.rowText(row), "L" + std::to_string(row));
+  for (int row = 1; row <= 23; ++row)
+    EXPECT_EQ(doc.rowText(row), std::string("L").append(std::to_string(row)));
 }
 
 TEST(LineScroll, UpFromBeyondTheLastPageScrollsOneLine) {

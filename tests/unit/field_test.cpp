@@ -3,10 +3,11 @@
 
 #include <string>
 
-#include "cli/key_script.h"
 #include "field/input_field.h"
+#include "platform/host/key_script.h"
 #include "tests/support/cells.h"
 #include "tests/support/document_machine.h"
+#include "tests/support/fields.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ class FieldEditTest : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(FieldEditTest, AppliesTheKeysInOrder) {
   const EditCase& c = GetParam();
-  InputField<4> field;
-  for (size_t k = 0; k < c.text.size(); ++k) field.record[1 + k] = static_cast<uint8_t>(c.text[k]);
+  InputField<4> field = fieldHolding<4>(c.text);
   uint8_t index = 0;
   bool insertMode = c.insertMode;
   FieldEcho echo = FieldEcho::none;

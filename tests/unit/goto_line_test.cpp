@@ -4,6 +4,7 @@
 #include <string>
 
 #include "field/input_field.h"
+#include "tests/support/fields.h"
 #include "viewer/commands.h"
 
 namespace {
@@ -20,9 +21,7 @@ class LineNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(LineNumberTest, ReadsAtMostThreeSpacesThenDigits) {
   const NumberCase& c = GetParam();
-  InputField<4> field;
-  for (size_t k = 0; k < c.entry.size(); ++k)
-    field.record[1 + k] = static_cast<uint8_t>(c.entry[k]);
+  InputField<4> field = fieldHolding<4>(c.entry);
   EXPECT_EQ(readLineNumber(field.record), c.number);
 }
 
