@@ -50,6 +50,9 @@ PageRefresh pageDown();
 PageRefresh lineDown();
 PageRefresh lineUp();
 PageRefresh goToLine();
+PageRefresh findText();
+PageRefresh findAgain();
+PageRefresh jumpToBookmark(uint8_t character);
 PageRefresh leaveViewer();
 
 // Brings topLine into the range that shows a full last page.

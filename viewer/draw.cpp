@@ -48,14 +48,18 @@ void drawPage() {
   }
 }
 
-void drawTextRow(uint8_t row, int16_t line) {
-  Pos pos = lineStart(line);
-  // The skipped bytes are not interpreted: their escapes take no effect.
-  for (int16_t skip = columnOffset(); skip > 0; --skip, ++pos) {
+Pos stepIntoLine(Pos pos, uint16_t count) {
+  for (; count > 0; --count, ++pos) {
     uint8_t byte = segmentByte(pos);
-    if (byte == kCR || byte == kLF) return;
+    if (byte == kCR || byte == kLF) return kLineEnded;
   }
-  drawLine(row, pos);
+  return pos;
+}
+
+void drawTextRow(uint8_t row, int16_t line) {
+  // The skipped bytes are not interpreted: their escapes take no effect.
+  Pos pos = stepIntoLine(lineStart(line), static_cast<uint16_t>(columnOffset()));
+  if (pos != kLineEnded) drawLine(row, pos);
 }
 
 void drawLine(uint8_t row, Pos pos) {

@@ -11,9 +11,6 @@ namespace {
 PageRefresh notOffered() {
   return PageRefresh::key;
 }
-PageRefresh jumpToBookmark(uint8_t) {
-  return PageRefresh::key;
-}
 
 struct CommandRow {
   Command command;
@@ -30,7 +27,7 @@ constexpr CommandRow kCommandRows[] = {
     {kExit, kEscScan, leaveViewer},   {kPageUp, kPgUpScan, pageUp},
     {kPageDown, kPgDnScan, pageDown}, {kLineDown, kDownScan, lineDown},
     {kLineUp, kUpScan, lineUp},       {kWrite, kTScan, notOffered},
-    {kFind, kFScan, notOffered},      {kFindAgain, kCScan, notOffered},
+    {kFind, kFScan, findText},        {kFindAgain, kCScan, findAgain},
     {kGoToLine, kNScan, goToLine},
 };
 constexpr uint8_t kScanCommands = sizeof kCommandRows / sizeof *kCommandRows;
@@ -72,6 +69,8 @@ void resetViewer() {
   viewer.textColor = kInitialTextColor;
   viewer.insertMode = false;
   clearField(viewer.numberField.record);
+  clearField(viewer.searchField.record);
+  viewer.searchLength = 0;
 }
 
 CommandKey readCommandKey() {

@@ -25,6 +25,8 @@ struct ViewerState {
   uint8_t textColor = kInitialTextColor;  // the running colour, also the window's fill
   bool insertMode = false;                // shared by every input field
   InputField<4> numberField;              // the line number of Go to line
+  InputField<63> searchField;             // the text of F, upper case once searched for
+  uint16_t searchLength = 0;              // its length when F last accepted an entry
   StatusRow statusRow = kStatusTemplate;
 };
 

@@ -25,6 +25,14 @@ void drawTitle();
 void drawPage();
 void drawStatus();
 
+// What stepIntoLine gives when the line ends first; no line starts in the first 256 bytes
+// of the segment, which the program-segment prefix takes.
+inline constexpr Pos kLineEnded = 0;
+
+// The position `count` bytes into the line from `pos`, or kLineEnded when the line's CR or
+// LF comes before it.
+Pos stepIntoLine(Pos pos, uint16_t count);
+
 // Draws document line `line` on `row`, stepping over columnOffset bytes first.
 void drawTextRow(uint8_t row, int16_t line);
 

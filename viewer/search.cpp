@@ -1,0 +1,106 @@
+#include "viewer/search.h"
+
+#include "document/document.h"
+#include "platform/key_codes.h"
+#include "viewer/commands.h"
+#include "viewer/state.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+// Printed over the status row, padded with spaces, with the field behind it.
+constexpr uint8_t kSearchPrompt[] = "Enter string:";
+constexpr uint8_t kMarkerLength = 3;          // tilde, number sign, character
+constexpr uint16_t kFarthestMarker = 0x7FFF;  // the largest column offset the view can take
+
+}  // namespace
+
+uint8_t upperCase(uint8_t byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 0x20) : byte;
+}
+
+bool findTextInLine(Pos pos) {
+  const uint8_t* text = fieldSlots(viewer.searchField.record);
+  for (;;) {
+    uint8_t byte = segmentByte(pos++);
+    if (byte == kCR) return false;
+    if (upperCase(byte) != text[0]) continue;
+    // The first byte matches: compare the rest from the byte behind it; on a difference the
+    // search goes on from there too.
+    for (uint16_t k = 1;; ++k) {
+      if (k >= viewer.searchLength) return true;
+      uint8_t next = segmentByte(pos + k - 1);
+      if (next == kCR) return false;  // no later start in this line can fit either
+      if (upperCase(next) != text[k]) break;
+    }
+  }
+}
+
+int16_t textTest(Pos, Pos from, uint8_t) {
+  return findTextInLine(from) ? 0 : kNotFound;
+}
+
+int16_t markerTest(Pos lineFirst, Pos from, uint8_t x) {
+  MarkerSearch marker = findMarkerInLine(from, x);
+  auto tilde = static_cast<uint16_t>(marker.after - kMarkerLength - lineFirst);
+  return marker.found && tilde <= kFarthestMarker ? static_cast<int16_t>(tilde) : kNotFound;
+}
+
+ScanHit scanLines(int16_t startLine, uint16_t startOffset, LineTest test, uint8_t x) {
+  auto lastLine = static_cast<int16_t>(entryCount() - 2);
+  int16_t line = startLine;
+  Pos first = lineStart(line);
+  Pos from = line <= lastLine ? stepIntoLine(first, startOffset) : kLineEnded;
+  // The rest of the start line, then every document line once from its first byte, the
+  // start line last: below it first, then from the top. A start line past the last line
+  // makes the second part begin at the top.
+  for (auto count = static_cast<int16_t>(lastLine + 2); count > 0; --count) {
+    if (from != kLineEnded) {
+      int16_t offset = test(first, from, x);
+      if (offset != kNotFound) return {line, offset};
+    }
+    line = line < lastLine ? static_cast<int16_t>(line + 1) : 0;
+    first = from = lineStart(line);
+  }
+  return {kNotFound, 0};
+}
+
+namespace {
+
+// The line found goes to row 1, unclamped, so a hit near the end shows blank rows below it.
+PageRefresh scanAndShow(int16_t startLine, uint16_t startOffset, LineTest test, uint8_t x) {
+  ScanHit hit = scanLines(startLine, startOffset, test, x);
+  if (hit.line != kNotFound) {
+    setTopLine(hit.line);
+    setColumnOffset(hit.offset);
+  }
+  return PageRefresh::full;
+}
+
+// F and the bookmarks scan from the byte behind the page's first column in the top line.
+PageRefresh scanFromPage(LineTest test, uint8_t x) {
+  return scanAndShow(topLine(), static_cast<uint16_t>(columnOffset() + 1), test, x);
+}
+
+}  // namespace
+
+PageRefresh findText() {
+  uint8_t* field = viewer.searchField.record;
+  uint16_t key = promptOnStatusRow(kSearchPrompt, kSearchFieldColumn, field);
+  uint8_t* slots = fieldSlots(field);
+  if (characterOf(key) != kEnterChar || slots[0] == 0) return PageRefresh::full;
+  // Kept upper case, so the next F shows the text as it was searched for.
+  uint16_t length = 0;
+  for (; slots[length] != 0; ++length) slots[length] = upperCase(slots[length]);
+  viewer.searchLength = length;
+  return scanFromPage(textTest, 0);
+}
+
+// C begins with the line below the top row, whatever the column offset.
+PageRefresh findAgain() {
+  return scanAndShow(static_cast<int16_t>(topLine() + 1), 0, textTest, 0);
+}
+
+PageRefresh jumpToBookmark(uint8_t x) {
+  return scanFromPage(markerTest, x);
+}
