@@ -178,7 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "Up PgUp Left x Home End Down PgDn*2 Right*5 End Up*30"},
                       KeyCase{"GoToLine", "N \"12\" Enter"},
                       KeyCase{"GoToLineEditedAgain", "N \"12\" Enter N Ins \"3\" Enter"},
-                      KeyCase{"GoToLinePromptOpenAtEnd", "N \"7\""}),
+                      KeyCase{"GoToLinePromptOpenAtEnd", "N \"7\""},
+                      KeyCase{"SearchAndSearchAgain", "F \"the\" Enter C C Right F Enter"},
+                      KeyCase{"SearchPromptOpenAtEnd", "F \"colour\" Enter F"},
+                      KeyCase{"Bookmarks", "F3 F2 F3 F1 F9"}),
     [](const ::testing::TestParamInfo<KeyCase>& param) { return param.param.name; });
 
 std::string rowText(const CellScreen& screen, int row, int column, size_t length) {
