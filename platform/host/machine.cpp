@@ -1,5 +1,6 @@
 #include "platform/host/machine.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/key_codes.h"
@@ -13,6 +14,20 @@ HostMachine* running = nullptr;
 HostMachine& machine() {
   if (running == nullptr) throw std::logic_error("a viewer service was called outside a run");
   return *running;
+}
+
+// DOS keeps names in upper case.
+std::string dosName(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// A name in the current directory: no drive, no directory part.
+bool isPlainFileName(const std::string& name) {
+  return !name.empty() && name.find_first_of("\\/:") == std::string::npos;
 }
 
 std::string zeroTerminated(const uint8_t* text) {
@@ -35,24 +50,60 @@ uint16_t ScriptedKeys::readKey() {
   return kEscKey;
 }
 
-int16_t MemoryFileSink::create(const std::string& name) {
-  if (name.empty()) return -1;
-  files_[name].clear();
-  handles_[nextHandle_] = name;
+int printerPort(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  if (base.ends_with(':')) base.remove_suffix(1);
+  std::string upper = dosName(base);
+  if (upper == "LPT1" || upper == "PRN") return 1;
+  if (upper == "LPT2") return 2;
+  return 0;
+}
+
+void MemoryFileSink::putFile(const std::string& name, std::vector<uint8_t> bytes) {
+  files_[dosName(name)] = std::move(bytes);
+}
+
+void MemoryFileSink::refuseCreate(const std::string& name) {
+  createRefused_.insert(dosName(name));
+}
+
+int16_t MemoryFileSink::handleFor(Handle handle) {
+  handles_[nextHandle_] = std::move(handle);
   return nextHandle_++;
 }
 
+int16_t MemoryFileSink::create(const std::string& name) {
+  if (int port = printerPort(name)) return handleFor({"", port});
+  std::string file = dosName(name);
+  if (!isPlainFileName(file) || createRefused_.count(file) != 0) return -1;
+  files_[file].clear();
+  return handleFor({file});
+}
+
 int16_t MemoryFileSink::open(const std::string& name) {
-  if (files_.count(name) == 0) return -1;
-  handles_[nextHandle_] = name;
-  return nextHandle_++;
+  if (int port = printerPort(name)) return handleFor({"", port});
+  std::string file = dosName(name);
+  if (files_.count(file) == 0) return -1;
+  return handleFor({file});
 }
 
 void MemoryFileSink::write(int16_t handle, std::span<const uint8_t> bytes) {
   auto found = handles_.find(handle);
   if (found == handles_.end()) return;
-  auto& file = files_[found->second];
-  file.insert(file.end(), bytes.begin(), bytes.end());
+  Handle& open = found->second;
+  if (open.port != 0) {
+    auto& printer = printed_["LPT" + std::to_string(open.port)];
+    printer.insert(printer.end(), bytes.begin(), bytes.end());
+    return;
+  }
+  std::vector<uint8_t>& file = files_[open.file];
+  if (bytes.empty()) {
+    file.resize(open.position);
+    return;
+  }
+  if (file.size() < open.position + bytes.size()) file.resize(open.position + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<ptrdiff_t>(open.position));
+  open.position += bytes.size();
 }
 
 void MemoryFileSink::close(int16_t handle) {

@@ -8,8 +8,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/cell_screen.h"
@@ -40,7 +42,9 @@ class ScriptedKeys : public KeySource {
   std::function<void()> onExhausted_;
 };
 
-// The DOS file services: create, open for reading and writing, write, close.
+// The DOS file services: create, open for reading and writing, write, close. A handle is
+// positive; a negative one says the call failed. A write of no bytes ends the file at the
+// handle's position, as DOS takes it.
 class FileSink {
  public:
   virtual ~FileSink() = default;
@@ -50,20 +54,44 @@ class FileSink {
   virtual void close(int16_t handle) = 0;
 };
 
-// Files kept in memory, by the name the viewer gave them.
+// The printer port a DOS name stands for: 1 for LPT1 and PRN, 2 for LPT2, 0 for any other
+// name. DOS takes a device's name in any letter case, with a colon behind it, or with any
+// extension: "lpt1", "LPT1:" and "LPT1.TXT" all print.
+int printerPort(std::string_view name);
+
+// One DOS drive in memory: files in its current directory by upper-case name, and what
+// went to the printer ports. Subdirectories do not exist, so a name with a directory part
+// fails as a missing directory does.
 class MemoryFileSink : public FileSink {
  public:
+  // A file that is there before the viewer runs.
+  void putFile(const std::string& name, std::vector<uint8_t> bytes);
+  // Makes create fail for `name` while open still succeeds, as on a drive that lets the
+  // file be written but not created anew.
+  void refuseCreate(const std::string& name);
+
   int16_t create(const std::string& name) override;
   int16_t open(const std::string& name) override;
   void write(int16_t handle, std::span<const uint8_t> bytes) override;
   void close(int16_t handle) override;
 
-  // Every file written or created, by name as the viewer gave it.
+  // Every file on the drive, by upper-case name.
   const std::map<std::string, std::vector<uint8_t>>& files() const { return files_; }
+  // Every byte sent to a printer port, by the port's name: "LPT1" or "LPT2".
+  const std::map<std::string, std::vector<uint8_t>>& printed() const { return printed_; }
 
  private:
+  struct Handle {
+    std::string file;  // empty for a printer port
+    int port = 0;
+    size_t position = 0;
+  };
+  int16_t handleFor(Handle handle);
+
   std::map<std::string, std::vector<uint8_t>> files_;
-  std::map<int16_t, std::string> handles_;
+  std::map<std::string, std::vector<uint8_t>> printed_;
+  std::set<std::string> createRefused_;
+  std::map<int16_t, Handle> handles_;
   int16_t nextHandle_ = 5;  // DOS hands out 5 first: 0-4 are the standard devices
 };
 

@@ -151,6 +151,7 @@ void DosServices::openFile() {
   returnHandle(files_.open(nameAtDsDx()), kFileNotFound);
 }
 
+// A count of 0 writes nothing and ends the file at the handle's position; the sink does both.
 void DosServices::writeFile() {
   uint16_t ds = reg(UC_X86_REG_DS);
   uint16_t dx = reg(UC_X86_REG_DX);

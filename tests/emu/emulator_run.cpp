@@ -113,7 +113,8 @@ size_t stackDepth(const EmulatedPc& pc, size_t imageEnd) {
 
 }  // namespace
 
-RunResult runInEmulator(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys) {
+RunResult runInEmulator(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys,
+                        MemoryFileSink drive) {
   MzLayout layout = readHeader(executable);
   EmulatedPc pc(kPspSegment);
   load(pc, executable, layout);
@@ -122,12 +123,12 @@ RunResult runInEmulator(std::span<const uint8_t> executable, const std::vector<u
   RunResult result;
   CellScreen screen;
   ScriptedKeys source(keys, [&] { result.waitingScreen = screen; });
-  MemoryFileSink files;
-  DosServices services(pc, screen, source, files);
+  DosServices services(pc, screen, source, drive);
   pc.run(kInstructionBudget, [&](uint8_t vector) { services.serve(vector); });
 
   result.endScreen = screen;
-  result.files = files.files();
+  result.files = drive.files();
+  result.printed = drive.printed();
   result.ended = services.ended();
   result.stackDepth = stackDepth(pc, kImageBase + layout.imageSize);
   return result;

@@ -4,16 +4,17 @@
 #include "platform/host/machine.h"
 #include "tests/support/runs.h"
 
-RunResult runOnHost(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys) {
+RunResult runOnHost(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys,
+                    MemoryFileSink drive) {
   HostMachine machine;
   machine.titleField = loadExecutable(executable, machine.segment);
-  MemoryFileSink files;
-  machine.files = &files;
+  machine.files = &drive;
   ScriptedRun run = runScripted(machine, keys);
   RunResult result;
   result.waitingScreen = run.waitingScreen;
   result.endScreen = run.endScreen;
-  result.files = files.files();
+  result.files = drive.files();
+  result.printed = drive.printed();
   result.ended = true;
   return result;
 }

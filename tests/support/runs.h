@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/cell_screen.h"
+#include "platform/host/machine.h"
 
 struct RunResult {
   // The screen when the viewer first asked for a key beyond the script; none if it never did.
@@ -18,19 +19,23 @@ struct RunResult {
   CellScreen endScreen;
   // What the user saw last before the script ran out: the waiting screen, else the end.
   const CellScreen& screen() const { return waitingScreen ? *waitingScreen : endScreen; }
-  // Files the viewer wrote, by the name it gave them.
+  // The drive's files after the run, by upper-case name, and what went to each printer
+  // port ("LPT1", "LPT2").
   std::map<std::string, std::vector<uint8_t>> files;
+  std::map<std::string, std::vector<uint8_t>> printed;
   // Whether the viewer ended (after the script, Esc is typed until it does).
   bool ended = false;
   // The emulator's measure of the deepest stack use below the top of the segment, in bytes.
   size_t stackDepth = 0;
 };
 
-// The host build of the viewer, on the executable's document.
-RunResult runOnHost(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys);
+// The host build of the viewer, on the executable's document, with `drive` as the DOS drive.
+RunResult runOnHost(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys,
+                    MemoryFileSink drive = {});
 
 // The executable's own real-mode code, under the CPU emulator.
-RunResult runInEmulator(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys);
+RunResult runInEmulator(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys,
+                        MemoryFileSink drive = {});
 
 // The executable the converter makes of `text` (UTF-8, any line ends).
 std::vector<uint8_t> executableFor(const std::string& text, const std::string& title = "TEST");
