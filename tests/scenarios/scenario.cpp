@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -63,6 +64,115 @@ std::string hex(uint8_t value) {
   return text;
 }
 
+using Bytes = std::vector<uint8_t>;
+
+// Bytes between double quotes, as the file writes them.
+std::string quoted(const Bytes& bytes) {
+  std::string text = "\"";
+  for (uint8_t byte : bytes) {
+    if (byte == '\r') {
+      text += "\\r";
+    } else if (byte == '\n') {
+      text += "\\n";
+    } else if (byte == '\t') {
+      text += "\\t";
+    } else if (byte == '\\' || byte == '"') {
+      text += '\\';
+      text += static_cast<char>(byte);
+    } else if (byte >= 0x20 && byte <= 0x7E) {
+      text += static_cast<char>(byte);
+    } else {
+      text += "\\x" + hex(byte);
+    }
+  }
+  return text + "\"";
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The bytes of `text`, a quoted string as `quoted` writes it; nothing when it is not one.
+std::optional<Bytes> unquoted(const std::string& text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::nullopt;
+  Bytes bytes;
+  for (size_t k = 1; k + 1 < text.size(); ++k) {
+    char c = text[k];
+    if (c == '"') return std::nullopt;
+    if (c != '\\') {
+      bytes.push_back(static_cast<uint8_t>(c));
+      continue;
+    }
+    if (++k + 1 >= text.size()) return std::nullopt;
+    switch (text[k]) {
+      case 'r':
+        bytes.push_back('\r');
+        break;
+      case 'n':
+        bytes.push_back('\n');
+        break;
+      case 't':
+        bytes.push_back('\t');
+        break;
+      case '\\':
+      case '"':
+        bytes.push_back(static_cast<uint8_t>(text[k]));
+        break;
+      case 'x': {
+        int high = k + 2 < text.size() ? hexDigit(text[k + 1]) : -1;
+        int low = high >= 0 ? hexDigit(text[k + 2]) : -1;
+        if (low < 0) return std::nullopt;
+        bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+        k += 2;
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  return bytes;
+}
+
+// "NAME "bytes"" into the map, each name once.
+void parseFile(const std::string& path, int number, const std::string& text,
+               std::map<std::string, Bytes>& files) {
+  size_t space = text.find(' ');
+  std::optional<Bytes> bytes =
+      space == std::string::npos ? std::nullopt : unquoted(text.substr(space + 1));
+  if (space == 0 || !bytes) throw formatError(path, number, "a file is NAME \"bytes\"");
+  if (!files.emplace(text.substr(0, space), *bytes).second) {
+    throw formatError(path, number, "the file " + text.substr(0, space) + " is named twice");
+  }
+}
+
+void formatFiles(std::ostringstream& out, const std::string& label,
+                 const std::map<std::string, Bytes>& files) {
+  for (const auto& [name, bytes] : files) out << label << name << " " << quoted(bytes) << "\n";
+}
+
+// What differs between the expected files and those found, by name.
+void compareFiles(std::ostringstream& report, const std::string& what,
+                  const std::map<std::string, Bytes>& expected,
+                  const std::map<std::string, Bytes>& actual) {
+  for (const auto& [name, bytes] : expected) {
+    auto found = actual.find(name);
+    if (found == actual.end()) {
+      report << what << " " << name << " is missing\n";
+    } else if (found->second != bytes) {
+      report << what << " " << name << "\n  expected " << quoted(bytes) << "\n  actual   "
+             << quoted(found->second) << "\n";
+    }
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (expected.count(name) == 0) {
+      report << what << " " << name << " is there, unexpected: " << quoted(bytes) << "\n";
+    }
+  }
+}
+
 }  // namespace
 
 Scenario readScenario(const std::string& path) {
@@ -79,6 +189,14 @@ Scenario readScenario(const std::string& path) {
       s.comment.push_back(line.size() > 2 ? line.substr(2) : "");
     } else if (startsWith(line, "document: ")) {
       s.document = line.substr(10);
+    } else if (startsWith(line, "file before: ")) {
+      parseFile(path, number, line.substr(13), s.filesBefore);
+    } else if (startsWith(line, "create refused: ")) {
+      s.createRefused.push_back(line.substr(16));
+    } else if (startsWith(line, "file after: ")) {
+      parseFile(path, number, line.substr(12), s.filesAfter);
+    } else if (startsWith(line, "printed: ")) {
+      parseFile(path, number, line.substr(9), s.printed);
     } else if (startsWith(line, "keys:")) {
       s.keys = line.size() > 6 ? line.substr(6) : "";
     } else if (line == "screen:") {
@@ -97,10 +215,13 @@ Scenario readScenario(const std::string& path) {
   return s;
 }
 
-std::string formatScenario(const Scenario& scenario, const CellScreen& screen) {
+std::string formatScenario(const Scenario& scenario, const CellScreen& screen,
+                           const DriveContents& drive) {
   std::ostringstream out;
   for (const std::string& line : scenario.comment) out << "# " << line << "\n";
   out << "document: " << scenario.document << "\n";
+  formatFiles(out, "file before: ", scenario.filesBefore);
+  for (const std::string& name : scenario.createRefused) out << "create refused: " << name << "\n";
   out << "keys:" << (scenario.keys.empty() ? "" : " ") << scenario.keys << "\n";
   out << "screen:\n";
   for (int row = 0; row < CellScreen::kRows; ++row) {
@@ -119,6 +240,8 @@ std::string formatScenario(const Scenario& scenario, const CellScreen& screen) {
   for (auto [attribute, letter] : legend) out << " " << letter << "=" << hex(attribute);
   out << "\n";
   out << "cursor: " << int{screen.cursor().row} << " " << int{screen.cursor().column} << "\n";
+  formatFiles(out, "file after: ", drive.files);
+  formatFiles(out, "printed: ", drive.printed);
   return out.str();
 }
 
@@ -150,5 +273,12 @@ std::string compareScreen(const Scenario& s, const CellScreen& screen) {
     report << "cursor at " << int{screen.cursor().row} << " " << int{screen.cursor().column}
            << ", expected " << s.cursorRow << " " << s.cursorColumn << "\n";
   }
+  return report.str();
+}
+
+std::string compareDrive(const Scenario& scenario, const DriveContents& drive) {
+  std::ostringstream report;
+  compareFiles(report, "file", scenario.filesAfter, drive.files);
+  compareFiles(report, "printer", scenario.printed, drive.printed);
   return report.str();
 }

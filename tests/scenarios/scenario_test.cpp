@@ -49,22 +49,34 @@ std::vector<uint8_t> executableOf(const Scenario& scenario) {
   return buildFromText(text, document.filename().string(), DocumentOptions{});
 }
 
+// The DOS drive as the scenario has it before the run.
+MemoryFileSink driveBefore(const Scenario& scenario) {
+  MemoryFileSink drive;
+  for (const auto& [name, bytes] : scenario.filesBefore) drive.putFile(name, bytes);
+  for (const std::string& name : scenario.createRefused) drive.refuseCreate(name);
+  return drive;
+}
+
 class ScenarioTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ScenarioTest, ShowsTheExpectedScreen) {
+TEST_P(ScenarioTest, ShowsTheExpectedScreenAndFiles) {
   const Case& c = GetParam();
   Scenario scenario = readScenario((kScenarios / c.file).string());
   std::vector<uint8_t> executable = executableOf(scenario);
   std::vector<uint16_t> keys = parseKeyScript(scenario.keys);
-  RunResult result =
-      c.build == Build::host ? runOnHost(executable, keys) : runInEmulator(executable, keys);
+  RunResult result = c.build == Build::host
+                         ? runOnHost(executable, keys, driveBefore(scenario))
+                         : runInEmulator(executable, keys, driveBefore(scenario));
   EXPECT_TRUE(result.ended) << "the viewer did not end";
+  DriveContents drive{result.files, result.printed};
   if (c.build == Build::host && std::getenv("MERVALO_UPDATE_SCENARIOS") != nullptr) {
-    std::ofstream(kScenarios / c.file) << formatScenario(scenario, result.screen());
+    std::ofstream(kScenarios / c.file) << formatScenario(scenario, result.screen(), drive);
     return;
   }
   std::string differences = compareScreen(scenario, result.screen());
   EXPECT_TRUE(differences.empty()) << c.file << "\n" << differences;
+  std::string fileDifferences = compareDrive(scenario, drive);
+  EXPECT_TRUE(fileDifferences.empty()) << c.file << "\n" << fileDifferences;
 }
 
 INSTANTIATE_TEST_SUITE_P(
