@@ -53,6 +53,7 @@ PageRefresh goToLine();
 PageRefresh findText();
 PageRefresh findAgain();
 PageRefresh jumpToBookmark(uint8_t character);
+PageRefresh writeDocument();
 PageRefresh leaveViewer();
 
 // Brings topLine into the range that shows a full last page.

@@ -7,11 +7,6 @@
 
 namespace {
 
-// Commands this viewer does not offer yet wait for the next key.
-PageRefresh notOffered() {
-  return PageRefresh::key;
-}
-
 struct CommandRow {
   Command command;
   uint8_t scan;
@@ -26,7 +21,7 @@ constexpr CommandRow kCommandRows[] = {
     {kHome, kHomeScan, goHome},       {kEnd, kEndScan, goEnd},
     {kExit, kEscScan, leaveViewer},   {kPageUp, kPgUpScan, pageUp},
     {kPageDown, kPgDnScan, pageDown}, {kLineDown, kDownScan, lineDown},
-    {kLineUp, kUpScan, lineUp},       {kWrite, kTScan, notOffered},
+    {kLineUp, kUpScan, lineUp},       {kWrite, kTScan, writeDocument},
     {kFind, kFScan, findText},        {kFindAgain, kCScan, findAgain},
     {kGoToLine, kNScan, goToLine},
 };
@@ -71,6 +66,7 @@ void resetViewer() {
   clearField(viewer.numberField.record);
   clearField(viewer.searchField.record);
   viewer.searchLength = 0;
+  clearField(viewer.nameField.record);
 }
 
 CommandKey readCommandKey() {

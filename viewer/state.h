@@ -27,6 +27,7 @@ struct ViewerState {
   InputField<4> numberField;              // the line number of Go to line
   InputField<63> searchField;             // the text of F, upper case once searched for
   uint16_t searchLength = 0;              // its length when F last accepted an entry
+  InputField<64> nameField;               // the file or printer T writes to
   StatusRow statusRow = kStatusTemplate;
 };
 

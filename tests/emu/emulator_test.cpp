@@ -106,6 +106,7 @@ TEST_P(HostAndEmulator, LeaveTheSameScreen) {
   auto [host, emulated] = runBoth(GetParam());
   EXPECT_TRUE(sameScreen(host.screen(), emulated.screen()));
   EXPECT_EQ(host.files, emulated.files);
+  EXPECT_EQ(host.printed, emulated.printed);
   EXPECT_TRUE(emulated.ended);
 }
 
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     descriptionName<Scenario>);
 
 // The reserve below the stack top must hold twice the deepest use measured here, so the
-// runs below go down the deepest paths: the editor under the go-to-line prompt, scrolls that
+// runs below go down the deepest paths: the editor under either prompt, a write, scrolls that
 // draw an entering line, long lines with colour escapes. (Runs of random keys over these
 // documents went no deeper than the editor does.)
 TEST(EmulatorStack, DeepestPathsUseAtMostHalfTheReserve) {
@@ -151,6 +152,11 @@ TEST(EmulatorStack, DeepestPathsUseAtMostHalfTheReserve) {
        colouredLongLines(),
        {"Right", "Down", "Down", "Up", "Up", "PgDn", "PgUp", "End", "Down", "Up", "Home"}},
       {"empty document", "", {"Down", "Up", "N", "1", "Enter"}},
+      {"write prompt edited every way, then written",
+       numberedLines(60),
+       {"T", "Ins", "O", "U", "T", "Home", "Del", "Backspace", "Right", "Left", "X", "Left", "Ins",
+        "Y", "Enter"}},
+      {"write prompt open when the keys run out", numberedLines(60), {"T", "Ins", "A"}},
   };
   size_t deepest = 0;
   for (const Scenario& s : deepPaths) {
