@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/verbs.h"
 #include "converter/document_file.h"
+#include "platform/host/disk_files.h"
 #include "platform/host/key_script.h"
 
 DocumentOptions documentOptions(const Arguments& arguments) {
@@ -10,6 +11,26 @@ DocumentOptions documentOptions(const Arguments& arguments) {
   if (arguments.has("--cp437")) options.encoding = InputEncoding::cp437;
   options.title = arguments.value("--title");
   return options;
+}
+
+DiskFileSink hostFiles(const Arguments& arguments, const std::string& directory) {
+  std::array<PrintCommand, 2> printers;
+  for (size_t port = 0; port < printers.size(); ++port) {
+    std::string option = kPrintOptions[port];
+    printers[port] = splitCommand(arguments.value(option).value_or("lp"));
+    if (printers[port].empty()) throw UsageError(option + " needs a command");
+  }
+  return DiskFileSink(directory, std::move(printers));
+}
+
+void reportWriteFailures(const char* verb, const DiskFileSink& files) {
+  const std::vector<std::string>& failures = files.failures();
+  if (failures.empty()) return;
+  std::string message = std::string(verb) + ": T " + failures.back();
+  size_t earlier = failures.size() - 1;
+  if (earlier == 1) message += " (one earlier write failed too)";
+  if (earlier > 1) message += " (" + std::to_string(earlier) + " earlier writes failed too)";
+  reportError(message);
 }
 
 int reportingErrors(const char* verb, int (*body)(const std::vector<std::string>&),

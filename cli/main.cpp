@@ -16,9 +16,11 @@ Turns a plain text file into one small DOS executable that shows it full-screen 
 verbs:
   build INPUT -o OUTPUT [--title TEXT] [--cp437]
         make the executable OUTPUT from the text file INPUT
-  view FILE [--bright-backgrounds] [--title TEXT] [--cp437]
+  view FILE [--bright-backgrounds] [--lpt1 COMMAND] [--lpt2 COMMAND] [--title TEXT]
+       [--cp437]
         read FILE in this terminal, with the viewer the executable carries
-  screen FILE [--keys SCRIPT] [--attrs] [--title TEXT] [--cp437]
+  screen FILE [--keys SCRIPT] [--attrs] [--files DIR] [--lpt1 COMMAND]
+         [--lpt2 COMMAND] [--title TEXT] [--cp437]
         run the viewer on FILE without a terminal, type SCRIPT, and print the
         final screen
   help  this text

@@ -1,9 +1,15 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 
 #include "cli/arguments.h"
 #include "cli/scripted_run.h"
 #include "cli/verbs.h"
 #include "converter/document_file.h"
+#include "platform/host/disk_files.h"
 #include "platform/host/key_script.h"
 #include "platform/host/machine.h"
 #include "platform/host/screen_text.h"
@@ -11,8 +17,8 @@
 namespace {
 
 constexpr const char* kHelp =
-    R"(usage: mervalo screen FILE [--keys SCRIPT] [--waiting] [--attrs] [--title TEXT]
-                     [--cp437]
+    R"(usage: mervalo screen FILE [--keys SCRIPT] [--waiting] [--attrs] [--files DIR]
+                     [--lpt1 COMMAND] [--lpt2 COMMAND] [--title TEXT] [--cp437]
 
 Runs the viewer on FILE with no terminal: types the keys of SCRIPT, then Esc
 until the viewer ends, and prints the final screen as 25 lines of text.
@@ -23,6 +29,13 @@ until the viewer ends, and prints the final screen as 25 lines of text.
                   Escs that end it leave
   --attrs         also print 25 lines of 80 two-digit hex attributes and a
                   last line with the cursor as ROW COL
+  --files DIR     the directory that the names T writes to are relative to
+                  (default: the current one)
+  --lpt1 COMMAND, --lpt2 COMMAND
+                  what T runs to print to LPT1 (or PRN) and to LPT2, the
+                  document text on its standard input: a program and its
+                  arguments, split at spaces and run without a shell
+                  (default: lp)
   --title TEXT, --cp437
                   as for build, when FILE is a text file
 
@@ -33,6 +46,9 @@ A script names keys, separated by spaces:
   0x3B00                                        a BIOS key word, in hex
   Right*51                                      repeated
   # a comment, to the end of the line
+
+T writes files and prints as under 'mervalo view' (see 'mervalo view --help');
+what it could not write is said on stderr.
 )";
 
 std::string scriptText(const std::string& argument) {
@@ -41,10 +57,27 @@ std::string scriptText(const std::string& argument) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// The directory of --files, which must be one; empty for the current directory.
+std::string filesDirectory(const Arguments& arguments) {
+  std::optional<std::string> directory = arguments.value("--files");
+  if (!directory) return "";
+  struct stat status;
+  if (::stat(directory->c_str(), &status) != 0) {
+    throw std::runtime_error("--files " + *directory + ": " + std::strerror(errno));
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    throw std::runtime_error("--files " + *directory + ": not a directory");
+  }
+  return *directory;
+}
+
 int screen(const std::vector<std::string>& args) {
   Arguments arguments(args, {{"--keys", true},
                              {"--attrs", false},
                              {"--waiting", false},
+                             {"--files", true},
+                             {"--lpt1", true},
+                             {"--lpt2", true},
                              {"--title", true},
                              {"--cp437", false},
                              {"--help", false}});
@@ -57,11 +90,12 @@ int screen(const std::vector<std::string>& args) {
   std::vector<uint16_t> keys = parseKeyScript(scriptText(arguments.value("--keys").value_or("")));
   HostMachine machine;
   machine.titleField = loadDocumentFile(path, documentOptions(arguments), machine.segment);
-  MemoryFileSink files;
+  DiskFileSink files = hostFiles(arguments, filesDirectory(arguments));
   machine.files = &files;
   ScriptedRun run = runScripted(machine, std::move(keys));
   const CellScreen& shown = arguments.has("--waiting") ? run.lastSeen() : run.endScreen;
   std::fputs(screenDump(shown, arguments.has("--attrs")).c_str(), stdout);
+  reportWriteFailures("screen", files);
   return kExitOk;
 }
 

@@ -18,9 +18,20 @@ void reportError(const std::string& message);
 
 struct DocumentOptions;
 class Arguments;
+class DiskFileSink;
 
 // --title and --cp437, shared by every verb that converts a text file.
 DocumentOptions documentOptions(const Arguments& arguments);
+
+// The options of the verbs that run the viewer on the host's files: --lpt1 and --lpt2.
+inline constexpr const char* kPrintOptions[] = {"--lpt1", "--lpt2"};
+
+// Where T writes: names relative to `directory` (empty: the current one), and the print
+// commands of --lpt1 and --lpt2 (default: lp). Throws UsageError for an empty command.
+DiskFileSink hostFiles(const Arguments& arguments, const std::string& directory);
+
+// Says on stderr, in one line, what T could not write, if anything.
+void reportWriteFailures(const char* verb, const DiskFileSink& files);
 
 // Runs `body` and turns what it throws into a message and an exit status.
 int reportingErrors(const char* verb, int (*body)(const std::vector<std::string>&),

@@ -5,6 +5,7 @@
 #include "cli/arguments.h"
 #include "cli/verbs.h"
 #include "converter/document_file.h"
+#include "platform/host/disk_files.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/terminal_view.h"
 #include "viewer/viewer.h"
@@ -12,7 +13,8 @@
 namespace {
 
 constexpr const char* kHelp =
-    R"(usage: mervalo view FILE [--bright-backgrounds] [--title TEXT] [--cp437]
+    R"(usage: mervalo view FILE [--bright-backgrounds] [--lpt1 COMMAND] [--lpt2 COMMAND]
+                    [--title TEXT] [--cp437]
 
 Shows FILE in this terminal with the viewer the executable carries, as it runs
 under DOS: the 80 x 25 screen at the top left, the same keys, and Esc to end,
@@ -21,17 +23,34 @@ which leaves the page above the shell's prompt. The terminal must be at least
 
   --bright-backgrounds  show bit 7 of a colour as a bright background (default:
                         blinking, as the PC's text mode starts)
+  --lpt1 COMMAND, --lpt2 COMMAND
+                        what T runs to print to LPT1 (or PRN) and to LPT2, the
+                        document text on its standard input: a program and its
+                        arguments, split at spaces and run without a shell
+                        (default: lp)
   --title TEXT, --cp437
                         as for build, when FILE is a text file
 
 FILE is an executable made by build, or a text file, converted exactly as build
 converts it.
+
+T writes the document text, as the executable stores it (markup and CR LF
+line ends included), to the file whose name is typed: a path, relative to the
+current directory. An existing file is replaced whole, or written over in
+place where its directory cannot be written; a file without write permission
+is left as it is, also for root; a symbolic link is written through, and a
+FIFO or a device is written into. LPT1 and LPT2 (in any case, with a colon or
+an extension; PRN is LPT1) print instead. What T could not write is said on
+stderr when the viewer ends.
 )";
 
 int view(const std::vector<std::string>& args) {
-  Arguments arguments(
-      args,
-      {{"--bright-backgrounds", false}, {"--title", true}, {"--cp437", false}, {"--help", false}});
+  Arguments arguments(args, {{"--bright-backgrounds", false},
+                             {"--lpt1", true},
+                             {"--lpt2", true},
+                             {"--title", true},
+                             {"--cp437", false},
+                             {"--help", false}});
   if (arguments.has("--help")) {
     std::fputs(kHelp, stdout);
     return kExitOk;
@@ -46,11 +65,13 @@ int view(const std::vector<std::string>& args) {
   const std::string& path = arguments.operands().front();
   HostMachine machine;
   machine.titleField = loadDocumentFile(path, documentOptions(arguments), machine.segment);
-  MemoryFileSink files;  // writing the document out is not offered here yet
+  DiskFileSink files = hostFiles(arguments, "");
   machine.files = &files;
   viewInTerminal(machine,
                  arguments.has("--bright-backgrounds") ? HighBit::brightBackground : HighBit::blink,
                  runViewer);
+  // Only now: while the viewer ran, the terminal was its screen.
+  reportWriteFailures("view", files);
   return kExitOk;
 }
 

@@ -1,7 +1,10 @@
 // The mervalo command as a user meets it: exit statuses, messages on stderr, files written
 // whole or not at all, and the screen printed by `screen`.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -194,3 +197,154 @@ TEST_F(CliTest, ScreenWaitingShowsTheOpenPromptInsteadOfTheEnd) {
   ASSERT_EQ(ended.status, 0) << ended.err;
   EXPECT_EQ(statusRow(ended.out), std::string(80, ' ')) << "the status row, blanked by Esc";
 }
+
+namespace {
+
+mode_t currentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// T under `screen`, on the host's files: the names are relative to --files, and the printer
+// ports run the commands of --lpt1 and --lpt2, stand-ins here that never reach a printer.
+class CliWriteTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    input_ = write("notes.txt", "~1fone\ntwo\n");
+    fs::create_directory(dir_ / "files");
+  }
+
+  // `screen` with T typing `name` and Enter; the print commands are set so that no test can
+  // reach a printer.
+  Outcome writeAs(const std::string& name, const std::string& options = "") {
+    std::string printers =
+        " --lpt1 " + (dir_ / "no-printer").string() + " --lpt2 " + (dir_ / "no-printer").string();
+    return run("screen " + input_.string() + " --files " + files().string() + " --keys 'T \"" +
+               name + "\" Enter'" + (options.empty() ? printers : options));
+  }
+
+  fs::path files() const { return dir_ / "files"; }
+
+  // The screen `screen` prints when the page has come back, as it is with no T at all.
+  std::string pageBack() { return run("screen " + input_.string()).out; }
+
+  static constexpr const char* kStoredText = "~1fone\r\ntwo\r\n";
+  fs::path input_;
+};
+
+TEST_F(CliWriteTest, WritesTheStoredTextToANewFileUnderTheFilesDirectory) {
+  Outcome outcome = writeAs("sub/OUT.TXT");
+  EXPECT_NE(outcome.err.find("cannot write sub/OUT.TXT: No such file or directory"),
+            std::string::npos)
+      << outcome.err;
+  fs::create_directory(files() / "sub");
+  outcome = writeAs("sub/OUT.TXT");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, pageBack());
+  EXPECT_EQ(slurp(files() / "sub" / "OUT.TXT"), kStoredText);
+  EXPECT_EQ(fs::status(files() / "sub" / "OUT.TXT").permissions(),
+            fs::perms(0666 & ~currentUmask()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(files() / "sub"), fs::directory_iterator()), 1)
+      << "no temporary file is left";
+}
+
+TEST_F(CliWriteTest, ReplacesALongerFileWholeAndKeepsItsPermissions) {
+  std::ofstream(files() / "OLD.TXT") << "a longer old text that must not leave a tail\n";
+  fs::permissions(files() / "OLD.TXT", fs::perms(0640));
+  Outcome outcome = writeAs("OLD.TXT");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(slurp(files() / "OLD.TXT"), kStoredText);
+  EXPECT_EQ(fs::status(files() / "OLD.TXT").permissions(), fs::perms(0640));
+}
+
+TEST_F(CliWriteTest, WritesThroughASymbolicLinkAndIntoAFifo) {
+  std::ofstream(files() / "target.txt") << "old";
+  fs::create_symlink("target.txt", files() / "link.txt");
+  EXPECT_EQ(writeAs("link.txt").err, "");
+  EXPECT_TRUE(fs::is_symlink(files() / "link.txt"));
+  EXPECT_EQ(slurp(files() / "target.txt"), kStoredText);
+
+  // A FIFO is written into, never replaced. The test holds it open for reading and
+  // writing, so that it has a reader, and the pipe keeps what came in.
+  ASSERT_EQ(::mkfifo((files() / "fifo").c_str(), 0600), 0);
+  int reader = ::open((files() / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(writeAs("fifo").err, "");
+  char buffer[64] = {};
+  ssize_t got = ::read(reader, buffer, sizeof buffer);
+  ::close(reader);
+  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), kStoredText);
+  EXPECT_TRUE(fs::is_fifo(files() / "fifo"));
+  EXPECT_NE(writeAs("fifo").err.find("cannot write fifo: No such device or address"),
+            std::string::npos)
+      << "a FIFO nobody reads is no reason to wait";
+
+  fs::create_symlink("nothing.txt", files() / "dangling.txt");
+  EXPECT_NE(writeAs("dangling.txt").err.find("a symbolic link to nothing"), std::string::npos);
+  EXPECT_FALSE(fs::exists(files() / "nothing.txt"));
+}
+
+TEST_F(CliWriteTest, LeavesAReadOnlyFileAsItWasAndSaysSo) {
+  std::ofstream(files() / "KEEP.TXT") << "read-only, even for root";
+  fs::permissions(files() / "KEEP.TXT", fs::perms(0444));
+  Outcome outcome = writeAs("KEEP.TXT");
+  EXPECT_EQ(outcome.status, 0) << "a failed write is no failure of the command";
+  EXPECT_EQ(outcome.out, pageBack());
+  EXPECT_EQ(outcome.err, "mervalo: screen: T cannot write KEEP.TXT: the file is read-only\n");
+  EXPECT_EQ(slurp(files() / "KEEP.TXT"), "read-only, even for root");
+}
+
+struct PrintCase {
+  std::string name;  // as typed into the field
+  std::string port;  // which stand-in receives the text
+};
+
+class CliPrintTest : public CliWriteTest, public ::testing::WithParamInterface<PrintCase> {};
+
+// Each stand-in copies its standard input into a file of its own.
+TEST_P(CliPrintTest, SendsTheTextToThePortsCommand) {
+  fs::path lpt1 = dir_ / "printed1";
+  fs::path lpt2 = dir_ / "printed2";
+  Outcome outcome = writeAs(
+      GetParam().name, " --lpt1 'tee " + lpt1.string() + "' --lpt2 'tee " + lpt2.string() + "'");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, pageBack());
+  fs::path printed = GetParam().port == "LPT1" ? lpt1 : lpt2;
+  fs::path idle = GetParam().port == "LPT1" ? lpt2 : lpt1;
+  EXPECT_EQ(slurp(printed), kStoredText);
+  EXPECT_FALSE(fs::exists(idle));
+  EXPECT_TRUE(fs::is_empty(files())) << "no file is made for a printer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CliPrintTest,
+                         ::testing::Values(PrintCase{"LPT1", "LPT1"}, PrintCase{"lpt1:", "LPT1"},
+                                           PrintCase{"Lpt1.txt", "LPT1"}, PrintCase{"PRN", "LPT1"},
+                                           PrintCase{"LPT2", "LPT2"}, PrintCase{"lpt2.", "LPT2"}),
+                         [](const auto& param) {
+                           std::string name = param.param.name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+TEST_F(CliWriteTest, AMissingOrFailingPrintCommandIsAFailedWrite) {
+  Outcome missing = writeAs("LPT1", " --lpt1 " + (dir_ / "no-such-lp").string());
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_EQ(missing.out, pageBack());
+  EXPECT_EQ(missing.err, "mervalo: screen: T cannot print to LPT1: cannot run '" +
+                             (dir_ / "no-such-lp").string() + "': No such file or directory\n");
+
+  fs::path script =
+      write("failing-lp", "#!/bin/sh\ncat >/dev/null\necho 'no printer here' >&2\nexit 3\n");
+  fs::permissions(script, fs::perms(0755));
+  Outcome failing = writeAs("LPT2", " --lpt2 '" + script.string() + " -d office'");
+  EXPECT_EQ(failing.out, pageBack());
+  EXPECT_EQ(failing.err, "mervalo: screen: T cannot print to LPT2: '" + script.string() +
+                             " -d office' failed with exit status 3: no printer here\n");
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+#include "platform/host/disk_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+std::string reason(int error) {
+  return std::strerror(error);
+}
+
+// The terminating signals, and SIGPIPE, wait while a file is written, so that it is never
+// left half-written; they arrive as soon as it is done. A write into a FIFO whose reader has
+// gone fails with EPIPE instead of ending the program.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~HeldSignals() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    if (!sigismember(&before_, SIGPIPE)) {
+      timespec none{0, 0};
+      while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+  const sigset_t& before() const { return before_; }
+
+ private:
+  sigset_t before_;
+};
+
+// Writes all of `bytes` from the descriptor's position; false with errno set when it cannot.
+bool writeAll(int fd, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    bytes = bytes.subspan(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+std::string parentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether the file may be written: by the system's rules, and, as DOS keeps a read-only
+// file for everyone, never when no write permission is set at all.
+bool mayWrite(const std::string& path, const struct stat& status) {
+  return (status.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
+mode_t currentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Opens a FIFO or a device for writing without waiting for a reader: a FIFO nobody reads
+// fails at once. Returns the descriptor, blocking again, or -1 with errno set.
+int openStream(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// An anonymous file holding `bytes`, read from its start; -1 with errno set when it fails.
+int anonymousFile(std::span<const uint8_t> bytes) {
+  int fd = ::memfd_create("mervalo", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!writeAll(fd, bytes) || ::lseek(fd, 0, SEEK_SET) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// The first line the command wrote to its standard error, if any.
+std::string firstLine(int fd) {
+  std::string text;
+  char buffer[256];
+  ::lseek(fd, 0, SEEK_SET);
+  ssize_t got = ::read(fd, buffer, sizeof buffer);
+  if (got > 0) text.assign(buffer, static_cast<size_t>(got));
+  text = text.substr(0, text.find('\n'));
+  return text;
+}
+
+std::string commandText(const PrintCommand& command) {
+  std::string text;
+  for (const std::string& word : command) text += (text.empty() ? "" : " ") + word;
+  return "'" + text + "'";
+}
+
+std::string exitText(int status) {
+  if (WIFSIGNALED(status)) return "was ended by signal " + std::to_string(WTERMSIG(status));
+  return "failed with exit status " + std::to_string(WEXITSTATUS(status));
+}
+
+// Runs `command` with standard input from `input`, output to nothing and errors to
+// `errors`; returns the wait status, or nothing with errno set when it cannot be run.
+std::optional<int> run(const PrintCommand& command, int input, int errors) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errors, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    errno = error;
+    return std::nullopt;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  return status;
+}
+
+}  // namespace
+
+DiskFileSink::DiskFileSink(std::string directory, std::array<PrintCommand, 2> printers)
+    : directory_(std::move(directory)), printers_(std::move(printers)) {}
+
+// Whatever is still open was never finished: it is dropped, and no file is touched.
+DiskFileSink::~DiskFileSink() {
+  for (auto& [number, handle] : handles_) {
+    if (handle.fd >= 0) ::close(handle.fd);
+  }
+}
+
+std::string DiskFileSink::pathOf(const std::string& name) const {
+  if (directory_.empty() || name.starts_with('/')) return name;
+  return directory_ + "/" + name;
+}
+
+int16_t DiskFileSink::add(Handle handle) {
+  handles_.emplace(nextHandle_, std::move(handle));
+  return nextHandle_++;
+}
+
+int16_t DiskFileSink::refuse(const std::string& name, const std::string& why) {
+  refusedName_ = name;
+  refusedWhy_ = why;
+  return -1;
+}
+
+int16_t DiskFileSink::create(const std::string& name) {
+  if (int port = printerPort(name))
+    return add({.target = Target::printer, .name = name, .port = port});
+  if (name.empty()) return refuse(name, reason(ENOENT));
+  std::string path = pathOf(name);
+  struct stat status;
+  if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+      return refuse(name, errno == ENOENT ? "a symbolic link to nothing" : reason(errno));
+    }
+    path = resolved;
+  }
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno != ENOENT) return refuse(name, reason(errno));
+    std::string parent = parentOf(path);
+    if (::access(parent.c_str(), W_OK | X_OK) != 0) return refuse(name, reason(errno));
+    return add({.target = Target::replace, .name = name, .path = path});
+  }
+  if (S_ISDIR(status.st_mode)) return refuse(name, reason(EISDIR));
+  if (!S_ISREG(status.st_mode)) {
+    int fd = openStream(path);
+    if (fd < 0) return refuse(name, reason(errno));
+    return add({.target = Target::stream, .name = name, .path = path, .fd = fd});
+  }
+  if (!mayWrite(path, status)) return refuse(name, "the file is read-only");
+  if (::access(parentOf(path).c_str(), W_OK | X_OK) != 0) return refuse(name, reason(errno));
+  return add({.target = Target::replace, .name = name, .path = path, .replaced = status});
+}
+
+int16_t DiskFileSink::open(const std::string& name) {
+  std::string why = refusedName_ == name ? refusedWhy_ : "";
+  refusedName_.clear();
+  if (int port = printerPort(name))
+    return add({.target = Target::printer, .name = name, .port = port});
+  auto fail = [&](const std::string& own) {
+    failures_.push_back("cannot write " + name + ": " + (why.empty() ? own : why));
+    return int16_t{-1};
+  };
+  if (name.empty()) return fail(reason(ENOENT));
+  std::string path = pathOf(name);
+  int fd = openStream(path);
+  if (fd < 0) return fail(reason(errno));
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || (S_ISREG(status.st_mode) && (status.st_mode & 0222) == 0)) {
+    ::close(fd);
+    return fail("the file is read-only");
+  }
+  return add({.target = S_ISREG(status.st_mode) ? Target::inPlace : Target::stream,
+              .name = name,
+              .path = path,
+              .fd = fd});
+}
+
+void DiskFileSink::write(int16_t number, std::span<const uint8_t> bytes) {
+  auto found = handles_.find(number);
+  if (found == handles_.end()) return;
+  Handle& handle = found->second;
+  handle.bytes.insert(handle.bytes.end(), bytes.begin(), bytes.end());
+  if (bytes.empty()) handle.ended = true;
+}
+
+void DiskFileSink::close(int16_t number) {
+  auto found = handles_.find(number);
+  if (found == handles_.end()) return;
+  Handle handle = std::move(found->second);
+  handles_.erase(found);
+  std::optional<std::string> failure = commit(handle);
+  if (handle.fd >= 0) ::close(handle.fd);
+  if (!failure) return;
+  if (handle.target == Target::printer) {
+    failures_.push_back("cannot print to LPT" + std::to_string(handle.port) + ": " + *failure);
+  } else {
+    failures_.push_back("cannot write " + handle.name + ": " + *failure);
+  }
+}
+
+std::optional<std::string> DiskFileSink::commit(Handle& handle) {
+  switch (handle.target) {
+    case Target::replace:
+      return replace(handle);
+    case Target::printer:
+      return print(handle);
+    case Target::inPlace:
+    case Target::stream:
+      break;
+  }
+  HeldSignals held;
+  if (!writeAll(handle.fd, handle.bytes)) return reason(errno);
+  if (handle.target == Target::inPlace && handle.ended &&
+      ::ftruncate(handle.fd, static_cast<off_t>(handle.bytes.size())) != 0) {
+    return reason(errno);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> DiskFileSink::replace(const Handle& handle) {
+  HeldSignals held;
+  std::string temporary = parentOf(handle.path) + "/.mervalo-XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return reason(errno);
+  mode_t mode = 0666 & ~currentUmask();
+  if (handle.replaced) {
+    mode = handle.replaced->st_mode & 07777;
+    // Only root may give the file away; anyone else owns the new file, as after a copy.
+    if (::geteuid() == 0) (void)!::fchown(fd, handle.replaced->st_uid, handle.replaced->st_gid);
+  }
+  bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, handle.bytes) && ::fsync(fd) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written && ::rename(temporary.c_str(), handle.path.c_str()) == 0) return std::nullopt;
+  if (written) error = errno;
+  ::unlink(temporary.c_str());
+  return reason(error);
+}
+
+std::optional<std::string> DiskFileSink::print(const Handle& handle) {
+  const PrintCommand& command = printers_[static_cast<size_t>(handle.port - 1)];
+  if (command.empty()) return "no print command";
+  int input = anonymousFile(handle.bytes);
+  if (input < 0) return reason(errno);
+  int errors = anonymousFile({});
+  if (errors < 0) {
+    ::close(input);
+    return reason(errno);
+  }
+  std::optional<int> status = run(command, input, errors);
+  std::optional<std::string> failure;
+  if (!status) {
+    failure = "cannot run " + commandText(command) + ": " + reason(errno);
+  } else if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+    std::string said = firstLine(errors);
+    failure = commandText(command) + " " + exitText(*status) + (said.empty() ? "" : ": " + said);
+  }
+  ::close(input);
+  ::close(errors);
+  return failure;
+}
+
+PrintCommand splitCommand(const std::string& text) {
+  PrintCommand words;
+  size_t at = 0;
+  while ((at = text.find_first_not_of(" \t", at)) != std::string::npos) {
+    size_t end = text.find_first_of(" \t", at);
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}

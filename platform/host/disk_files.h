@@ -1,0 +1,86 @@
+// The file services over the host's own files and printers, for the viewer that `mervalo
+// view` and `mervalo screen` run: what DOS would write to a file or a printer port goes to a
+// Linux file or a print command.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/host/machine.h"
+
+// A program and its arguments, run without a shell.
+using PrintCommand = std::vector<std::string>;
+
+// A name is a Linux path; a relative one is taken from the sink's directory. The names DOS
+// gives its printer ports (see printerPort) print instead: the text goes to the port's print
+// command on its standard input.
+//
+// Create and open keep their DOS meaning, in the safe form: create replaces a regular file
+// whole (the text goes to a temporary file beside it, which is then renamed over it, keeping
+// the old file's permissions), or makes a new one; it fails on a directory, a file without
+// write permission (read-only, as DOS has it, also for root) or where the directory cannot
+// take the temporary file. Open, which the viewer tries next, writes an existing file in
+// place. A FIFO or a device is written into by either. A symbolic link is followed: the file
+// it points to is written, and a link to nothing is refused. Nothing reaches a file before
+// its handle is closed, and the terminating signals wait while it is written, so a file is
+// either as it was or holds everything written to it.
+class DiskFileSink : public FileSink {
+ public:
+  // `printers` holds the commands of LPT1 and LPT2.
+  DiskFileSink(std::string directory, std::array<PrintCommand, 2> printers);
+  ~DiskFileSink() override;
+  DiskFileSink(const DiskFileSink&) = delete;
+  DiskFileSink& operator=(const DiskFileSink&) = delete;
+
+  int16_t create(const std::string& name) override;
+  int16_t open(const std::string& name) override;
+  void write(int16_t handle, std::span<const uint8_t> bytes) override;
+  void close(int16_t handle) override;
+
+  // What went wrong, one message for each name that was not written or printed, oldest
+  // first: "cannot write NAME: why" or "cannot print to LPTn: why".
+  const std::vector<std::string>& failures() const { return failures_; }
+
+ private:
+  enum class Target {
+    replace,  // a regular file or a new name: written whole through a temporary file
+    inPlace,  // an existing regular file, opened: written over from its start
+    stream,   // a FIFO or a device: written into
+    printer,  // a printer port: the bytes go to its print command
+  };
+  struct Handle {
+    Target target = Target::replace;
+    std::string name;                       // as the viewer gave it
+    std::string path{};                     // the file itself, symbolic links resolved
+    std::optional<struct stat> replaced{};  // the file that is replaced, if any
+    int fd = -1;
+    int port = 0;
+    std::vector<uint8_t> bytes{};  // written from the start of the file
+    bool ended = false;            // a write of no bytes ended the file behind `bytes`
+  };
+
+  std::string pathOf(const std::string& name) const;
+  int16_t add(Handle handle);
+  int16_t refuse(const std::string& name, const std::string& why);
+  std::optional<std::string> commit(Handle& handle);
+  std::optional<std::string> replace(const Handle& handle);
+  std::optional<std::string> print(const Handle& handle);
+
+  std::string directory_;
+  std::array<PrintCommand, 2> printers_;
+  std::map<int16_t, Handle> handles_;
+  int16_t nextHandle_ = 5;
+  std::string refusedName_;  // the last create that failed, and why
+  std::string refusedWhy_;
+  std::vector<std::string> failures_;
+};
+
+// The words of `text`, split at spaces and tabs: a print command as an option gives it.
+PrintCommand splitCommand(const std::string& text);
