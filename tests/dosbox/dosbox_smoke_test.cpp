@@ -1,17 +1,20 @@
 // The real executable made from the sample document, run under DOSBox's BIOS and DOS with
 // scripted keys, against the host build of the viewer on the same executable: the screens
-// must agree cell for cell (character and attribute) and in the cursor. This is where the
-// cell screen model meets a real implementation of the BIOS it stands in for.
+// must agree cell for cell (character and attribute) and in the cursor, and the files and
+// printer output T writes byte for byte. This is where the cell screen model and the memory
+// drive meet a real implementation of the BIOS and DOS they stand in for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "converter/builder.h"
 #include "converter/document_file.h"
 #include "platform/host/cp437.h"
 #include "platform/host/key_script.h"
@@ -23,6 +26,7 @@ namespace {
 
 constexpr const char* kSamplePath = MERVALO_SAMPLE_TXT;
 constexpr const char* kKeyFeedPath = MERVALO_KEY_FEED_COM;
+constexpr const char* kPrinterCapturePath = MERVALO_PRINTER_CAPTURE_COM;
 constexpr size_t kScreenFileSize = 4002;  // video memory, then cursor row and column
 
 // What `mervalo build docs/sample.txt` writes.
@@ -30,12 +34,12 @@ std::vector<uint8_t> sampleExecutable() {
   return buildFromText(readWholeFile(kSamplePath), kSamplePath, DocumentOptions{});
 }
 
-std::vector<uint8_t> keyFeedProgram() {
-  if (!std::filesystem::exists(kKeyFeedPath)) {
-    throw std::runtime_error(std::string(kKeyFeedPath) +
+std::vector<uint8_t> helperProgram(const char* path) {
+  if (!std::filesystem::exists(path)) {
+    throw std::runtime_error(std::string(path) +
                              " was not built: nasm is missing (scripts/setup installs it)");
   }
-  return readWholeFile(kKeyFeedPath);
+  return readWholeFile(path);
 }
 
 std::vector<uint8_t> keyFile(const std::vector<uint16_t>& keys) {
@@ -48,15 +52,19 @@ std::vector<uint8_t> keyFile(const std::vector<uint16_t>& keys) {
 }
 
 // The screens of one run: when the viewer first asked for a key the script does not have
-// (none when it never did), and when it ended.
+// (none when it never did), and when it ended; and what T wrote: files by DOS name, and the
+// printer ports' output as "LPT1" and "LPT2".
 struct Screens {
   std::optional<CellScreen> waiting;
   CellScreen ended;
+  std::map<std::string, std::vector<uint8_t>> written;
 };
 
 Screens hostScreens(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys) {
   RunResult run = runOnHost(executable, keys);
-  return {run.waitingScreen, run.endScreen};
+  Screens screens{run.waitingScreen, run.endScreen, run.files};
+  screens.written.insert(run.printed.begin(), run.printed.end());
+  return screens;
 }
 
 CellScreen screenFromFile(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -76,11 +84,18 @@ CellScreen screenFromFile(const std::string& name, const std::vector<uint8_t>& b
   return screen;
 }
 
+// The files the run itself puts on the drive, and the printer captures by port.
+const std::map<std::string, std::string> kRunFiles = {
+    {"SAMPLE.EXE", ""}, {"KEYFEED.COM", ""}, {"PRNCAP.COM", ""},     {"KEYS.BIN", ""},
+    {"DUMP.BIN", ""},   {"WAIT.BIN", ""},    {"PRINT1.CAP", "LPT1"}, {"PRINT2.CAP", "LPT2"}};
+
 Screens dosboxScreens(const std::vector<uint8_t>& executable, const std::vector<uint16_t>& keys) {
   DosboxJob job;
-  job.files = {
-      {"SAMPLE.EXE", executable}, {"KEYFEED.COM", keyFeedProgram()}, {"KEYS.BIN", keyFile(keys)}};
-  job.commands = {"KEYFEED.COM", "if errorlevel 1 exit", "SAMPLE.EXE"};
+  job.files = {{"SAMPLE.EXE", executable},
+               {"KEYFEED.COM", helperProgram(kKeyFeedPath)},
+               {"PRNCAP.COM", helperProgram(kPrinterCapturePath)},
+               {"KEYS.BIN", keyFile(keys)}};
+  job.commands = {"KEYFEED.COM", "if errorlevel 1 exit", "PRNCAP.COM", "SAMPLE.EXE"};
   DriveFiles files = runDosbox(job);
   if (!files.contains("DUMP.BIN")) {
     throw DosboxError(
@@ -89,6 +104,14 @@ Screens dosboxScreens(const std::vector<uint8_t>& executable, const std::vector<
   Screens screens;
   screens.ended = screenFromFile("DUMP.BIN", files["DUMP.BIN"]);
   if (files.contains("WAIT.BIN")) screens.waiting = screenFromFile("WAIT.BIN", files["WAIT.BIN"]);
+  for (const auto& [name, bytes] : files) {
+    auto known = kRunFiles.find(name);
+    if (known == kRunFiles.end()) {
+      screens.written[name] = bytes;
+    } else if (!known->second.empty()) {
+      screens.written[known->second] = bytes;
+    }
+  }
   return screens;
 }
 
@@ -165,6 +188,7 @@ TEST_P(SampleUnderDosbox, ShowsWhatTheHostBuildShows) {
                      *dosbox.waiting);
   }
   expectSameScreen("when the viewer ended (INT 20h)", host.ended, dosbox.ended);
+  EXPECT_EQ(dosbox.written, host.written) << "the files and printer output T wrote";
 }
 
 // After the script both builds type Esc until the viewer ends, so a script that leaves a
@@ -181,7 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"GoToLinePromptOpenAtEnd", "N \"7\""},
                       KeyCase{"SearchAndSearchAgain", "F \"the\" Enter C C Right F Enter"},
                       KeyCase{"SearchPromptOpenAtEnd", "F \"colour\" Enter F"},
-                      KeyCase{"Bookmarks", "F3 F2 F3 F1 F9"}),
+                      KeyCase{"Bookmarks", "F3 F2 F3 F1 F9"},
+                      KeyCase{"WritePromptOpenAtEnd", "T \"OUT.TXT\""},
+                      KeyCase{"WriteToAMissingDirectory", "T \"NODIR\\\\OUT.TXT\" Enter"},
+                      KeyCase{"WriteFileThenPrint",
+                              "T \"OUT.TXT\" Enter T Home \"LPT1\" Enter T Home \"LPT2\" Enter"}),
     [](const ::testing::TestParamInfo<KeyCase>& param) { return param.param.name; });
 
 std::string rowText(const CellScreen& screen, int row, int column, size_t length) {
@@ -193,6 +221,21 @@ void expectAttribute(const CellScreen& screen, int row, int from, int to, uint8_
     EXPECT_EQ(screen.cell(row, column).attribute, attribute)
         << "row " << row << " column " << column;
   }
+}
+
+// What T writes under a real DOS: the document text as the executable stores it, to a file on
+// the drive and to each printer port (captured by PRNCAP.COM), print job after print job.
+TEST(SampleUnderDosboxWrite, WritesTheStoredTextToAFileAndThePrinterPorts) {
+  std::vector<uint8_t> text = convertDocument(readWholeFile(kSamplePath), InputEncoding::utf8);
+  ASSERT_GE(text.size(), 5u);
+  EXPECT_EQ(std::string(text.begin(), text.begin() + 5), "~1f\r\n") << "the sample's first line";
+  std::vector<uint16_t> keys = parseKeyScript(
+      "T \"OUT.TXT\" Enter T Home \"LPT1\" Enter T Home \"LPT2\" Enter T Home \"LPT1\" Enter");
+  Screens dosbox = dosboxScreens(sampleExecutable(), keys);
+  std::vector<uint8_t> twice = text;
+  twice.insert(twice.end(), text.begin(), text.end());
+  using Written = std::map<std::string, std::vector<uint8_t>>;
+  EXPECT_EQ(dosbox.written, (Written{{"OUT.TXT", text}, {"LPT1", twice}, {"LPT2", text}}));
 }
 
 // The opening page as a user sees it under a real BIOS, and what Esc leaves for DOS.

@@ -1,0 +1,134 @@
+; PRNCAP.COM: a resident helper for the DOSBox smoke test. DOSBox has no printer whose
+; output a test could read back, so this program takes the printer ports' place: a create
+; (INT 21h function 3Ch) or an open (3Dh) of the name LPT1 or LPT2, in any letter case,
+; opens PRINT1.CAP or PRINT2.CAP instead, making it when it is not there, and returns that
+; handle positioned at the file's end. What the program then writes to the handle lands in
+; the file, print job after print job. Every other call goes to DOS as it came.
+;
+; Exit code 0 when it stays resident.
+
+        cpu     8086
+        org     0x100
+
+CARRY_FLAG      equ 0x0001
+
+        jmp     install
+
+old21           dd 0
+print1Name      db "PRINT1.CAP", 0
+print2Name      db "PRINT2.CAP", 0
+
+int21:
+        cmp     ah, 0x3C
+        je      .named
+        cmp     ah, 0x3D
+        je      .named
+.chain:
+        jmp     far [cs:old21]
+.named:
+        push    si
+        call    captureFor
+        jnc     .printer
+        pop     si
+        jmp     .chain
+.printer:
+        ; The caller keeps BX, CX, DX and DS; AX returns the handle.
+        push    bx
+        push    cx
+        push    dx
+        push    ds
+        push    cs
+        pop     ds
+        mov     dx, si
+        mov     ax, 0x3D01              ; open for writing
+        call    dos
+        jnc     .opened
+        mov     ah, 0x3C
+        xor     cx, cx
+        call    dos
+        jc      .done
+.opened:
+        push    ax
+        mov     bx, ax
+        mov     ax, 0x4202              ; to the end: a later print follows an earlier one
+        xor     cx, cx
+        xor     dx, dx
+        call    dos
+        pop     ax
+        clc
+.done:
+        pop     ds
+        pop     dx
+        pop     cx
+        pop     bx
+        pop     si
+        ; The caller's flags, on the stack behind its return address, take the carry.
+        push    bp
+        mov     bp, sp
+        jc      .failed
+        and     word [bp+6], ~CARRY_FLAG
+        pop     bp
+        iret
+.failed:
+        or      word [bp+6], CARRY_FLAG
+        pop     bp
+        iret
+
+; The DOS this program found, called as an interrupt.
+dos:
+        pushf
+        call    far [cs:old21]
+        ret
+
+; SI = the capture file's name (in CS) for the name at DS:DX, with CF clear; CF set when
+; the name is no printer port.
+captureFor:
+        push    ax
+        push    bx
+        mov     bx, dx
+        mov     al, [bx]
+        and     al, 0xDF                ; upper case
+        cmp     al, 'L'
+        jne     .no
+        mov     al, [bx+1]
+        and     al, 0xDF
+        cmp     al, 'P'
+        jne     .no
+        mov     al, [bx+2]
+        and     al, 0xDF
+        cmp     al, 'T'
+        jne     .no
+        cmp     byte [bx+4], 0
+        jne     .no
+        mov     al, [bx+3]
+        mov     si, print1Name
+        cmp     al, '1'
+        je      .yes
+        mov     si, print2Name
+        cmp     al, '2'
+        je      .yes
+.no:
+        pop     bx
+        pop     ax
+        stc
+        ret
+.yes:
+        pop     bx
+        pop     ax
+        clc
+        ret
+
+residentEnd:
+
+; Everything below is dropped once the program stays resident.
+install:
+        mov     ax, 0x3521
+        int     0x21
+        mov     [old21], bx
+        mov     [old21+2], es
+        mov     ax, 0x2521
+        mov     dx, int21
+        int     0x21
+        mov     dx, (residentEnd - $$ + 0x100 + 15) / 16
+        mov     ax, 0x3100
+        int     0x21
