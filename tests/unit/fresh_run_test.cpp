@@ -17,16 +17,20 @@ std::string screenAfter(const std::string& text, const std::string& keys) {
 
 TEST(FreshRun, NothingOfAnEarlierRunCarriesOver) {
   // The second document has no colour escape, so its page shows the initial colour; its
-  // number prompt opens empty and types over (insert mode off).
+  // number prompt opens empty and types over (insert mode off), and so does the name field.
   const std::string plain = "one\ntwo\nthree\n";
   const std::string keys = "PgDn N 1 Left 2";
+  const std::string nameKeys = "T x Left y";
   std::string alone = screenAfter(plain, keys);
+  std::string aloneName = screenAfter(plain, nameKeys);
 
-  // An earlier run that changes the running colour, leaves text in the number field, turns
-  // insert mode on and moves the status digits.
-  screenAfter("~1eCOLOUR\n" + std::string(40, '\n'), "PgDn Right N 9 9 Enter N Ins 1 Enter");
-
+  // An earlier run that changes the running colour, leaves text in the number and name
+  // fields, turns insert mode on and moves the status digits.
+  const std::string earlier = "PgDn Right N 9 9 Enter N Ins 1 Enter T \"OUT.TXT\" Enter";
+  screenAfter("~1eCOLOUR\n" + std::string(40, '\n'), earlier);
   EXPECT_EQ(screenAfter(plain, keys), alone);
+  screenAfter("~1eCOLOUR\n" + std::string(40, '\n'), earlier);
+  EXPECT_EQ(screenAfter(plain, nameKeys), aloneName);
 }
 
 }  // namespace
