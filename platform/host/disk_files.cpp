@@ -291,7 +291,8 @@ std::optional<std::string> DiskFileSink::replace(const Handle& handle) {
   mode_t mode = 0666 & ~currentUmask();
   if (handle.replaced) {
     mode = handle.replaced->st_mode & 07777;
-    // Only root may give the file away; anyone else owns the new file, as after a copy.
+    // Only root may give the file back to its owner; anyone else owns the new file, as after
+    // a copy. A file system that keeps no owners is no reason to fail the write.
     if (::geteuid() == 0) (void)!::fchown(fd, handle.replaced->st_uid, handle.replaced->st_gid);
   }
   bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, handle.bytes) && ::fsync(fd) == 0;
