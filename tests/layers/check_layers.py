@@ -2,8 +2,8 @@
 """Checks that every include points down the rooms of the source tree.
 
 Each room may include itself and the rooms listed for it; the viewer core (document/,
-field/, viewer/) and the platform interface may include only the C headers a freestanding
-compiler provides. Prints every include that breaks a rule, and exits 1 if there is any.
+field/, viewer/), the platform interface and the WebAssembly backend may include only the C
+headers a freestanding compiler provides. Prints every include that breaks a rule, and exits 1 if there is any.
 
     check_layers.py SOURCE_DIR
 """
@@ -13,6 +13,9 @@ import sys
 
 INTERFACE = "platform/"  # services.h, segment.h, key_codes.h at the top of platform/
 CORE_ROOMS = ("document/", "field/", "viewer/")
+# Compiled only for WebAssembly, as freestanding as the core it is linked with.
+WEB = "platform/web/"
+FREESTANDING_ROOMS = CORE_ROOMS + (INTERFACE, WEB)
 
 # Room -> rooms it may include (besides itself). Rooms are matched longest first.
 ALLOWED = {
@@ -22,6 +25,7 @@ ALLOWED = {
     "viewer/": ["document/", "field/", INTERFACE],
     "platform/bios/": [INTERFACE],
     "platform/host/": [INTERFACE],
+    WEB: [INTERFACE],
     "platform/terminal/": ["platform/host/", INTERFACE],
     "converter/": ["document/", "platform/host/", INTERFACE],
     "cli/": ["converter/", "viewer/", "document/", "field/", "platform/terminal/",
@@ -53,7 +57,7 @@ def problems(source):
             continue
         for quote, target in INCLUDE.findall(file.read_text(errors="replace")):
             if quote == "<":
-                if (room in CORE_ROOMS or room == INTERFACE) and target not in FREESTANDING:
+                if room in FREESTANDING_ROOMS and target not in FREESTANDING:
                     yield f"{path}: <{target}> is not a freestanding header"
                 continue
             target_room = room_of(target)

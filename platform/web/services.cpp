@@ -1,0 +1,98 @@
+// The services in the WebAssembly build: each one an import that the page's script answers
+// over its cell screen, keyboard and downloads.
+//
+// Imports take plain 32-bit numbers, so a window goes as its four corners and a read cursor
+// comes back as row << 8 | column. The page reads names straight out of linear memory and
+// the text to write out of the segment, so no bytes are copied here.
+#include "platform/services.h"
+
+#define MERVALO_IMPORT(name) __attribute__((import_module("services"), import_name(name)))
+
+extern "C" {
+MERVALO_IMPORT("setCursor") void pageSetCursor(uint32_t row, uint32_t column);
+MERVALO_IMPORT("readCursor") uint32_t pageReadCursor();
+MERVALO_IMPORT("scrollUp")
+void pageScrollUp(uint32_t lines, uint32_t attribute, uint32_t top, uint32_t left, uint32_t bottom,
+                  uint32_t right);
+MERVALO_IMPORT("scrollDown")
+void pageScrollDown(uint32_t lines, uint32_t attribute, uint32_t top, uint32_t left,
+                    uint32_t bottom, uint32_t right);
+MERVALO_IMPORT("writeCharAttr")
+void pageWriteCharAttr(uint32_t character, uint32_t attribute, uint32_t count);
+MERVALO_IMPORT("teletype") void pageTeletype(uint32_t character);
+// The one import that may wait: the page suspends the viewer here until a key comes.
+MERVALO_IMPORT("readKey") uint32_t pageReadKey();
+MERVALO_IMPORT("createFile") int32_t pageCreateFile(const uint8_t* name);
+MERVALO_IMPORT("openFile") int32_t pageOpenFile(const uint8_t* name);
+MERVALO_IMPORT("writeFile") void pageWriteFile(int32_t handle, uint32_t from, uint32_t count);
+MERVALO_IMPORT("closeFile") void pageCloseFile(int32_t handle);
+}
+
+void setCursor(uint8_t row, uint8_t column) {
+  pageSetCursor(row, column);
+}
+
+CursorPos readCursor() {
+  uint32_t position = pageReadCursor();
+  return {static_cast<uint8_t>(position >> 8), static_cast<uint8_t>(position)};
+}
+
+void scrollWindowUp(uint8_t lines, uint8_t attribute, Window w) {
+  pageScrollUp(lines, attribute, w.top, w.left, w.bottom, w.right);
+}
+
+void scrollWindowDown(uint8_t lines, uint8_t attribute, Window w) {
+  pageScrollDown(lines, attribute, w.top, w.left, w.bottom, w.right);
+}
+
+void writeCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
+  pageWriteCharAttr(character, attribute, count);
+}
+
+void teletype(uint8_t character) {
+  pageTeletype(character);
+}
+
+uint16_t readKey() {
+  return static_cast<uint16_t>(pageReadKey());
+}
+
+// DOS prints the string through the console, byte by byte, as teletype does.
+void displayString(const uint8_t* text) {
+  for (; *text != '$'; ++text) pageTeletype(*text);
+}
+
+int16_t createFile(const uint8_t* name) {
+  return static_cast<int16_t>(pageCreateFile(name));
+}
+
+int16_t openFile(const uint8_t* name) {
+  return static_cast<int16_t>(pageOpenFile(name));
+}
+
+void writeFile(int16_t handle, Pos from, uint16_t count) {
+  pageWriteFile(handle, from, count);
+}
+
+void closeFile(int16_t handle) {
+  pageCloseFile(handle);
+}
+
+namespace {
+
+// Where the key read keeps the viewer's suspended calls while the page waits for a key:
+// asyncify's record of the next free byte and the end, then the bytes. The calls unwind
+// into it and rewind out of it, so the record is back at the start after every key.
+struct KeyWaitArea {
+  uint8_t* next;
+  uint8_t* end;
+  uint8_t bytes[4096];
+};
+
+KeyWaitArea keyWait{keyWait.bytes, keyWait.bytes + sizeof keyWait.bytes, {}};
+
+}  // namespace
+
+extern "C" __attribute__((export_name("keyWaitArea"))) KeyWaitArea* pageKeyWaitArea() {
+  return &keyWait;
+}
