@@ -23,6 +23,9 @@ verbs:
          [--lpt2 COMMAND] [--title TEXT] [--cp437]
         run the viewer on FILE without a terminal, type SCRIPT, and print the
         final screen
+  html FILE -o PAGE [--bright-backgrounds] [--title TEXT] [--cp437]
+        write PAGE, one self-contained web page that shows FILE with the same
+        viewer, compiled for WebAssembly
   help  this text
 
 FILE is an executable made by build, or a text file, converted exactly as build
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
   }
   if (verb == "build") return runBuild(args);
   if (verb == "screen") return runScreen(args);
+  if (verb == "html") return runHtml(args);
   if (verb == "view") return runView(args);
   reportError("unknown verb '" + verb + "' (try 'mervalo help')");
   return kExitUsage;

@@ -5,6 +5,7 @@
 #include <vector>
 
 int runBuild(const std::vector<std::string>& args);
+int runHtml(const std::vector<std::string>& args);
 int runScreen(const std::vector<std::string>& args);
 int runView(const std::vector<std::string>& args);
 

@@ -1,0 +1,47 @@
+# Turns the page's parts (the WebAssembly viewer, the page template, its style and scripts)
+# into a C++ source for the converter, which fills the template in for every page it makes.
+#   cmake -DWASM=viewer.wasm -DWEB=platform/web -DOUT=page_assets.cpp -P EmbedPage.cmake
+
+# The bytes of `path` as a C++ array initializer, sixteen a line.
+function(bytes_of path out)
+  file(READ ${path} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){16})" "\\1\n    " bytes "${bytes}")
+  set(${out} "${bytes}" PARENT_SCOPE)
+endfunction()
+
+# A style or script is written into the page as it stands, so it must not close its element.
+foreach(part page.css cell_screen.js page.js)
+  file(READ ${WEB}/${part} text)
+  string(TOLOWER "${text}" lower)
+  if(lower MATCHES "</(script|style)" OR lower MATCHES "<!--")
+    message(FATAL_ERROR "${WEB}/${part} holds text that would end its element in the page")
+  endif()
+endforeach()
+
+bytes_of(${WASM} wasm)
+bytes_of(${WEB}/page.html html)
+bytes_of(${WEB}/page.css css)
+bytes_of(${WEB}/cell_screen.js cell_screen)
+bytes_of(${WEB}/page.js script)
+
+file(WRITE ${OUT}.new "// Generated from ${WASM} and ${WEB} by EmbedPage.cmake; do not edit.
+#include \"converter/page.h\"
+
+namespace {
+constexpr char kWasm[] = {${wasm}};
+constexpr char kHtml[] = {${html}};
+constexpr char kCss[] = {${css}};
+constexpr char kCellScreen[] = {${cell_screen}};
+constexpr char kScript[] = {${script}};
+}  // namespace
+
+const PageAssets& pageAssets() {
+  static const PageAssets assets{
+      {kWasm, sizeof kWasm}, {kHtml, sizeof kHtml}, {kCss, sizeof kCss},
+      {kCellScreen, sizeof kCellScreen}, {kScript, sizeof kScript}};
+  return assets;
+}
+")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.new)

@@ -1,0 +1,159 @@
+#include "converter/page.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "document/document.h"
+#include "platform/host/browser_keys.h"
+#include "platform/host/cp437.h"
+
+namespace {
+
+std::string base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t at = 0; at < bytes.size(); at += 3) {
+    size_t left = bytes.size() - at;
+    uint32_t group = static_cast<uint8_t>(bytes[at]) << 16;
+    if (left > 1) group |= static_cast<uint8_t>(bytes[at + 1]) << 8;
+    if (left > 2) group |= static_cast<uint8_t>(bytes[at + 2]);
+    out += kDigits[group >> 18 & 63];
+    out += kDigits[group >> 12 & 63];
+    out += left > 1 ? kDigits[group >> 6 & 63] : '=';
+    out += left > 2 ? kDigits[group & 63] : '=';
+  }
+  return out;
+}
+
+// A JSON string that is also safe inside a script element: no "</script" can form.
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '<') {
+      out += "\\u003c";
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string htmlText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string glyphTable() {
+  std::string glyphs;
+  for (int byte = 0; byte < 256; ++byte) appendUtf8(glyphs, cp437Glyph(static_cast<uint8_t>(byte)));
+  return glyphs;
+}
+
+std::string keyTable() {
+  std::string keys = "{";
+  for (const auto& [event, word] : browserKeyWords()) {
+    if (keys.size() > 1) keys += ',';
+    keys += jsonString(event) + ':' + std::to_string(word);
+  }
+  return keys + "}";
+}
+
+// The title row as the page's title: its glyphs, without the padding around them.
+std::string pageTitle(const Segment& segment, Pos titleField) {
+  std::string title;
+  for (Pos at = 0; at < block::titleWidth; ++at) {
+    uint8_t byte = segment.byte(static_cast<Pos>(titleField + at));
+    appendUtf8(title, byte == 0 ? U' ' : cp437Glyph(byte));
+  }
+  size_t first = title.find_first_not_of(' ');
+  if (first == std::string::npos) return "Document";
+  return title.substr(first, title.find_last_not_of(' ') - first + 1);
+}
+
+// The title field through the end of the line table, as the loader has checked it.
+std::string documentBlock(const Segment& segment, Pos titleField) {
+  Pos table = segment.word(static_cast<Pos>(titleField + block::lineTablePos));
+  int16_t entries =
+      static_cast<int16_t>(segment.word(static_cast<Pos>(titleField + block::entryCount)));
+  size_t end = table + static_cast<size_t>(entries) * 2;
+  if (entries < 1 || table < titleField || end > segment.bytes.size()) {
+    throw std::logic_error("the document block was not checked before making a page");
+  }
+  return std::string(segment.bytes.begin() + titleField,
+                     segment.bytes.begin() + static_cast<ptrdiff_t>(end));
+}
+
+std::string pageData(const Segment& segment, Pos titleField, const PageOptions& options) {
+  std::string data = "{";
+  data += "\"titleField\":" + std::to_string(titleField);
+  data += ",\"block\":\"" + base64(documentBlock(segment, titleField)) + '"';
+  data += ",\"wasm\":\"" + base64(pageAssets().wasm) + '"';
+  data += ",\"glyphs\":" + jsonString(glyphTable());
+  data += ",\"keys\":" + keyTable();
+  data += std::string(",\"brightBackgrounds\":") + (options.brightBackgrounds ? "true" : "false");
+  return data + "}";
+}
+
+struct Marker {
+  std::string_view name;
+  std::string text;
+};
+
+// The template with each "@NAME@" replaced, in one pass, so that nothing put in is read
+// for markers again; every marker must be known.
+std::string filled(std::string_view page, const std::vector<Marker>& markers) {
+  std::string out;
+  for (size_t at = 0;;) {
+    size_t open = page.find('@', at);
+    if (open == std::string_view::npos) return out.append(page.substr(at));
+    size_t close = page.find('@', open + 1);
+    if (close == std::string_view::npos) throw std::logic_error("the page template has a lone @");
+    std::string_view name = page.substr(open + 1, close - open - 1);
+    const Marker* marker = nullptr;
+    for (const Marker& m : markers) {
+      if (m.name == name) marker = &m;
+    }
+    if (marker == nullptr) throw std::logic_error("the page template has an unknown marker");
+    out.append(page.substr(at, open - at)).append(marker->text);
+    at = close + 1;
+  }
+}
+
+}  // namespace
+
+std::string makePage(const Segment& segment, Pos titleField, const PageOptions& options) {
+  const PageAssets& assets = pageAssets();
+  return filled(assets.html, {{"TITLE", htmlText(pageTitle(segment, titleField))},
+                              {"STYLE", std::string(assets.style)},
+                              {"DATA", pageData(segment, titleField, options)},
+                              {"CELL_SCREEN", std::string(assets.cellScreenScript)},
+                              {"SCRIPT", std::string(assets.pageScript)}});
+}

@@ -1,0 +1,30 @@
+// The web page: one self-contained HTML file that runs the viewer, compiled for WebAssembly,
+// on a document, and shows it as the DOS executable does.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/host/host_segment.h"
+
+// The parts every page is made of, embedded when mervalo is built: the WebAssembly viewer,
+// and the template, style and scripts of platform/web.
+struct PageAssets {
+  std::string_view wasm;
+  std::string_view html;
+  std::string_view style;
+  std::string_view cellScreenScript;
+  std::string_view pageScript;
+};
+const PageAssets& pageAssets();
+
+struct PageOptions {
+  // Bit 7 of an attribute as a bright background, instead of blinking as the PC's text mode
+  // starts.
+  bool brightBackgrounds = false;
+};
+
+// The page for the document loaded in `segment` (checked by the loader), whose title field
+// stands at `titleField`. The page carries only the block, from the title field to the end
+// of the line table, at the same position in the viewer's segment.
+std::string makePage(const Segment& segment, Pos titleField, const PageOptions& options);
