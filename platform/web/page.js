@@ -184,42 +184,45 @@
 
   // --- The screen as text. ---
 
-  // Which glyphs the font draws at another width than the cell, measured once.
+  // Which glyphs the font draws at another width than the cell, measured once, on a canvas
+  // in the screen's font, so that no layout is needed for it.
   const narrowOrWide = new Set();
   let advance = 0.6;  // of the font size
   let height = 1.2;
 
   function measureFont() {
-    const probe = document.createElement('span');
-    probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre;font-size:100px';
-    screenElement.appendChild(probe);
-    const widthOf = (text) => {
-      probe.textContent = text.repeat(10);
-      return probe.getBoundingClientRect().width / 10;
-    };
-    const cellWidth = widthOf('M');
-    height = probe.getBoundingClientRect().height / 100;
-    advance = cellWidth / 100;
-    for (const glyph of new Set(glyphs)) {
-      if (Math.abs(widthOf(glyph) - cellWidth) > 0.5) narrowOrWide.add(glyph);
+    const context = document.createElement('canvas').getContext('2d');
+    context.font = '100px ' + getComputedStyle(screenElement).fontFamily;
+    const metrics = context.measureText('M');
+    advance = metrics.width / 100;
+    if (metrics.fontBoundingBoxAscent !== undefined) {
+      height = (metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent) / 100;
     }
-    probe.remove();
+    for (const glyph of new Set(glyphs)) {
+      if (Math.abs(context.measureText(glyph).width - metrics.width) > 0.5) narrowOrWide.add(glyph);
+    }
   }
 
-  // Cells of 8 x 16 device pixels times the largest whole factor that fits the window.
+  // Cells of 8 x 16 device pixels times the largest whole factor that fits the window. The
+  // font fills a cell's height, so that box and block glyphs meet from row to row, and its
+  // letter spacing makes every glyph one cell wide.
   function scale() {
     const ratio = window.devicePixelRatio || 1;
     const factor = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / 640,
                                                    window.innerHeight * ratio / 400)));
     const cellWidth = 8 * factor / ratio;
     const cellHeight = 16 * factor / ratio;
-    const fontSize = cellWidth / advance;
+    const fontSize = cellHeight / height;
     const style = screenElement.style;
     style.setProperty('--cw', cellWidth + 'px');
     style.setProperty('--ch', cellHeight + 'px');
     style.setProperty('--fs', fontSize + 'px');
-    style.setProperty('--lh', fontSize * height + 'px');
-    style.setProperty('--sy', cellHeight / (fontSize * height));
+    style.setProperty('--ls', cellWidth - fontSize * advance + 'px');
+    // Centred on whole device pixels too, which centring by the style sheet would not be.
+    const left = Math.max(0, Math.floor((window.innerWidth * ratio - 640 * factor) / 2));
+    const top = Math.max(0, Math.floor((window.innerHeight * ratio - 400 * factor) / 2));
+    style.left = left / ratio + 'px';
+    style.top = top / ratio + 'px';
   }
 
   function classesOf(attribute) {
@@ -250,7 +253,8 @@
     return false;
   }
 
-  // One span for each run of cells in one attribute, and one for each odd-width glyph.
+  // One span for each run of cells in one attribute, as wide as its cells, so that the
+  // font's rounding cannot move the next run off its cell; and one for each odd-width glyph.
   function drawRow(row) {
     const start = row * CellScreen.columns;
     const end = start + CellScreen.columns;
@@ -260,6 +264,7 @@
       const attribute = cells.attributes[at];
       const span = document.createElement('span');
       span.className = classesOf(attribute);
+      const first = at;
       let text = '';
       while (at < end && cells.attributes[at] === attribute) {
         const glyph = glyphs[cells.characters[at++]];
@@ -275,6 +280,7 @@
         span.append(cell);
       }
       if (text !== '') span.append(text);
+      span.style.width = 'calc(' + (at - first) + ' * var(--cw))';
       spans.push(span);
     }
     rows[row].replaceChildren(...spans);
