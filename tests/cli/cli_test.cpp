@@ -141,10 +141,46 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"build /dev/null -o x --title " + std::string(81, 'T'), 1, "at most 80"},
         UsageCase{"screen", 2, "give one FILE"},
         UsageCase{"screen a.txt --keys Dwn", 2, "unknown key 'Dwn'"},
-        UsageCase{"view a.txt", 2, "standard output is not a terminal"}));
+        UsageCase{"view a.txt", 2, "standard output is not a terminal"},
+        UsageCase{"html", 2, "give one FILE"}, UsageCase{"html a.txt", 2, "-o PAGE"},
+        UsageCase{"html /no/such.txt -o x.html", 1, "/no/such.txt: No such file"}));
+
+TEST_F(CliTest, HtmlMakesTheSamePageOfAnExecutableAsOfItsText) {
+  fs::path input = write("notes.txt", "~1fone\ntwo\n");
+  ASSERT_EQ(run("build " + input.string() + " -o " + (dir_ / "NOTES.EXE").string()).status, 0);
+  Outcome fromText = run("html " + input.string() + " -o " + (dir_ / "text.html").string());
+  Outcome fromExe =
+      run("html " + (dir_ / "NOTES.EXE").string() + " -o " + (dir_ / "exe.html").string());
+  EXPECT_EQ(fromText.status, 0) << fromText.err;
+  EXPECT_EQ(fromExe.status, 0) << fromExe.err;
+  std::string page = slurp(dir_ / "text.html");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find("<title>notes.txt</title>"), std::string::npos);
+  EXPECT_EQ(slurp(dir_ / "exe.html"), page);
+}
+
+TEST_F(CliTest, HtmlEscapesTheTitleForThePage) {
+  fs::path input = write("notes.txt", "text\n");
+  Outcome outcome = run("html " + input.string() + " -o " + (dir_ / "page.html").string() +
+                        " --title '<b>Tom & \"Jerry\"</b>'");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::string page = slurp(dir_ / "page.html");
+  EXPECT_NE(page.find("<title>&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt;</title>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+}
+
+TEST_F(CliTest, HtmlOfBadInputWritesNoPage) {
+  fs::path input = write("notes.txt", "fine\nnot € fine\n");
+  Outcome outcome = run("html " + input.string() + " -o " + (dir_ / "page.html").string());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("notes.txt: line 2, column 5"), std::string::npos) << outcome.err;
+  EXPECT_EQ(leftovers(), (std::vector<std::string>{"notes.txt"}));
+}
 
 TEST_F(CliTest, HelpGoesToStandardOutput) {
-  for (const char* arguments : {"help", "--help", "build --help", "screen --help", "view --help"}) {
+  for (const char* arguments :
+       {"help", "--help", "build --help", "screen --help", "view --help", "html --help"}) {
     Outcome outcome = run(arguments);
     EXPECT_EQ(outcome.status, 0) << arguments;
     EXPECT_NE(outcome.out.find("usage: mervalo"), std::string::npos) << arguments;

@@ -224,6 +224,17 @@ class KeyEvents(unittest.TestCase):
             (["n", Keys.NUMPAD3, Keys.NUMPAD0, Keys.ENTER], "N Num3 Num0 Enter"),
         ])
 
+    def test_search_prompt_and_bookmarks(self):
+        self.check_steps(HERE.parent.parent / "docs" / "sample.txt", [
+            (["f"], "F"),
+            (["The Keys"], '"The Keys"'),
+            ([Keys.ENTER], "Enter"),
+            (["c"], "C"),
+            ([Keys.F2], "F2"),
+            ([Keys.F1, Keys.F10], "F1 F10"),
+            (["F", Keys.END, "mervalo", Keys.ESCAPE], 'F End "mervalo" Esc'),
+        ])
+
     def test_escape_ends_the_viewer_and_leaves_the_page(self):
         document = HERE.parent / "fixtures" / "lines32.txt"
         open_page(document)
