@@ -155,13 +155,16 @@
     return new Uint8Array(viewer.memory.buffer);
   }
 
-  // Runs the viewer until it waits for a key that is not there, or ends.
+  // Runs the viewer until it waits for a key that is not there, or ends. A viewer that
+  // fails (a trap) has ended too: its page stays as it was drawn.
   function run() {
     state = 'running';
+    let returned = false;
     try {
       viewer.runViewer();
+      returned = true;
     } finally {
-      if (viewer.asyncify_get_state() === asyncifyUnwinding) {
+      if (returned && viewer.asyncify_get_state() === asyncifyUnwinding) {
         viewer.asyncify_stop_unwind();
         state = 'waiting';
       } else {

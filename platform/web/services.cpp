@@ -82,11 +82,13 @@ namespace {
 
 // Where the key read keeps the viewer's suspended calls while the page waits for a key:
 // asyncify's record of the next free byte and the end, then the bytes. The calls unwind
-// into it and rewind out of it, so the record is back at the start after every key.
+// into it and rewind out of it, so the record is back at the start after every key. The
+// deepest wait, in a prompt, keeps under a hundred bytes; should it ever need more than
+// there is, asyncify traps rather than write past the end.
 struct KeyWaitArea {
   uint8_t* next;
   uint8_t* end;
-  uint8_t bytes[4096];
+  uint8_t bytes[1024];
 };
 
 KeyWaitArea keyWait{keyWait.bytes, keyWait.bytes + sizeof keyWait.bytes, {}};

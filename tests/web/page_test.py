@@ -233,6 +233,8 @@ class KeyEvents(unittest.TestCase):
             ([Keys.F2], "F2"),
             ([Keys.F1, Keys.F10], "F1 F10"),
             (["F", Keys.END, "mervalo", Keys.ESCAPE], 'F End "mervalo" Esc'),
+            # Beyond ASCII, a character comes with scan code 0 and its code page 437 byte.
+            (["F", "é"], "F 0x0082"),
         ])
 
     def test_escape_ends_the_viewer_and_leaves_the_page(self):
@@ -268,6 +270,21 @@ class PageItself(unittest.TestCase):
     def test_has_the_focus_on_load(self):
         open_page(HERE.parent / "fixtures" / "lines10.txt")
         self.assertEqual(DRIVER.execute_script("return document.activeElement.id"), "screen")
+
+    def test_copying_a_selection_stays_the_browsers(self):
+        open_page(HERE.parent / "fixtures" / "lines10.txt")
+        taken = """
+            const event = new KeyboardEvent('keydown', {key: 'c', ctrlKey: true, cancelable: true});
+            document.dispatchEvent(event);
+            return event.defaultPrevented;"""
+        self.assertTrue(DRIVER.execute_script(taken), "Ctrl+C with nothing selected is the PC's")
+        DRIVER.execute_script("""
+            const range = document.createRange();
+            range.selectNodeContents(document.querySelectorAll('#screen .row')[1]);
+            getSelection().addRange(range);""")
+        self.assertEqual(DRIVER.execute_script("return String(getSelection()).trim()"),
+                         "Line 1 of 10")
+        self.assertFalse(DRIVER.execute_script(taken), "Ctrl+C copies the selection")
 
     def row_texts(self):
         return DRIVER.execute_script(

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,23 +27,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Written with streams: GCC 12 at -O3 takes `"text" + std::string` for an overlapping copy.
 std::string quoted(const std::string& text) {
-  std::string out = "\"";
+  std::ostringstream out;
+  out << '"';
   for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+    if (c == '"' || c == '\\') out << '\\';
+    out << c;
   }
-  return out + "\"";
+  out << '"';
+  return out.str();
 }
 
 std::string hex(const uint8_t* bytes, size_t count) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t k = 0; k < count; ++k) {
-    out += kDigits[bytes[k] >> 4];
-    out += kDigits[bytes[k] & 15];
-  }
-  return out;
+  std::ostringstream out;
+  out << std::hex << std::setfill('0');
+  for (size_t k = 0; k < count; ++k) out << std::setw(2) << int{bytes[k]};
+  return out.str();
 }
 
 // The cells as hex, character and attribute of each in turn, and the cursor.
@@ -53,8 +55,10 @@ std::string screenJson(const CellScreen& screen) {
       bytes.push_back(screen.cell(row, column).attribute);
     }
   }
-  return "{\"cells\":\"" + hex(bytes.data(), bytes.size()) + "\",\"cursor\":[" +
-         std::to_string(screen.cursor().row) + "," + std::to_string(screen.cursor().column) + "]}";
+  std::ostringstream out;
+  out << "{\"cells\":\"" << hex(bytes.data(), bytes.size()) << "\",\"cursor\":["
+      << int{screen.cursor().row} << "," << int{screen.cursor().column} << "]}";
+  return out.str();
 }
 
 std::string scenarioJson(const fs::path& file, const fs::path& fixtures) {
@@ -65,17 +69,19 @@ std::string scenarioJson(const fs::path& file, const fs::path& fixtures) {
       buildFromText(text, document.filename().string(), DocumentOptions{});
   std::vector<uint16_t> words = parseKeyScript(scenario.keys);
   RunResult run = runOnHost(executable, words);
-  std::string json = "{\"file\":" + quoted(file.filename().string()) +
-                     ",\"document\":" + quoted(fs::absolute(document).string()) + ",\"words\":[";
-  for (size_t k = 0; k < words.size(); ++k) json += (k ? "," : "") + std::to_string(words[k]);
-  json += "],\"seen\":" + (run.waitingScreen ? screenJson(*run.waitingScreen) : "null");
-  json += ",\"end\":" + screenJson(run.endScreen) + ",\"files\":{";
-  bool first = true;
+  std::ostringstream out;
+  out << "{\"file\":" << quoted(file.filename().string())
+      << ",\"document\":" << quoted(fs::absolute(document).string()) << ",\"words\":[";
+  for (size_t k = 0; k < words.size(); ++k) out << (k ? "," : "") << words[k];
+  out << "],\"seen\":" << (run.waitingScreen ? screenJson(*run.waitingScreen) : "null");
+  out << ",\"end\":" << screenJson(run.endScreen) << ",\"files\":{";
+  const char* separator = "";
   for (const auto& [name, bytes] : run.files) {
-    json += (first ? "" : ",") + quoted(name) + ":\"" + hex(bytes.data(), bytes.size()) + "\"";
-    first = false;
+    out << separator << quoted(name) << ":\"" << hex(bytes.data(), bytes.size()) << "\"";
+    separator = ",";
   }
-  return json + "}}";
+  out << "}}";
+  return out.str();
 }
 
 // One call of a screen service, by the name the page's CellScreen gives it, with its
@@ -199,7 +205,8 @@ std::vector<Trace> randomTraces() {
   std::mt19937 random(15);
   std::vector<Trace> traces;
   for (int k = 0; k < 150; ++k) {
-    Trace trace{"random " + std::to_string(k), {}};
+    Trace trace{"random trace ", {}};
+    trace.name += std::to_string(k);
     for (int n = 0; n < 40; ++n) trace.calls.push_back(randomCall(random));
     traces.push_back(trace);
   }
@@ -208,15 +215,18 @@ std::vector<Trace> randomTraces() {
 
 std::string traceJson(const Trace& trace) {
   CellScreen screen;
-  std::string calls;
+  std::ostringstream out;
+  out << "{\"name\":" << quoted(trace.name) << ",\"calls\":[";
+  const char* separator = "";
   for (const Call& call : trace.calls) {
     apply(screen, call);
-    calls += (calls.empty() ? "[" : ",[") + quoted(call.name);
-    for (int argument : call.arguments) calls += "," + std::to_string(argument);
-    calls += "]";
+    out << separator << "[" << quoted(call.name);
+    for (int argument : call.arguments) out << "," << argument;
+    out << "]";
+    separator = ",";
   }
-  return "{\"name\":" + quoted(trace.name) + ",\"calls\":[" + calls +
-         "],\"screen\":" + screenJson(screen) + "}";
+  out << "],\"screen\":" << screenJson(screen) << "}";
+  return out.str();
 }
 
 }  // namespace
