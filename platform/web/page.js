@@ -23,12 +23,10 @@
   const files = new Map();  // handle -> { name, printer, bytes }
   let nextHandle = 5;       // DOS hands out 5 first: 0-4 are the standard devices
 
-  // LPT1 and LPT2 in any letter case, with a directory, a trailing colon or an extension,
-  // and PRN for LPT1, as DOS takes them.
+  // LPT1 and LPT2 in any letter case, with a colon or an extension behind, and PRN for
+  // LPT1, as DOS takes them and as the host reads them.
   function isPrinterPort(name) {
-    let base = name.split(/[\\/]/).pop().toUpperCase();
-    if (/^[A-Z]:/.test(base) && base.length > 2) base = base.slice(2);
-    base = base.replace(/:$/, '').split('.')[0];
+    const base = name.split('.')[0].replace(/:$/, '').toUpperCase();
     return base === 'LPT1' || base === 'LPT2' || base === 'PRN';
   }
 
@@ -102,9 +100,10 @@
       text += byte === 0x0a || byte === 0x0d ? '\n' : byte === 0x09 || byte === 0x0c
           ? String.fromCharCode(byte) : glyphs[byte];
     }
-    document.getElementById('printout').textContent = text;
-    // Out of the viewer's call, which the modal dialog would otherwise hold up.
+    // Out of the viewer's call, which the modal dialog would otherwise hold up; each print
+    // with its own text, however many come before the first dialog opens.
     setTimeout(() => {
+      document.getElementById('printout').textContent = text;
       document.body.classList.add('printing');
       window.print();
     });

@@ -16,6 +16,7 @@ import pathlib
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from selenium import webdriver
@@ -68,6 +69,25 @@ def tearDownModule():
 
 def downloads():
     return os.path.join(WORK.name, "downloads")
+
+
+def fresh_downloads():
+    """An empty folder for the browser's downloads from now on."""
+    folder = tempfile.mkdtemp(dir=WORK.name, prefix="downloads-")
+    DRIVER.execute_cdp_cmd("Page.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": folder})
+    return pathlib.Path(folder)
+
+
+def wait_for_file(path):
+    """The bytes of `path` once the browser has saved it whole; a download that never comes
+    fails the test after a while rather than hanging it."""
+    for _ in range(200):
+        if path.exists() and not list(path.parent.glob("*.crdownload")):
+            return path.read_bytes()
+        time.sleep(0.05)
+    raise AssertionError(f"no download {path.name} came; the folder holds "
+                         f"{sorted(p.name for p in path.parent.iterdir())}")
 
 
 def make_page(document, *options):
@@ -127,14 +147,28 @@ def differences(expected, actual, glyph):
     return "\n".join(report)
 
 
+# T on the host writes into a folder of the test's, and prints into nothing.
+QUIET_PRINTER = "dd of=/dev/null status=none"
+
+
 def host_screen(document, script):
     """`mervalo screen` on the host: the screen the viewer waited on when the keys ran out,
     as glyph rows, attribute rows and the cursor."""
-    out = subprocess.run([ARGS.mervalo, "screen", str(document), "--keys", script, "--waiting",
-                          "--attrs"], check=True, capture_output=True, text=True).stdout
+    with tempfile.TemporaryDirectory(dir=WORK.name) as drive:
+        out = subprocess.run([ARGS.mervalo, "screen", str(document), "--keys", script,
+                              "--waiting", "--attrs", "--files", drive, "--lpt1", QUIET_PRINTER,
+                              "--lpt2", QUIET_PRINTER],
+                             check=True, capture_output=True, text=True).stdout
     lines = out.split("\n")
     attributes = [bytes.fromhex(line) for line in lines[25:50]]
     return lines[:25], attributes, [int(n) for n in lines[50].split()]
+
+
+def printer_text(data):
+    """The text the print dialog shows for the bytes a printer would take: line ends, tabs
+    and form feeds act, every other byte is its glyph."""
+    text = data.replace(b"\r\n", b"\n").replace(b"\r", b"\n")
+    return "".join(chr(b) if b in (0x09, 0x0A, 0x0C) else GLYPHS[b] for b in text)
 
 
 def page_as_host_prints(glyph):
@@ -252,6 +286,57 @@ class KeyEvents(unittest.TestCase):
             return event.defaultPrevented;""")
         self.assertFalse(taken)
         self.assertEqual(page_screen()["rows"], screen["rows"])
+
+
+class Writing(unittest.TestCase):
+    """T in the page: a name becomes a download of the document text, a printer port the
+    print dialog for it; the screen is the host's throughout."""
+
+    DOCUMENT = HERE.parent / "fixtures" / "to_write.txt"
+
+    def setUp(self):
+        self.folder = fresh_downloads()
+        open_page(self.DOCUMENT)
+
+    def host_file(self, name):
+        """What the host build writes for T and `name`."""
+        with tempfile.TemporaryDirectory(dir=WORK.name) as drive:
+            subprocess.run([ARGS.mervalo, "screen", str(self.DOCUMENT), "--files", drive,
+                            "--lpt1", QUIET_PRINTER, "--keys", f'T "{name}" Enter'],
+                           check=True, capture_output=True)
+            return (pathlib.Path(drive) / name).read_bytes()
+
+    def test_a_name_becomes_a_download_of_the_text(self):
+        press("t", "copy.txt", Keys.ENTER)
+        self.assertEqual(wait_for_file(self.folder / "copy.txt"), self.host_file("copy.txt"))
+        self.assertEqual(page_as_host_prints(GLYPHS),
+                         host_screen(self.DOCUMENT, 'T "copy.txt" Enter'))
+
+    def test_a_printer_port_opens_the_print_dialog_for_the_text(self):
+        DRIVER.execute_script("""
+            window.printed = [];
+            window.print = () => window.printed.push([
+                document.getElementById('printout').textContent,
+                document.body.classList.contains('printing')]);""")
+        press("t", "lpt1", Keys.ENTER, "t", Keys.HOME, "PRN.TXT", Keys.ENTER)
+        printed = []
+        for _ in range(200):
+            printed = DRIVER.execute_script("return window.printed")
+            if len(printed) == 2:
+                break
+            time.sleep(0.05)
+        text = printer_text(self.host_file("copy.txt"))
+        self.assertEqual(printed, [[text, True], [text, True]])
+        self.assertEqual(page_as_host_prints(GLYPHS),
+                         host_screen(self.DOCUMENT, 'T "lpt1" Enter T Home "PRN.TXT" Enter'))
+
+    def test_a_name_no_file_can_have_comes_back_to_the_page(self):
+        press("t", "a?b", Keys.ENTER)
+        self.assertEqual(page_as_host_prints(GLYPHS), host_screen(self.DOCUMENT, 'T "a?b" Enter'))
+        # Downloads come in order: had the first name made one, it would be there too.
+        press("t", Keys.HOME, "dir\\kept.txt", Keys.ENTER)
+        wait_for_file(self.folder / "kept.txt")
+        self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["kept.txt"])
 
 
 class PageItself(unittest.TestCase):

@@ -1,7 +1,7 @@
 // What the page must show, from the host build: prints, as one JSON object,
-//   "scenarios": every scenario file run on the host: its document, its keys as BIOS key
-//                words, the screen the viewer waited on when they ran out (or null) and the
-//                screen it ended on, and the files it wrote;
+//   "scenarios": every scenario file run on the host, on the drive it states: its document,
+//                its keys as BIOS key words, the screen the viewer waited on when they ran
+//                out (or null) and the screen it ended on;
 //   "traces":    calls of the screen services, hand-picked and random, with the cells and
 //                cursor the host's cell screen model is left with;
 // for the browser tests (page_test.py), which run the same in the page and compare.
@@ -68,19 +68,17 @@ std::string scenarioJson(const fs::path& file, const fs::path& fixtures) {
   std::vector<uint8_t> executable =
       buildFromText(text, document.filename().string(), DocumentOptions{});
   std::vector<uint16_t> words = parseKeyScript(scenario.keys);
-  RunResult run = runOnHost(executable, words);
+  MemoryFileSink drive;
+  for (const auto& [name, bytes] : scenario.filesBefore) drive.putFile(name, bytes);
+  for (const std::string& name : scenario.createRefused) drive.refuseCreate(name);
+  RunResult run = runOnHost(executable, words, drive);
   std::ostringstream out;
   out << "{\"file\":" << quoted(file.filename().string())
       << ",\"document\":" << quoted(fs::absolute(document).string()) << ",\"words\":[";
   for (size_t k = 0; k < words.size(); ++k) out << (k ? "," : "") << words[k];
   out << "],\"seen\":" << (run.waitingScreen ? screenJson(*run.waitingScreen) : "null");
-  out << ",\"end\":" << screenJson(run.endScreen) << ",\"files\":{";
-  const char* separator = "";
-  for (const auto& [name, bytes] : run.files) {
-    out << separator << quoted(name) << ":\"" << hex(bytes.data(), bytes.size()) << "\"";
-    separator = ",";
-  }
-  out << "}}";
+  out << ",\"end\":" << screenJson(run.endScreen);
+  out << "}";
   return out.str();
 }
 
