@@ -5,6 +5,7 @@
 #include <string>
 
 #include "converter/executable.h"
+#include "converter/transliterate.h"
 #include "document/document.h"
 #include "platform/host/cp437.h"
 
@@ -59,6 +60,28 @@ uint8_t toCodePage(char32_t c, int line, int column) {
   return *byte;
 }
 
+void startLine(TextConversion* conversion) {
+  if (conversion != nullptr && conversion->transliterate) conversion->sourceColumns.emplace_back();
+}
+
+// Appends the byte (or, transliterating, the bytes) for input character `c` at `column`.
+void appendCharacter(std::vector<uint8_t>& text, char32_t c, bool utf8, int line, int column,
+                     TextConversion* conversion) {
+  size_t before = text.size();
+  std::optional<std::string_view> replacement;
+  if (utf8 && conversion != nullptr && conversion->transliterate) replacement = transliteration(c);
+  if (replacement) {
+    text.insert(text.end(), replacement->begin(), replacement->end());
+    ++conversion->transliterated;
+  } else {
+    text.push_back(utf8 ? toCodePage(c, line, column) : static_cast<uint8_t>(c));
+  }
+  if (conversion != nullptr && conversion->transliterate) {
+    conversion->sourceColumns.back().insert(conversion->sourceColumns.back().end(),
+                                            text.size() - before, column);
+  }
+}
+
 size_t viewerEnd() {
   return kImageBase + viewerImage().bytes.size();
 }
@@ -69,7 +92,17 @@ size_t segmentLimit() {
 
 }  // namespace
 
-std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncoding encoding) {
+int TextConversion::sourceColumn(size_t line, size_t byte) const {
+  if (line < sourceColumns.size() && byte < sourceColumns[line].size()) {
+    return sourceColumns[line][byte];
+  }
+  return static_cast<int>(byte) + 1;
+}
+
+std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncoding encoding,
+                                     TextConversion* conversion) {
+  if (conversion != nullptr) *conversion = TextConversion{conversion->transliterate, 0, {}};
+  startLine(conversion);
   std::vector<uint8_t> text;
   size_t at = 0;
   bool utf8 = encoding == InputEncoding::utf8;
@@ -94,27 +127,37 @@ std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncodi
       ++line;
       column = 1;
       lineOpen = false;
+      startLine(conversion);
       continue;
     }
-    text.push_back(utf8 ? toCodePage(c, line, column) : static_cast<uint8_t>(c));
+    appendCharacter(text, c, utf8, line, column, conversion);
     ++column;
     lineOpen = true;
   }
   if (lineOpen) {
     text.push_back(kCR);
     text.push_back(kLF);
+    startLine(conversion);
   }
+  // Every line ended with the line start behind it; the last such start begins no line.
+  if (conversion != nullptr && conversion->transliterate) conversion->sourceColumns.pop_back();
   return text;
 }
 
-TitleField makeTitleField(std::string_view title) {
+TitleField makeTitleField(std::string_view title, bool transliterate) {
   std::vector<uint8_t> bytes;
   auto in = std::span(reinterpret_cast<const uint8_t*>(title.data()), title.size());
   for (size_t at = 0; at < in.size();) {
     char32_t c = 0;
     size_t length = decodeUtf8(in, at, c);
     if (length == 0) throw BuildError("the title is not valid UTF-8");
-    bytes.push_back(toCodePage(c, 1, static_cast<int>(bytes.size() + 1)));
+    std::optional<std::string_view> replacement;
+    if (transliterate) replacement = transliteration(c);
+    if (replacement) {
+      bytes.insert(bytes.end(), replacement->begin(), replacement->end());
+    } else {
+      bytes.push_back(toCodePage(c, 1, static_cast<int>(bytes.size() + 1)));
+    }
     at += length;
   }
   if (bytes.size() > kTitleWidth) {

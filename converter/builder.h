@@ -20,15 +20,27 @@ class BuildError : public std::runtime_error {
 
 // The document text as the executable stores it: code page 437 bytes, each line ended by
 // CR LF. LF, CR LF and a lone CR each end an input line; a last line without a line end gets
-// one. UTF-8 input may start with a byte-order mark, which is dropped.
-std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncoding encoding);
+// one. UTF-8 input may start with a byte-order mark, which is dropped. With `conversion`,
+// what it asks for is done and what was done is told.
+struct TextConversion {
+  bool transliterate = false;  // replace typography that 437 lacks (UTF-8 input only)
+  size_t transliterated = 0;   // characters replaced
+  // When transliterating: for each stored line, the input column of each of its bytes.
+  std::vector<std::vector<int>> sourceColumns;
+
+  // The input column (from 1) of byte `byte` (from 0) of stored line `line` (from 0).
+  int sourceColumn(size_t line, size_t byte) const;
+};
+std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncoding encoding,
+                                     TextConversion* conversion = nullptr);
 
 inline constexpr size_t kTitleWidth = block::titleWidth;
 using TitleField = std::array<uint8_t, kTitleWidth>;
 
 // The title row: the UTF-8 title in code page 437, centred and padded with NUL bytes (more
-// of them behind than before when the padding is odd).
-TitleField makeTitleField(std::string_view title);
+// of them behind than before when the padding is odd). With `transliterate`, typography that
+// 437 lacks is replaced as in the text.
+TitleField makeTitleField(std::string_view title, bool transliterate = false);
 
 // The executable: header, viewer, title, document block, then text and line table. Zero
 // bytes are added behind the table where a header size field would otherwise hold DOS's

@@ -34,15 +34,44 @@ std::vector<uint8_t> readWholeFile(const std::string& path) {
   return bytes;
 }
 
+namespace {
+
+ConvertedText convertText(std::span<const uint8_t> text, const DocumentOptions& options) {
+  ConvertedText converted;
+  converted.conversion.transliterate = options.transliterate;
+  converted.text = convertDocument(text, options.encoding, &converted.conversion);
+  return converted;
+}
+
+BuiltDocument buildDocument(std::span<const uint8_t> text, const std::string& path,
+                            const DocumentOptions& options) {
+  std::string title = options.title.value_or(std::filesystem::path(path).filename().string());
+  BuiltDocument built;
+  built.converted = convertText(text, options);
+  built.executable =
+      buildExecutable(built.converted.text, makeTitleField(title, options.transliterate));
+  return built;
+}
+
+}  // namespace
+
 std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::string& path,
                                    const DocumentOptions& options) {
-  std::string title = options.title.value_or(std::filesystem::path(path).filename().string());
-  return buildExecutable(convertDocument(text, options.encoding), makeTitleField(title));
+  return buildDocument(text, path, options).executable;
 }
 
 std::vector<uint8_t> buildFromFile(const std::string& path, const DocumentOptions& options) {
+  return buildDocumentFromFile(path, options).executable;
+}
+
+ConvertedText convertTextFile(const std::string& path, const DocumentOptions& options) {
   std::vector<uint8_t> text = readWholeFile(path);
-  return aboutFile(path, [&] { return buildFromText(text, path, options); });
+  return aboutFile(path, [&] { return convertText(text, options); });
+}
+
+BuiltDocument buildDocumentFromFile(const std::string& path, const DocumentOptions& options) {
+  std::vector<uint8_t> text = readWholeFile(path);
+  return aboutFile(path, [&] { return buildDocument(text, path, options); });
 }
 
 Pos loadDocumentFile(const std::string& path, const DocumentOptions& options, Segment& segment) {

@@ -14,7 +14,24 @@
 struct DocumentOptions {
   InputEncoding encoding = InputEncoding::utf8;
   std::optional<std::string> title;  // default: the input file's name
+  bool transliterate = false;        // typography that 437 lacks becomes its nearest form
 };
+
+// A text file as the converter stores it, and what the conversion did.
+struct ConvertedText {
+  std::vector<uint8_t> text;
+  TextConversion conversion;
+};
+
+// Converts the text of the file at `path`. Throws as buildFromFile does.
+ConvertedText convertTextFile(const std::string& path, const DocumentOptions& options);
+
+// The executable made of a converted text, and that text.
+struct BuiltDocument {
+  std::vector<uint8_t> executable;
+  ConvertedText converted;
+};
+BuiltDocument buildDocumentFromFile(const std::string& path, const DocumentOptions& options);
 
 // The executable the converter makes from `text`, the contents of the file at `path`.
 std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::string& path,

@@ -258,3 +258,57 @@ TEST(Executable, RefusesADocumentTooLargeForTheSegmentAndSaysWhatFits) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TransliterationCase {
+  std::string input;
+  std::string stored;
+  size_t changed;
+};
+
+class TransliterateTest : public ::testing::TestWithParam<TransliterationCase> {};
+
+TEST_P(TransliterateTest, WritesTheNearestForm) {
+  const TransliterationCase& c = GetParam();
+  TextConversion conversion{true, 0, {}};
+  std::vector<uint8_t> text = convertDocument(bytesOf(c.input), InputEncoding::utf8, &conversion);
+  EXPECT_EQ(escaped(stringOf(text)), escaped(c.stored + "\r\n")) << c.input;
+  EXPECT_EQ(conversion.transliterated, c.changed) << c.input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typography, TransliterateTest,
+    ::testing::Values(
+        TransliterationCase{"“quoted” and ‘single’", "\"quoted\" and 'single'", 4},
+        TransliterationCase{"it’s", "it's", 1}, TransliterationCase{"a–b — c", "a-b -- c", 2},
+        TransliterationCase{"wait…", "wait...", 1},
+        TransliterationCase{"no\u00A0break thin\u2009space", "no break thin space", 2},
+        TransliterationCase{"soft\u00ADhyphen zero\u200Bwidth", "softhyphen zerowidth", 2},
+        TransliterationCase{"5 € ™ ©", "5 EUR (TM) (C)", 3},
+        TransliterationCase{"é ░ stay", "\x82 \xB0 stay", 0}));
+
+TEST(Transliterate, IsOffUnlessAskedFor) {
+  EXPECT_THROW(convertDocument(bytesOf("“x”"), InputEncoding::utf8), BuildError);
+  TextConversion off;
+  EXPECT_THROW(convertDocument(bytesOf("“x”"), InputEncoding::utf8, &off), BuildError);
+  EXPECT_EQ(stringOf(convertDocument(bytesOf("\u00A0"), InputEncoding::utf8)), "\xFF\r\n")
+      << "without it, a no-break space keeps 437's own";
+}
+
+TEST(Transliterate, AlsoTheTitle) {
+  EXPECT_THROW(makeTitleField("Notes — 2"), BuildError);
+  TitleField field = makeTitleField("Notes — 2", true);
+  EXPECT_EQ(std::string(field.begin() + 35, field.begin() + 45), "Notes -- 2");
+}
+
+TEST(Transliterate, MapsStoredBytesToInputColumns) {
+  TextConversion conversion{true, 0, {}};
+  convertDocument(bytesOf("…x\nab\n"), InputEncoding::utf8, &conversion);
+  ASSERT_EQ(conversion.sourceColumns.size(), 2u);
+  EXPECT_EQ(conversion.sourceColumns[0], (std::vector<int>{1, 1, 1, 2}));
+  EXPECT_EQ(conversion.sourceColumn(0, 3), 2);
+  EXPECT_EQ(conversion.sourceColumn(1, 1), 2);
+}
+
+}  // namespace

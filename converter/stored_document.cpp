@@ -1,0 +1,50 @@
+#include "converter/stored_document.h"
+
+#include <algorithm>
+
+#include "converter/executable.h"
+#include "converter/loader.h"
+#include "document/document.h"
+#include "platform/host/cp437.h"
+
+StoredDocument readStoredDocument(std::span<const uint8_t> file) {
+  Segment segment;
+  Pos title = loadExecutable(file, segment);
+  StoredDocument stored;
+  std::copy_n(segment.bytes.begin() + title, kTitleWidth, stored.title.begin());
+  Pos text = title + block::text;
+  auto begin = segment.bytes.begin() + text;
+  stored.text.assign(begin, begin + segment.word(title + block::textLength));
+  stored.imageSize = file.size() - kHeaderSize;
+  stored.viewerSize = text - kImageBase;
+  return stored;
+}
+
+std::vector<std::span<const uint8_t>> storedLines(std::span<const uint8_t> text) {
+  std::vector<std::span<const uint8_t>> lines;
+  size_t start = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != kLF) continue;
+    size_t end = at > start && text[at - 1] == kCR ? at - 1 : at;
+    lines.push_back(text.subspan(start, end - start));
+    start = at + 1;
+  }
+  return lines;
+}
+
+std::span<const uint8_t> drawnPart(std::span<const uint8_t> line) {
+  auto end = std::find_if(line.begin(), line.end(), [](uint8_t b) { return b == kCR || b == kLF; });
+  return line.first(static_cast<size_t>(end - line.begin()));
+}
+
+std::string titleText(const TitleField& title) {
+  auto first = std::find_if(title.begin(), title.end(), [](uint8_t b) { return b != 0; });
+  auto last = std::find_if(title.rbegin(), title.rend(), [](uint8_t b) { return b != 0; }).base();
+  std::string text;
+  for (auto at = first; at < last; ++at) appendUtf8(text, cp437Glyph(*at));
+  return text;
+}
+
+long roomLeftInSegment(size_t imageSize) {
+  return static_cast<long>(kStackTop - kStackReserve) - static_cast<long>(kImageBase + imageSize);
+}

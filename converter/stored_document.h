@@ -1,0 +1,34 @@
+// The document an executable carries, read back out of it: the title row and the text as
+// stored, with the lines the line table marks.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "converter/builder.h"
+
+struct StoredDocument {
+  TitleField title{};
+  std::vector<uint8_t> text;  // code page 437, every line ended by CR LF
+  size_t imageSize = 0;       // the bytes DOS loads at 0x100, zero padding included
+  size_t viewerSize = 0;      // the image in front of the text: stub, banner, viewer, block
+};
+
+// Reads the document out of `file`, an executable whose document block has the layout this
+// build writes, wherever its viewer puts the block. Throws LoadError as loadExecutable does.
+StoredDocument readStoredDocument(std::span<const uint8_t> file);
+
+// The stored lines without their CR LF, in order.
+std::vector<std::span<const uint8_t>> storedLines(std::span<const uint8_t> text);
+
+// The part of a stored line that the viewer draws: up to a CR or LF inside it, if any.
+std::span<const uint8_t> drawnPart(std::span<const uint8_t> line);
+
+// The title as text: the characters between the NUL padding, in UTF-8.
+std::string titleText(const TitleField& title);
+
+// The room a document image leaves below the stack reserve, in bytes; negative when it
+// does not fit.
+long roomLeftInSegment(size_t imageSize);
