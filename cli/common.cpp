@@ -10,6 +10,7 @@ DocumentOptions documentOptions(const Arguments& arguments) {
   DocumentOptions options;
   if (arguments.has("--cp437")) options.encoding = InputEncoding::cp437;
   options.title = arguments.value("--title");
+  options.transliterate = arguments.has("--transliterate");
   return options;
 }
 
@@ -31,6 +32,12 @@ void reportWriteFailures(const char* verb, const DiskFileSink& files) {
   if (earlier == 1) message += " (one earlier write failed too)";
   if (earlier > 1) message += " (" + std::to_string(earlier) + " earlier writes failed too)";
   reportError(message);
+}
+
+std::string transliterationNote(const std::string& path, size_t changed) {
+  return path + ": note: " + std::to_string(changed) +
+         (changed == 1 ? " character" : " characters") +
+         " changed to the nearest code page 437 or ASCII form (--transliterate)";
 }
 
 int reportingErrors(const char* verb, int (*body)(const std::vector<std::string>&),

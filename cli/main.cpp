@@ -14,18 +14,24 @@ Turns a plain text file into one small DOS executable that shows it full-screen 
 80 x 25 text mode, and shows such documents here without DOS.
 
 verbs:
-  build INPUT -o OUTPUT [--title TEXT] [--cp437]
+  build INPUT -o OUTPUT [--title TEXT] [--cp437] [--transliterate]
         make the executable OUTPUT from the text file INPUT
   view FILE [--bright-backgrounds] [--lpt1 COMMAND] [--lpt2 COMMAND] [--title TEXT]
        [--cp437]
         read FILE in this terminal, with the viewer the executable carries
-  screen FILE [--keys SCRIPT] [--attrs] [--files DIR] [--lpt1 COMMAND]
-         [--lpt2 COMMAND] [--title TEXT] [--cp437]
+  screen FILE [--keys SCRIPT] [--attrs] [--png OUT.png] [--html OUT.html]
+         [--files DIR] [--lpt1 COMMAND] [--lpt2 COMMAND] [--title TEXT] [--cp437]
         run the viewer on FILE without a terminal, type SCRIPT, and print the
-        final screen
+        final screen, or draw it as a picture or a web page
   html FILE -o PAGE [--bright-backgrounds] [--title TEXT] [--cp437]
         write PAGE, one self-contained web page that shows FILE with the same
         viewer, compiled for WebAssembly
+  extract FILE.EXE [-o OUTPUT] [--cp437]
+        write the document an executable carries as a text file again
+  info FILE [--json]
+        the title, size, room left, bookmarks, colours and longest line
+  check FILE.txt
+        the document's problems, as FILE:LINE:COLUMN: warning: lines
   help  this text
 
 FILE is an executable made by build, or a text file, converted exactly as build
@@ -51,6 +57,9 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (verb == "build") return runBuild(args);
+  if (verb == "check") return runCheck(args);
+  if (verb == "extract") return runExtract(args);
+  if (verb == "info") return runInfo(args);
   if (verb == "screen") return runScreen(args);
   if (verb == "html") return runHtml(args);
   if (verb == "view") return runView(args);

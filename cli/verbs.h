@@ -6,13 +6,17 @@
 
 int runBuild(const std::vector<std::string>& args);
 int runHtml(const std::vector<std::string>& args);
+int runCheck(const std::vector<std::string>& args);
+int runExtract(const std::vector<std::string>& args);
+int runInfo(const std::vector<std::string>& args);
 int runScreen(const std::vector<std::string>& args);
 int runView(const std::vector<std::string>& args);
 
 // Exit statuses shared by the verbs.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;  // bad input: a file that cannot be read or converted
-inline constexpr int kExitUsage = 2;    // the command line itself is wrong
+inline constexpr int kExitFailure = 1;   // bad input: a file that cannot be read or converted
+inline constexpr int kExitWarnings = 1;  // check: the document has problems
+inline constexpr int kExitUsage = 2;     // the command line itself is wrong
 
 // Prints "mervalo: <message>" on stderr.
 void reportError(const std::string& message);
@@ -21,7 +25,7 @@ struct DocumentOptions;
 class Arguments;
 class DiskFileSink;
 
-// --title and --cp437, shared by every verb that converts a text file.
+// --title, --cp437 and --transliterate, shared by every verb that converts a text file.
 DocumentOptions documentOptions(const Arguments& arguments);
 
 // The options of the verbs that run the viewer on the host's files: --lpt1 and --lpt2.
@@ -33,6 +37,8 @@ DiskFileSink hostFiles(const Arguments& arguments, const std::string& directory)
 
 // Says on stderr, in one line, what T could not write, if anything.
 void reportWriteFailures(const char* verb, const DiskFileSink& files);
+// "FILE: note: N characters changed to ..." for --transliterate.
+std::string transliterationNote(const std::string& path, size_t changed);
 
 // Runs `body` and turns what it throws into a message and an exit status.
 int reportingErrors(const char* verb, int (*body)(const std::vector<std::string>&),

@@ -1,0 +1,151 @@
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "cli/arguments.h"
+#include "cli/standard_output.h"
+#include "cli/verbs.h"
+#include "converter/document_file.h"
+#include "converter/document_info.h"
+#include "converter/loader.h"
+#include "converter/stored_document.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    R"(usage: mervalo info FILE [--json] [--title TEXT] [--cp437] [--transliterate]
+
+Tells what FILE holds: its title; its lines; the bytes of its text and of its
+line table; the viewer's size and the room left in the 64 KiB segment; the
+bookmarks, with the F key and the line each press of it goes to; the colours
+its escapes set; and its longest line.
+
+  --json          the same as one JSON object, for scripts
+  --title TEXT, --cp437, --transliterate
+                  as for build, when FILE is a text file
+
+FILE is an executable, or a text file, converted exactly as build converts it.
+)";
+
+std::string hex2(uint8_t value) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", value);
+  return text;
+}
+
+std::string placesText(const std::vector<BookmarkPlace>& places) {
+  std::string text;
+  for (const BookmarkPlace& place : places) {
+    text += (text.empty() ? "line " : ", then line ") + std::to_string(place.line);
+  }
+  return text;
+}
+
+std::string infoText(const std::string& path, const DocumentInfo& info) {
+  std::string out;
+  auto row = [&](const std::string& name, const std::string& value) {
+    out += name + std::string(14 - name.size(), ' ') + value + "\n";
+  };
+  row("file", path);
+  row("title", info.title);
+  row("lines", withCommas(info.lines));
+  row("text", withCommas(info.textBytes) + " bytes");
+  row("line table", withCommas(info.lineTableBytes) + " bytes");
+  row("viewer", withCommas(info.viewerBytes) + " bytes");
+  size_t used = info.documentRoom - static_cast<size_t>(std::max(0L, info.roomLeft));
+  row("room left",
+      (info.roomLeft < 0 ? "-" : "") + withCommas(static_cast<size_t>(std::labs(info.roomLeft))) +
+          " bytes of " + withCommas(info.documentRoom) + " (" +
+          std::to_string(used * 100 / std::max<size_t>(1, info.documentRoom)) + "% used)");
+  if (info.bookmarks.empty()) row("bookmarks", "none");
+  for (const BookmarkKey& key : info.bookmarks) {
+    row(&key == &info.bookmarks.front() ? "bookmarks" : "",
+        "F" + std::to_string(key.functionKey) + (key.functionKey < 10 ? "  " : " ") +
+            placesText(key.places));
+  }
+  if (info.colours.empty()) row("colours", "none set");
+  for (const ColourUse& colour : info.colours) {
+    row(&colour == &info.colours.front() ? "colours" : "",
+        hex2(colour.attribute) + "  " + attributeDescription(colour.attribute) + " (" +
+            std::to_string(colour.escapes) + (colour.escapes == 1 ? " escape)" : " escapes)"));
+  }
+  if (info.longest.line == 0) {
+    row("longest line", "none");
+  } else {
+    row("longest line", "line " + std::to_string(info.longest.line) + ": " +
+                            withCommas(info.longest.cells) + " columns (" +
+                            withCommas(info.longest.bytes) + " bytes)");
+  }
+  return out;
+}
+
+nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& info) {
+  nlohmann::ordered_json json = {{"file", path},
+                                 {"title", info.title},
+                                 {"lines", info.lines},
+                                 {"textBytes", info.textBytes},
+                                 {"lineTableBytes", info.lineTableBytes},
+                                 {"viewerBytes", info.viewerBytes},
+                                 {"documentRoom", info.documentRoom},
+                                 {"roomLeft", info.roomLeft}};
+  json["bookmarks"] = nlohmann::ordered_json::array();
+  for (const BookmarkKey& key : info.bookmarks) {
+    nlohmann::ordered_json places = nlohmann::ordered_json::array();
+    for (const BookmarkPlace& place : key.places) {
+      places.push_back({{"line", place.line}, {"column", place.column}});
+    }
+    json["bookmarks"].push_back(
+        {{"key", "F" + std::to_string(key.functionKey)}, {"places", places}});
+  }
+  json["colours"] = nlohmann::ordered_json::array();
+  for (const ColourUse& colour : info.colours) {
+    json["colours"].push_back({{"attribute", hex2(colour.attribute)},
+                               {"foreground", colour.attribute & 0x0F},
+                               {"background", colour.attribute >> 4},
+                               {"description", attributeDescription(colour.attribute)},
+                               {"escapes", colour.escapes}});
+  }
+  json["longestLine"] = nullptr;
+  if (info.longest.line != 0) {
+    json["longestLine"] = {{"line", info.longest.line},
+                           {"columns", info.longest.cells},
+                           {"bytes", info.longest.bytes}};
+  }
+  return json;
+}
+
+StoredDocument storedDocument(const std::string& path, const DocumentOptions& options) {
+  std::vector<uint8_t> file = readWholeFile(path);
+  if (!looksLikeExecutable(file)) file = buildFromText(file, path, options);
+  try {
+    return readStoredDocument(file);
+  } catch (const LoadError& error) {
+    throw LoadError(path + ": " + error.what());
+  }
+}
+
+int info(const std::vector<std::string>& args) {
+  Arguments arguments(args, {{"--json", false},
+                             {"--title", true},
+                             {"--cp437", false},
+                             {"--transliterate", false},
+                             {"--help", false}});
+  if (arguments.has("--help")) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  if (arguments.operands().size() != 1) throw UsageError("give one FILE");
+  const std::string& path = arguments.operands().front();
+  DocumentInfo described = describeDocument(storedDocument(path, documentOptions(arguments)));
+  if (arguments.has("--json")) {
+    writeStandardOutput(infoJson(path, described).dump(2, ' ', false) + "\n");
+  } else {
+    writeStandardOutput(infoText(path, described));
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int runInfo(const std::vector<std::string>& args) {
+  return reportingErrors("info", info, args);
+}

@@ -1,0 +1,198 @@
+#include "converter/check.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "converter/document_info.h"
+#include "converter/markup_pieces.h"
+#include "converter/stored_document.h"
+#include "document/document.h"
+#include "platform/host/cp437.h"
+#include "platform/services.h"
+
+namespace {
+
+constexpr uint8_t kTab = 0x09;
+
+using Line = std::span<const uint8_t>;
+
+std::string glyph(uint8_t byte) {
+  std::string text;
+  appendUtf8(text, cp437Glyph(byte));
+  return text;
+}
+
+std::string hex2(uint8_t value) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  return {kDigits[value >> 4], kDigits[value & 0x0F]};
+}
+
+// "lines 4, 9 and 12", or "1:3 and 1:9 (line:column)" when a line holds more than one.
+std::string placeList(const std::vector<BookmarkPlace>& places) {
+  bool lineTwice = false;
+  for (size_t k = 0; k < places.size(); ++k) {
+    for (size_t j = 0; j < k; ++j) lineTwice = lineTwice || places[j].line == places[k].line;
+  }
+  std::string text = lineTwice ? "" : "lines ";
+  for (size_t k = 0; k < places.size(); ++k) {
+    if (k > 0) text += k + 1 == places.size() ? " and " : ", ";
+    text += std::to_string(places[k].line);
+    if (lineTwice) text += ":" + std::to_string(places[k].column);
+  }
+  return lineTwice ? text + " (line:column)" : text;
+}
+
+// What a colour escape's attribute hides, or "" when its text can be seen.
+std::string invisibility(uint8_t attribute) {
+  uint8_t foreground = attribute & 0x0F;
+  uint8_t background = attribute >> 4;
+  if (foreground == background) {
+    return "its foreground is its background (" + colourName(foreground) +
+           "): the text behind it is invisible";
+  }
+  if (background >= 8 && (background & 0x07) == foreground) {
+    return "its foreground (" + colourName(foreground) +
+           ") is the background that bit 7 leaves when it blinks, as the PC's text mode starts: "
+           "the text behind it is invisible there";
+  }
+  return "";
+}
+
+std::optional<std::string> markupProblem(Line line, const MarkupPiece& piece) {
+  switch (piece.kind) {
+    case PieceKind::droppedTilde:
+      return "'~" + glyph(line[piece.at + 1]) +
+             "' is no colour escape, a second hex digit is missing: the tilde is dropped and '" +
+             glyph(line[piece.at + 1]) + "' shows (write ~~ for a tilde)";
+    case PieceKind::plainTilde:
+      if (piece.at + 1 != line.size()) return std::nullopt;
+      return "a tilde ends the line: it shows as a tilde, and an escape cannot go on in the next "
+             "line (write ~~ for a tilde)";
+    case PieceKind::emptyMarker:
+      return "'~#' ends the line: a bookmark marker without its character marks nothing";
+    case PieceKind::marker:
+      if (functionKeyFor(piece.value) != 0) return std::nullopt;
+      return "the bookmark '~#" + glyph(piece.value) + "' is for '" + glyph(piece.value) +
+             "', which no function key reaches (F1 to F9 go to 1 to 9, F10 to 0)";
+    case PieceKind::colour: {
+      std::string hidden = invisibility(piece.value);
+      if (hidden.empty()) return std::nullopt;
+      return "the colour escape '~" + hex2(piece.value) + "': " + hidden;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+class Checker {
+ public:
+  Checker(std::span<const uint8_t> text, const TextConversion& conversion)
+      : lines_(storedLines(text)), conversion_(conversion), keys_(bookmarkKeys(text)) {
+    // Right stops at its limit; a bookmark beyond it takes the view further, and from there
+    // Left steps back and every line can be scrolled to.
+    for (const BookmarkKey& key : keys_) {
+      for (const BookmarkPlace& place : key.places) {
+        reach_ = std::max(reach_, static_cast<size_t>(place.column - 1));
+      }
+    }
+  }
+
+  std::vector<DocumentWarning> run() {
+    for (size_t k = 0; k < lines_.size(); ++k) checkLine(k);
+    for (const BookmarkKey& key : keys_) checkBookmarkKey(key);
+    std::stable_sort(warnings_.begin(), warnings_.end(), [](const auto& a, const auto& b) {
+      return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    return std::move(warnings_);
+  }
+
+ private:
+  void warn(size_t line, size_t byte, std::string message) {
+    warnings_.push_back(
+        {static_cast<int>(line + 1), conversion_.sourceColumn(line, byte), std::move(message)});
+  }
+
+  void checkLine(size_t k) {
+    Line line = drawnPart(lines_[k]);
+    for (const MarkupPiece& piece : markupPieces(line)) {
+      if (std::optional<std::string> problem = markupProblem(line, piece)) {
+        warn(k, piece.at, std::move(*problem));
+      }
+    }
+    checkTabs(k, line);
+    checkReach(k, line);
+  }
+
+  void checkTabs(size_t k, Line line) {
+    auto first = std::find(line.begin(), line.end(), kTab);
+    if (first == line.end()) return;
+    auto count = std::count(line.begin(), line.end(), kTab);
+    std::string message = "a tab shows as one cell (the glyph " + glyph(kTab) +
+                          "), not as spaces to the next tab stop";
+    if (count > 1) message += " (" + std::to_string(count) + " tabs in this line)";
+    warn(k, static_cast<size_t>(first - line.begin()), std::move(message));
+  }
+
+  void checkReach(size_t k, Line line) {
+    if (line.size() <= reach_) return;
+    size_t end = drawnEnd(line, reach_);
+    if (end == line.size()) return;
+    std::string keys = reach_ > kRightLimit ? "Right and the bookmarks" : "Right";
+    warn(k, end,
+         "text from here on lies past the last column that " + keys +
+             " can reach: the view goes at most " + withCommas(reach_) +
+             " columns in, so a line shows up to about column " +
+             withCommas(reach_ + kScreenColumns) + " and no further");
+  }
+
+  void checkBookmarkKey(const BookmarkKey& key) {
+    if (key.places.size() < 2) return;
+    std::string name = "F" + std::to_string(key.functionKey);
+    std::vector<BookmarkPlace> inInput = key.places;
+    for (BookmarkPlace& place : inInput) {
+      place.column = conversion_.sourceColumn(static_cast<size_t>(place.line - 1),
+                                              static_cast<size_t>(place.column - 1));
+    }
+    for (size_t k = 1; k < key.places.size(); ++k) {
+      const BookmarkPlace& place = key.places[k];
+      warn(static_cast<size_t>(place.line - 1), static_cast<size_t>(place.column - 1),
+           "bookmark " + std::to_string(k + 1) + " of " + std::to_string(key.places.size()) +
+               " for " + name + ": from the start, the presses of " + name + " go to " +
+               placeList(inInput) + " in turn, then round again");
+    }
+  }
+
+  std::vector<Line> lines_;
+  const TextConversion& conversion_;
+  std::vector<BookmarkKey> keys_;
+  size_t reach_ = kRightLimit;
+  std::vector<DocumentWarning> warnings_;
+};
+
+}  // namespace
+
+std::vector<DocumentWarning> checkDocument(std::span<const uint8_t> text,
+                                           const TextConversion& conversion) {
+  return Checker(text, conversion).run();
+}
+
+std::string formatWarning(const std::string& path, const DocumentWarning& warning) {
+  return path + ":" + std::to_string(warning.line) + ":" + std::to_string(warning.column) +
+         ": warning: " + warning.message;
+}
+
+SizeUse sizeUse(std::span<const uint8_t> text) {
+  size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), kLF));
+  return {text.size() + 2 * (lines + 1), documentCapacity()};
+}
+
+std::string formatSizeUse(const std::string& path, const SizeUse& use) {
+  std::string figures = "text and line table take " + withCommas(use.used) + " of the " +
+                        withCommas(use.room) + " bytes a document may take";
+  if (use.used > use.room) {
+    return path + ": error: " + figures + ": " + withCommas(use.used - use.room) +
+           " bytes too many to build";
+  }
+  return path + ": note: " + figures + " (" + std::to_string(use.used * 100 / use.room) + "%)";
+}

@@ -1,0 +1,111 @@
+#include "converter/document_info.h"
+
+#include <algorithm>
+
+#include "converter/executable.h"
+#include "converter/markup_pieces.h"
+
+namespace {
+
+constexpr const char* kColourNames[16] = {"black",     "blue",          "green",       "cyan",
+                                          "red",       "magenta",       "brown",       "light grey",
+                                          "dark grey", "light blue",    "light green", "light cyan",
+                                          "light red", "light magenta", "yellow",      "white"};
+
+size_t cellsOfLine(std::span<const uint8_t> line) {
+  size_t cells = 0;
+  for (const MarkupPiece& piece : markupPieces(drawnPart(line))) cells += cellsOf(piece);
+  return cells;
+}
+
+LongestLine longestLine(const std::vector<std::span<const uint8_t>>& lines) {
+  LongestLine longest;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    size_t cells = cellsOfLine(lines[k]);
+    if (longest.line != 0 && cells <= longest.cells) continue;
+    longest = {static_cast<int>(k + 1), cells, lines[k].size()};
+  }
+  return longest;
+}
+
+std::vector<ColourUse> coloursUsed(const std::vector<std::span<const uint8_t>>& lines) {
+  std::vector<ColourUse> colours;
+  for (std::span<const uint8_t> line : lines) {
+    for (const MarkupPiece& piece : markupPieces(drawnPart(line))) {
+      if (piece.kind != PieceKind::colour) continue;
+      auto found = std::find_if(colours.begin(), colours.end(),
+                                [&](const ColourUse& c) { return c.attribute == piece.value; });
+      if (found == colours.end()) {
+        colours.push_back({piece.value, 1});
+      } else {
+        ++found->escapes;
+      }
+    }
+  }
+  return colours;
+}
+
+// A press scans the top line from its second byte, then the lines below, then from the first
+// line round to the top one: from the start, a marker at the very first byte comes last.
+std::vector<BookmarkPlace> pressOrder(std::vector<BookmarkPlace> places) {
+  if (!places.empty() && places.front().line == 1 && places.front().column == 1) {
+    std::rotate(places.begin(), places.begin() + 1, places.end());
+  }
+  return places;
+}
+
+}  // namespace
+
+std::vector<BookmarkKey> bookmarkKeys(std::span<const uint8_t> text) {
+  std::vector<std::span<const uint8_t>> lines = storedLines(text);
+  std::vector<BookmarkKey> keys;
+  for (int key = 1; key <= 10; ++key) {
+    std::vector<BookmarkPlace> places;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      for (size_t tilde : markersFor(drawnPart(lines[k]), bookmarkCharacter(key))) {
+        places.push_back({static_cast<int>(k + 1), static_cast<int>(tilde + 1)});
+      }
+    }
+    if (!places.empty()) keys.push_back({key, pressOrder(std::move(places))});
+  }
+  return keys;
+}
+
+DocumentInfo describeDocument(const StoredDocument& stored) {
+  std::vector<std::span<const uint8_t>> lines = storedLines(stored.text);
+  DocumentInfo info;
+  info.title = titleText(stored.title);
+  info.lines = lines.size();
+  info.textBytes = stored.text.size();
+  info.lineTableBytes = 2 * (lines.size() + 1);
+  info.viewerBytes = stored.viewerSize;
+  info.roomLeft = roomLeftInSegment(stored.imageSize);
+  info.documentRoom = static_cast<size_t>(roomLeftInSegment(stored.viewerSize));
+  info.bookmarks = bookmarkKeys(stored.text);
+  info.colours = coloursUsed(lines);
+  info.longest = longestLine(lines);
+  return info;
+}
+
+std::string colourName(uint8_t colour) {
+  return kColourNames[colour & 0x0F];
+}
+
+std::string attributeDescription(uint8_t attribute) {
+  uint8_t foreground = attribute & 0x0F;
+  uint8_t background = attribute >> 4;
+  std::string text = colourName(foreground) + " on ";
+  if (background < 8) return text + colourName(background);
+  return text + colourName(background & 0x07) + ", blinking (on " + colourName(background) +
+         " with bright backgrounds)";
+}
+
+std::string withCommas(size_t value) {
+  std::string digits = std::to_string(value);
+  std::string out;
+  for (size_t k = 0; k < digits.size(); ++k) {
+    if (k > 0 && (digits.size() - k) % 3 == 0) out.push_back(',');
+    out.push_back(digits[k]);
+  }
+  return out;
+}
