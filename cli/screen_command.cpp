@@ -6,7 +6,10 @@
 #include <stdexcept>
 
 #include "cli/arguments.h"
+#include "cli/output_file.h"
+#include "cli/screen_picture.h"
 #include "cli/scripted_run.h"
+#include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "converter/document_file.h"
 #include "platform/host/disk_files.h"
@@ -17,11 +20,14 @@
 namespace {
 
 constexpr const char* kHelp =
-    R"(usage: mervalo screen FILE [--keys SCRIPT] [--waiting] [--attrs] [--files DIR]
+    R"(usage: mervalo screen FILE [--keys SCRIPT] [--waiting] [--attrs] [--png OUT.png]
+                     [--html OUT.html] [--bright-backgrounds] [--files DIR]
                      [--lpt1 COMMAND] [--lpt2 COMMAND] [--title TEXT] [--cp437]
+                     [--transliterate]
 
 Runs the viewer on FILE with no terminal: types the keys of SCRIPT, then Esc
-until the viewer ends, and prints the final screen as 25 lines of text.
+until the viewer ends, and prints the final screen as 25 lines of text, or
+draws it as a picture or a web page.
 
   --keys SCRIPT   the keys to type; @PATH reads the script from a file
   --waiting       print the screen the viewer was waiting on when the script
@@ -29,6 +35,16 @@ until the viewer ends, and prints the final screen as 25 lines of text.
                   Escs that end it leave
   --attrs         also print 25 lines of 80 two-digit hex attributes and a
                   last line with the cursor as ROW COL
+  --png OUT.png   draw the screen as the PC shows it instead: 640 x 400
+                  pixels, 8 x 16 a cell, the 16 colours of its text mode, the
+                  console font of Debian's console-data, and blinking text in
+                  its "on" phase
+  --html OUT.html write the screen as a web page instead: the same characters
+                  and colours as text, with no scripts and nothing from
+                  elsewhere
+  --bright-backgrounds
+                  show bit 7 of a colour as a bright background in the
+                  picture or page (default: as blinking, as the PC starts)
   --files DIR     the directory that the names T writes to are relative to
                   (default: the current one)
   --lpt1 COMMAND, --lpt2 COMMAND
@@ -36,7 +52,7 @@ until the viewer ends, and prints the final screen as 25 lines of text.
                   document text on its standard input: a program and its
                   arguments, split at spaces and run without a shell
                   (default: lp)
-  --title TEXT, --cp437
+  --title TEXT, --cp437, --transliterate
                   as for build, when FILE is a text file
 
 A script names keys, separated by spaces:
@@ -71,6 +87,18 @@ std::string filesDirectory(const Arguments& arguments) {
   return *directory;
 }
 
+void writePictures(const Arguments& arguments, const CellScreen& shown) {
+  HighBit highBit =
+      arguments.has("--bright-backgrounds") ? HighBit::brightBackground : HighBit::blink;
+  if (std::optional<std::string> png = arguments.value("--png")) {
+    writeFileAtomically(*png, screenPng(shown, loadConsoleFont(), highBit));
+  }
+  if (std::optional<std::string> html = arguments.value("--html")) {
+    std::string page = screenHtml(shown, highBit);
+    writeFileAtomically(*html, {reinterpret_cast<const uint8_t*>(page.data()), page.size()});
+  }
+}
+
 int screen(const std::vector<std::string>& args) {
   Arguments arguments(args, {{"--keys", true},
                              {"--attrs", false},
@@ -78,8 +106,12 @@ int screen(const std::vector<std::string>& args) {
                              {"--files", true},
                              {"--lpt1", true},
                              {"--lpt2", true},
+                             {"--png", true},
+                             {"--html", true},
+                             {"--bright-backgrounds", false},
                              {"--title", true},
                              {"--cp437", false},
+                             {"--transliterate", false},
                              {"--help", false}});
   if (arguments.has("--help")) {
     std::fputs(kHelp, stdout);
@@ -94,7 +126,11 @@ int screen(const std::vector<std::string>& args) {
   machine.files = &files;
   ScriptedRun run = runScripted(machine, std::move(keys));
   const CellScreen& shown = arguments.has("--waiting") ? run.lastSeen() : run.endScreen;
-  std::fputs(screenDump(shown, arguments.has("--attrs")).c_str(), stdout);
+  if (arguments.has("--png") || arguments.has("--html")) {
+    writePictures(arguments, shown);
+  } else {
+    writeStandardOutput(screenDump(shown, arguments.has("--attrs")));
+  }
   reportWriteFailures("screen", files);
   return kExitOk;
 }

@@ -16,6 +16,8 @@
 #include "converter/builder.h"
 #include "converter/document_file.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -384,6 +386,113 @@ TEST_F(CliWriteTest, AMissingOrFailingPrintCommandIsAFailedWrite) {
   EXPECT_EQ(failing.out, pageBack());
   EXPECT_EQ(failing.err, "mervalo: screen: T cannot print to LPT2: '" + script.string() +
                              " -d office' failed with exit status 3: no printer here\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CliTest, ExtractWritesTheTextThatBuildsTheSameExecutable) {
+  fs::path input = write("notes.txt", "~1fé ☺\ttab\r\n~#1 ~~ ░\n");
+  fs::path exe = dir_ / "NOTES.EXE";
+  ASSERT_EQ(run("build " + input.string() + " -o " + exe.string() + " --title 'Les notes'").status,
+            0);
+  Outcome out = run("extract " + exe.string());
+  ASSERT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out, "~1fé ☺\ttab\n~#1 ~~ ░\n");
+
+  fs::path again = dir_ / "again.txt";
+  ASSERT_EQ(run("extract " + exe.string() + " -o " + again.string()).status, 0);
+  fs::path rebuilt = dir_ / "AGAIN.EXE";
+  ASSERT_EQ(
+      run("build " + again.string() + " -o " + rebuilt.string() + " --title 'Les notes'").status,
+      0);
+  EXPECT_EQ(slurp(rebuilt), slurp(exe));
+
+  Outcome raw = run("extract --cp437 " + exe.string());
+  EXPECT_EQ(raw.out, "~1f\x82 \x01\ttab\r\n~#1 ~~ \xB0\r\n");
+}
+
+TEST_F(CliTest, ExtractRefusesWhatIsNoExecutable) {
+  fs::path text = write("notes.txt", "just text\n");
+  Outcome outcome = run("extract " + text.string());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("notes.txt: not an executable"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+}
+
+TEST_F(CliTest, InfoTellsTheFiguresAsTextAndJson) {
+  fs::path input = write("doc.txt", "~1fone~#1\ntwo ~#1\n~4ethree\n");
+  Outcome text = run("info " + input.string());
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("title         doc.txt\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("lines         3\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("bookmarks     F1  line 1, then line 2\n"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("1F  white on blue (1 escape)"), std::string::npos) << text.out;
+
+  fs::path exe = dir_ / "DOC.EXE";
+  ASSERT_EQ(run("build " + input.string() + " -o " + exe.string()).status, 0);
+  Outcome json = run("info --json " + exe.string());
+  ASSERT_EQ(json.status, 0) << json.err;
+  auto parsed = nlohmann::json::parse(json.out);
+  EXPECT_EQ(parsed["title"], "doc.txt");
+  EXPECT_EQ(parsed["lines"], 3);
+  EXPECT_EQ(parsed["textBytes"], 30);
+  EXPECT_EQ(parsed["lineTableBytes"], 8);
+  EXPECT_EQ(parsed["roomLeft"], parsed["documentRoom"].get<long>() - 38);
+  EXPECT_EQ(parsed["bookmarks"][0]["key"], "F1");
+  EXPECT_EQ(parsed["bookmarks"][0]["places"][1]["line"], 2);
+  EXPECT_EQ(parsed["colours"][1]["attribute"], "4E");
+  EXPECT_EQ(parsed["longestLine"]["line"], 3);
+}
+
+TEST_F(CliTest, CheckExitsOneWithWarningsAndZeroWhenClean) {
+  fs::path clean = write("clean.txt", "~1fall ~~ fine\n");
+  Outcome ok = run("check " + clean.string());
+  EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
+  EXPECT_NE(ok.out.find(clean.string() + ": note: text and line table take 20 of the"),
+            std::string::npos)
+      << ok.out;
+
+  fs::path bad = write("bad.txt", "fine\nprice ~5 each\n");
+  Outcome warned = run("check " + bad.string());
+  EXPECT_EQ(warned.status, 1);
+  EXPECT_EQ(warned.out.substr(0, warned.out.find('\n')),
+            bad.string() +
+                ":2:7: warning: '~5' is no colour escape, a second hex digit is missing: the "
+                "tilde is dropped and '5' shows (write ~~ for a tilde)");
+}
+
+TEST_F(CliTest, BuildPrintsTheWarningsAndBuildsAllTheSame) {
+  fs::path input = write("bad.txt", "price ~5 each\n");
+  fs::path exe = dir_ / "BAD.EXE";
+  Outcome outcome = run("build " + input.string() + " -o " + exe.string());
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.err.find(input.string() + ":1:7: warning:"), std::string::npos) << outcome.err;
+  EXPECT_TRUE(fs::exists(exe));
+}
+
+TEST_F(CliTest, BuildTransliteratesWhenAskedAndSaysHowMany) {
+  fs::path input = write("quotes.txt", "“It’s” — done…\n");
+  fs::path exe = dir_ / "Q.EXE";
+  Outcome refused = run("build " + input.string() + " -o " + exe.string());
+  EXPECT_EQ(refused.status, 1);
+  Outcome outcome = run("build --transliterate " + input.string() + " -o " + exe.string());
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("quotes.txt: note: 5 characters changed"), std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(run("extract " + exe.string()).out, "\"It's\" -- done...\n");
+}
+
+TEST_F(CliTest, HelpNamesEveryVerb) {
+  Outcome help = run("help");
+  for (const char* verb : {"build", "view", "screen", "extract", "info", "check"}) {
+    EXPECT_NE(help.out.find(std::string("  ") + verb + " "), std::string::npos) << verb;
+    Outcome own = run(std::string(verb) + " --help");
+    EXPECT_EQ(own.status, 0) << verb;
+    EXPECT_NE(own.out.find(std::string("usage: mervalo ") + verb), std::string::npos) << verb;
+  }
 }
 
 }  // namespace
