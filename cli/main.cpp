@@ -16,9 +16,10 @@ Turns a plain text file into one small DOS executable that shows it full-screen 
 verbs:
   build INPUT -o OUTPUT [--title TEXT] [--cp437] [--transliterate]
         make the executable OUTPUT from the text file INPUT
-  view FILE [--bright-backgrounds] [--lpt1 COMMAND] [--lpt2 COMMAND] [--title TEXT]
-       [--cp437]
-        read FILE in this terminal, with the viewer the executable carries
+  view FILE [--watch] [--bright-backgrounds] [--lpt1 COMMAND] [--lpt2 COMMAND]
+       [--title TEXT] [--cp437]
+        read FILE in this terminal, with the viewer the executable carries;
+        with --watch, again whenever FILE changes
   screen FILE [--keys SCRIPT] [--attrs] [--png OUT.png] [--html OUT.html]
          [--files DIR] [--lpt1 COMMAND] [--lpt2 COMMAND] [--title TEXT] [--cp437]
         run the viewer on FILE without a terminal, type SCRIPT, and print the

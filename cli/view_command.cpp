@@ -4,6 +4,7 @@
 
 #include "cli/arguments.h"
 #include "cli/verbs.h"
+#include "cli/view_watch.h"
 #include "converter/document_file.h"
 #include "platform/host/disk_files.h"
 #include "platform/host/machine.h"
@@ -13,14 +14,18 @@
 namespace {
 
 constexpr const char* kHelp =
-    R"(usage: mervalo view FILE [--bright-backgrounds] [--lpt1 COMMAND] [--lpt2 COMMAND]
-                    [--title TEXT] [--cp437]
+    R"(usage: mervalo view FILE [--watch] [--bright-backgrounds] [--lpt1 COMMAND]
+                    [--lpt2 COMMAND] [--title TEXT] [--cp437] [--transliterate]
 
 Shows FILE in this terminal with the viewer the executable carries, as it runs
 under DOS: the 80 x 25 screen at the top left, the same keys, and Esc to end,
 which leaves the page above the shell's prompt. The terminal must be at least
 80 x 25.
 
+  --watch               read FILE again whenever it changes on disk, and show it
+                        at the same line and column where the new text still
+                        has them; while it does not build, the error is shown in
+                        place of the page
   --bright-backgrounds  show bit 7 of a colour as a bright background (default:
                         blinking, as the PC's text mode starts)
   --lpt1 COMMAND, --lpt2 COMMAND
@@ -28,7 +33,7 @@ which leaves the page above the shell's prompt. The terminal must be at least
                         document text on its standard input: a program and its
                         arguments, split at spaces and run without a shell
                         (default: lp)
-  --title TEXT, --cp437
+  --title TEXT, --cp437, --transliterate
                         as for build, when FILE is a text file
 
 FILE is an executable made by build, or a text file, converted exactly as build
@@ -45,11 +50,13 @@ stderr when the viewer ends.
 )";
 
 int view(const std::vector<std::string>& args) {
-  Arguments arguments(args, {{"--bright-backgrounds", false},
+  Arguments arguments(args, {{"--watch", false},
+                             {"--bright-backgrounds", false},
                              {"--lpt1", true},
                              {"--lpt2", true},
                              {"--title", true},
                              {"--cp437", false},
+                             {"--transliterate", false},
                              {"--help", false}});
   if (arguments.has("--help")) {
     std::fputs(kHelp, stdout);
@@ -63,13 +70,19 @@ int view(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   const std::string& path = arguments.operands().front();
+  HighBit highBit =
+      arguments.has("--bright-backgrounds") ? HighBit::brightBackground : HighBit::blink;
+  if (arguments.has("--watch")) {
+    DiskFileSink files = hostFiles(arguments, "");
+    viewWatching(path, documentOptions(arguments), highBit, files);
+    reportWriteFailures("view", files);
+    return kExitOk;
+  }
   HostMachine machine;
   machine.titleField = loadDocumentFile(path, documentOptions(arguments), machine.segment);
   DiskFileSink files = hostFiles(arguments, "");
   machine.files = &files;
-  viewInTerminal(machine,
-                 arguments.has("--bright-backgrounds") ? HighBit::brightBackground : HighBit::blink,
-                 runViewer);
+  viewInTerminal(machine, highBit, runViewer);
   // Only now: while the viewer ran, the terminal was its screen.
   reportWriteFailures("view", files);
   return kExitOk;

@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +74,8 @@ class CursesSession {
   CursesSession(const CursesSession&) = delete;
   CursesSession& operator=(const CursesSession&) = delete;
 
+  int inputFd() const { return fileno(input_); }
+
   void end() {
     if (!isendwin()) endwin();
   }
@@ -117,7 +120,8 @@ std::optional<CursesKey> readCurses(int waitMs) {
 // what the viewer drew just as the viewer starts to wait.
 class TerminalKeys : public KeySource {
  public:
-  TerminalKeys(CellScreen& cells, CursesScreen& screen) : cells_(cells), screen_(screen) {}
+  TerminalKeys(CellScreen& cells, CursesScreen& screen, int inputFd, const TerminalWake& wake)
+      : cells_(cells), screen_(screen), inputFd_(inputFd), wake_(wake) {}
 
   uint16_t readKey() override {
     for (;;) {
@@ -127,7 +131,7 @@ class TerminalKeys : public KeySource {
         continue;
       }
       screen_.present(cells_);
-      std::optional<CursesKey> key = readCurses(-1);
+      std::optional<CursesKey> key = waitForKey();
       if (!key) {
         quitting_ = true;  // the terminal has gone
       } else if (isResize(*key)) {
@@ -143,6 +147,21 @@ class TerminalKeys : public KeySource {
   bool quit() const { return quitting_; }
 
  private:
+  // The next key, as readCurses(-1) gives it, while the wake descriptor is watched too.
+  // Curses may hold keys it has read already, so it is asked before the descriptors are.
+  std::optional<CursesKey> waitForKey() {
+    if (wake_.fd < 0) return readCurses(-1);
+    bool inputReady = false;
+    for (;;) {
+      if (std::optional<CursesKey> key = readCurses(0)) return key;
+      if (inputReady) return readCurses(-1);  // bytes that make no key yet, or the end of input
+      pollfd fds[2] = {{inputFd_, POLLIN, 0}, {wake_.fd, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) continue;  // a signal: a resize, or a continued process
+      if (fds[1].revents != 0) wake_.ready();
+      inputReady = fds[0].revents != 0;
+    }
+  }
+
   // Esc, until the viewer ends: it leaves any prompt first.
   uint16_t quitKey() {
     if (++quitKeysGiven_ > kMaxQuitKeys) throw TerminalError("the viewer did not end on Esc");
@@ -176,16 +195,19 @@ class TerminalKeys : public KeySource {
 
   CellScreen& cells_;
   CursesScreen& screen_;
+  int inputFd_;
+  const TerminalWake& wake_;
   bool quitting_ = false;
   int quitKeysGiven_ = 0;
 };
 
 }  // namespace
 
-void viewInTerminal(HostMachine& machine, HighBit highBit, void (*program)()) {
+void viewInTerminal(HostMachine& machine, HighBit highBit, void (*program)(),
+                    const TerminalWake& wake) {
   CursesSession session;
   CursesScreen screen(highBit);
-  TerminalKeys keys(machine.screen, screen);
+  TerminalKeys keys(machine.screen, screen, session.inputFd(), wake);
   machine.keys = &keys;
   {
     AttachedMachine attached(machine);

@@ -1,6 +1,7 @@
 // `mervalo view`: the host viewer on the terminal of standard output.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 
 #include "platform/host/machine.h"
@@ -11,9 +12,17 @@ class TerminalError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A file descriptor to watch beside the keyboard while the viewer waits for a key: when it
+// becomes readable, `ready` runs (and may throw, to end the program's run from the key read).
+struct TerminalWake {
+  int fd = -1;
+  std::function<void()> ready;
+};
+
 // Runs `program`, the viewer, on `machine` (its document loaded, its file sink set) with the
 // terminal as screen and keyboard, until Esc ends it. The terminal is restored afterwards, and rows
 // 0-23 as last shown are printed to its normal screen, so the document stays readable above
 // the shell's prompt; when the user quits because the terminal is too small, nothing is.
 // Throws TerminalError when the terminal cannot be used.
-void viewInTerminal(HostMachine& machine, HighBit highBit, void (*program)());
+void viewInTerminal(HostMachine& machine, HighBit highBit, void (*program)(),
+                    const TerminalWake& wake = {});
