@@ -26,6 +26,12 @@ its escapes set; and its longest line.
 FILE is an executable, or a text file, converted exactly as build converts it.
 )";
 
+std::string signedWithCommas(long value) {
+  std::string text(value < 0 ? 1 : 0, '-');
+  text += withCommas(static_cast<size_t>(std::labs(value)));
+  return text;
+}
+
 std::string hex2(uint8_t value) {
   char text[3];
   std::snprintf(text, sizeof text, "%02X", value);
@@ -52,14 +58,13 @@ std::string infoText(const std::string& path, const DocumentInfo& info) {
   row("line table", withCommas(info.lineTableBytes) + " bytes");
   row("viewer", withCommas(info.viewerBytes) + " bytes");
   size_t used = info.documentRoom - static_cast<size_t>(std::max(0L, info.roomLeft));
-  row("room left",
-      (info.roomLeft < 0 ? "-" : "") + withCommas(static_cast<size_t>(std::labs(info.roomLeft))) +
-          " bytes of " + withCommas(info.documentRoom) + " (" +
-          std::to_string(used * 100 / std::max<size_t>(1, info.documentRoom)) + "% used)");
+  row("room left", signedWithCommas(info.roomLeft) + " bytes of " + withCommas(info.documentRoom) +
+                       " (" + std::to_string(used * 100 / std::max<size_t>(1, info.documentRoom)) +
+                       "% used)");
   if (info.bookmarks.empty()) row("bookmarks", "none");
   for (const BookmarkKey& key : info.bookmarks) {
     row(&key == &info.bookmarks.front() ? "bookmarks" : "",
-        "F" + std::to_string(key.functionKey) + (key.functionKey < 10 ? "  " : " ") +
+        functionKeyName(key.functionKey) + (key.functionKey < 10 ? "  " : " ") +
             placesText(key.places));
   }
   if (info.colours.empty()) row("colours", "none set");
@@ -93,8 +98,7 @@ nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& inf
     for (const BookmarkPlace& place : key.places) {
       places.push_back({{"line", place.line}, {"column", place.column}});
     }
-    json["bookmarks"].push_back(
-        {{"key", "F" + std::to_string(key.functionKey)}, {"places", places}});
+    json["bookmarks"].push_back({{"key", functionKeyName(key.functionKey)}, {"places", places}});
   }
   json["colours"] = nlohmann::ordered_json::array();
   for (const ColourUse& colour : info.colours) {

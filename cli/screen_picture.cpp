@@ -101,8 +101,12 @@ std::string styleSheet() {
 }
 
 std::string spanClass(CellColours colours, bool cursor) {
-  return "f" + std::to_string(colours.foreground) + " b" + std::to_string(colours.background) +
-         (cursor ? " k" : "");
+  std::string name(1, 'f');
+  name += std::to_string(colours.foreground);
+  name += " b";
+  name += std::to_string(colours.background);
+  if (cursor) name += " k";
+  return name;
 }
 
 std::string htmlRow(const CellScreen& screen, int row, HighBit highBit) {
@@ -114,7 +118,9 @@ std::string htmlRow(const CellScreen& screen, int row, HighBit highBit) {
     std::string style = spanClass(cellColours(cell.attribute, highBit), cursor);
     if (style != open) {
       if (!open.empty()) out += "</span>";
-      out += "<span class=\"" + style + "\">";
+      out += "<span class=\"";
+      out += style;
+      out += "\">";
       open = style;
     }
     appendEscaped(out, cp437Glyph(cell.character));

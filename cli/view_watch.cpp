@@ -31,8 +31,8 @@ class FileWatch {
   explicit FileWatch(const std::string& path)
       : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
         name_(std::filesystem::path(path).filename().string()) {
-    std::string directory = std::filesystem::path(path).parent_path().string();
-    if (directory.empty()) directory = ".";
+    std::filesystem::path directory = std::filesystem::path(path).parent_path();
+    if (directory.empty()) directory = std::filesystem::current_path();
     if (fd_ < 0 || inotify_add_watch(fd_, directory.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
       std::string reason = std::strerror(errno);
       if (fd_ >= 0) ::close(fd_);

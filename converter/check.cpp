@@ -38,7 +38,10 @@ std::string placeList(const std::vector<BookmarkPlace>& places) {
   for (size_t k = 0; k < places.size(); ++k) {
     if (k > 0) text += k + 1 == places.size() ? " and " : ", ";
     text += std::to_string(places[k].line);
-    if (lineTwice) text += ":" + std::to_string(places[k].column);
+    if (lineTwice) {
+      text += ':';
+      text += std::to_string(places[k].column);
+    }
   }
   return lineTwice ? text + " (line:column)" : text;
 }
@@ -148,7 +151,7 @@ class Checker {
 
   void checkBookmarkKey(const BookmarkKey& key) {
     if (key.places.size() < 2) return;
-    std::string name = "F" + std::to_string(key.functionKey);
+    std::string name = functionKeyName(key.functionKey);
     std::vector<BookmarkPlace> inInput = key.places;
     for (BookmarkPlace& place : inInput) {
       place.column = conversion_.sourceColumn(static_cast<size_t>(place.line - 1),

@@ -80,7 +80,7 @@ DocumentInfo describeDocument(const StoredDocument& stored) {
   info.lineTableBytes = 2 * (lines.size() + 1);
   info.viewerBytes = stored.viewerSize;
   info.roomLeft = roomLeftInSegment(stored.imageSize);
-  info.documentRoom = static_cast<size_t>(roomLeftInSegment(stored.viewerSize));
+  info.documentRoom = static_cast<size_t>(std::max(0L, roomLeftInSegment(stored.viewerSize)));
   info.bookmarks = bookmarkKeys(stored.text);
   info.colours = coloursUsed(lines);
   info.longest = longestLine(lines);
@@ -98,6 +98,12 @@ std::string attributeDescription(uint8_t attribute) {
   if (background < 8) return text + colourName(background);
   return text + colourName(background & 0x07) + ", blinking (on " + colourName(background) +
          " with bright backgrounds)";
+}
+
+std::string functionKeyName(int functionKey) {
+  std::string name(1, 'F');
+  name += std::to_string(functionKey);
+  return name;
 }
 
 std::string withCommas(size_t value) {

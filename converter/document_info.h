@@ -53,6 +53,9 @@ std::string colourName(uint8_t colour);
 // bright backgrounds)".
 std::string attributeDescription(uint8_t attribute);
 
+// "F1" ... "F10".
+std::string functionKeyName(int functionKey);
+
 // "60,530": a figure with commas between thousands, as the reports write figures.
 std::string withCommas(size_t value);
 
