@@ -1,10 +1,16 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <stdexcept>
 
 #include "cli/arguments.h"
 #include "cli/verbs.h"
 #include "converter/document_file.h"
 #include "platform/host/disk_files.h"
 #include "platform/host/key_script.h"
+#include "platform/host/machine.h"
 
 DocumentOptions documentOptions(const Arguments& arguments) {
   DocumentOptions options;
@@ -38,6 +44,34 @@ std::string transliterationNote(const std::string& path, size_t changed) {
   return path + ": note: " + std::to_string(changed) +
          (changed == 1 ? " character" : " characters") +
          " changed to the nearest code page 437 or ASCII form (--transliterate)";
+}
+
+namespace {
+
+std::vector<uint8_t> readStandardInput() {
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got == 0) return bytes;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(std::string(kStandardInputName) + ": " + std::strerror(errno));
+    }
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+}
+
+}  // namespace
+
+void loadDocumentOperand(const std::string& operand, const DocumentOptions& options,
+                         HostMachine& machine) {
+  if (operand == "-") {
+    machine.titleField =
+        loadDocument(readStandardInput(), kStandardInputName, options, machine.segment);
+  } else {
+    machine.titleField = loadDocumentFile(operand, options, machine.segment);
+  }
 }
 
 int reportingErrors(const char* verb, int (*body)(const std::vector<std::string>&),

@@ -36,7 +36,7 @@ verbs:
   help  this text
 
 FILE is an executable made by build, or a text file, converted exactly as build
-converts it. Run 'mervalo <verb> --help' for the details of a verb.
+converts it; - reads it from standard input. Run 'mervalo <verb> --help' for the details of a verb.
 )";
 
 }  // namespace

@@ -55,6 +55,9 @@ draws it as a picture or a web page.
   --title TEXT, --cp437, --transliterate
                   as for build, when FILE is a text file
 
+FILE - reads the document from standard input, titled "stdin" unless --title
+says otherwise.
+
 A script names keys, separated by spaces:
   Down PgDn F3 Enter Esc Ctrl+C Shift+F1 Num8   keys by name
   "some text"                                   typed character by character
@@ -121,7 +124,7 @@ int screen(const std::vector<std::string>& args) {
   const std::string& path = arguments.operands().front();
   std::vector<uint16_t> keys = parseKeyScript(scriptText(arguments.value("--keys").value_or("")));
   HostMachine machine;
-  machine.titleField = loadDocumentFile(path, documentOptions(arguments), machine.segment);
+  loadDocumentOperand(path, documentOptions(arguments), machine);
   DiskFileSink files = hostFiles(arguments, filesDirectory(arguments));
   machine.files = &files;
   ScriptedRun run = runScripted(machine, std::move(keys));

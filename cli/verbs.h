@@ -22,8 +22,15 @@ inline constexpr int kExitUsage = 2;     // the command line itself is wrong
 void reportError(const std::string& message);
 
 struct DocumentOptions;
+struct HostMachine;
 class Arguments;
 class DiskFileSink;
+
+// Loads the document a verb's FILE operand names: "-" is standard input, read to its end,
+// and named "stdin" in messages and in the default title.
+void loadDocumentOperand(const std::string& operand, const DocumentOptions& options,
+                         HostMachine& machine);
+inline constexpr const char* kStandardInputName = "stdin";
 
 // --title, --cp437 and --transliterate, shared by every verb that converts a text file.
 DocumentOptions documentOptions(const Arguments& arguments);

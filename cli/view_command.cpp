@@ -37,7 +37,8 @@ which leaves the page above the shell's prompt. The terminal must be at least
                         as for build, when FILE is a text file
 
 FILE is an executable made by build, or a text file, converted exactly as build
-converts it.
+converts it; - reads it from standard input (titled "stdin" unless --title
+says otherwise), and the keys still come from the terminal.
 
 T writes the document text, as the executable stores it (markup and CR LF
 line ends included), to the file whose name is typed: a path, relative to the
@@ -79,7 +80,7 @@ int view(const std::vector<std::string>& args) {
     return kExitOk;
   }
   HostMachine machine;
-  machine.titleField = loadDocumentFile(path, documentOptions(arguments), machine.segment);
+  loadDocumentOperand(path, documentOptions(arguments), machine);
   DiskFileSink files = hostFiles(arguments, "");
   machine.files = &files;
   viewInTerminal(machine, highBit, runViewer);

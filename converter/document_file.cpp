@@ -75,7 +75,11 @@ BuiltDocument buildDocumentFromFile(const std::string& path, const DocumentOptio
 }
 
 Pos loadDocumentFile(const std::string& path, const DocumentOptions& options, Segment& segment) {
-  std::vector<uint8_t> file = readWholeFile(path);
+  return loadDocument(readWholeFile(path), path, options, segment);
+}
+
+Pos loadDocument(std::vector<uint8_t> file, const std::string& path, const DocumentOptions& options,
+                 Segment& segment) {
   return aboutFile(path, [&] {
     if (!looksLikeExecutable(file)) file = buildFromText(file, path, options);
     return loadExecutable(file, segment);

@@ -46,4 +46,9 @@ std::vector<uint8_t> buildFromFile(const std::string& path, const DocumentOption
 // with a message ready for the user, beginning with the path.
 Pos loadDocumentFile(const std::string& path, const DocumentOptions& options, Segment& segment);
 
+// The same for a document already read, such as standard input: `name` stands for the path,
+// in messages and as the default title.
+Pos loadDocument(std::vector<uint8_t> file, const std::string& name, const DocumentOptions& options,
+                 Segment& segment);
+
 std::vector<uint8_t> readWholeFile(const std::string& path);

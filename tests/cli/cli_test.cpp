@@ -52,12 +52,13 @@ class CliTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  // Runs mervalo with `arguments` (already quoted for the shell).
-  Outcome run(const std::string& arguments) {
+  // Runs mervalo with `arguments` (already quoted for the shell), standard input read from
+  // `input`.
+  Outcome run(const std::string& arguments, const std::string& input = "/dev/null") {
     fs::path out = dir_ / "stdout";
     fs::path err = dir_ / "stderr";
     std::string command = std::string(MERVALO_BINARY) + " " + arguments + " >" + out.string() +
-                          " 2>" + err.string() + " </dev/null";
+                          " 2>" + err.string() + " <" + input;
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
   }
@@ -217,6 +218,24 @@ TEST_F(CliTest, ScreenReadsAKeyScriptFromAFile) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out.substr(outcome.out.find('\n') + 1, 10), "aaaaaaaaaa");
   EXPECT_EQ(outcome.out.find("aaaaaaaaaaa"), std::string::npos) << "shifted by 20 of 30";
+}
+
+// "-" is standard input, named "stdin" in the title and in messages unless --title names it.
+TEST_F(CliTest, ScreenReadsTheDocumentFromStandardInput) {
+  fs::path input = write("piped.txt", "~1fFrom a pipe\n");
+  Outcome plain = run("screen -", input.string());
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.substr(0, plain.out.find('\n')).find_first_not_of(' '), 37u) << plain.out;
+  EXPECT_NE(plain.out.find("stdin"), std::string::npos);
+  EXPECT_NE(plain.out.find("From a pipe"), std::string::npos);
+  Outcome titled = run("screen - --title Piped", input.string());
+  ASSERT_EQ(titled.status, 0) << titled.err;
+  EXPECT_EQ(titled.out.substr(0, titled.out.find('\n')).find("Piped"), 37u) << titled.out;
+
+  fs::path bad = write("bad.txt", "ok\n\xff\n");
+  Outcome failed = run("screen -", bad.string());
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err.rfind("mervalo: stdin: ", 0), 0u) << failed.err;
 }
 
 }  // namespace
