@@ -14,18 +14,22 @@
 namespace {
 
 constexpr const char* kHelp =
-    R"(usage: mervalo view FILE [--watch] [--bright-backgrounds] [--lpt1 COMMAND]
-                    [--lpt2 COMMAND] [--title TEXT] [--cp437] [--transliterate]
+    R"(usage: mervalo view FILE [--watch] [--rows 24|25] [--bright-backgrounds]
+                    [--lpt1 COMMAND] [--lpt2 COMMAND] [--title TEXT] [--cp437]
+                    [--transliterate]
 
 Shows FILE in this terminal with the viewer the executable carries, as it runs
 under DOS: the 80 x 25 screen at the top left, the same keys, and Esc to end,
-which leaves the page above the shell's prompt. The terminal must be at least
-80 x 25.
+which leaves the page above the shell's prompt. On a terminal of 24 rows, rows
+1-24 show (the text and the status row) and the title goes to the window title
+where the terminal has one. Ctrl+Z suspends, Ctrl+L redraws the terminal.
 
   --watch               read FILE again whenever it changes on disk, and show it
                         at the same line and column where the new text still
                         has them; while it does not build, the error is shown in
                         place of the page
+  --rows 24|25          24: always rows 1-24; 25: all rows, so the terminal must
+                        have 25 (default: 25 where the terminal has them)
   --bright-backgrounds  show bit 7 of a colour as a bright background (default:
                         blinking, as the PC's text mode starts)
   --lpt1 COMMAND, --lpt2 COMMAND
@@ -52,6 +56,7 @@ stderr when the viewer ends.
 
 int view(const std::vector<std::string>& args) {
   Arguments arguments(args, {{"--watch", false},
+                             {"--rows", true},
                              {"--bright-backgrounds", false},
                              {"--lpt1", true},
                              {"--lpt2", true},
@@ -64,6 +69,12 @@ int view(const std::vector<std::string>& args) {
     return kExitOk;
   }
   if (arguments.operands().size() != 1) throw UsageError("give one FILE");
+  TerminalViewOptions options;
+  if (arguments.has("--bright-backgrounds")) options.highBit = HighBit::brightBackground;
+  if (std::optional<std::string> rows = arguments.value("--rows")) {
+    if (*rows != "24" && *rows != "25") throw UsageError("--rows takes 24 or 25");
+    options.rows = std::stoi(*rows);
+  }
   if (!isatty(STDOUT_FILENO)) {
     reportError(
         "view: standard output is not a terminal; to print the screen as text, use "
@@ -71,11 +82,10 @@ int view(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   const std::string& path = arguments.operands().front();
-  HighBit highBit =
-      arguments.has("--bright-backgrounds") ? HighBit::brightBackground : HighBit::blink;
   if (arguments.has("--watch")) {
+    if (path == "-") throw UsageError("--watch needs a file: standard input cannot change");
     DiskFileSink files = hostFiles(arguments, "");
-    viewWatching(path, documentOptions(arguments), highBit, files);
+    viewWatching(path, documentOptions(arguments), options, files);
     reportWriteFailures("view", files);
     return kExitOk;
   }
@@ -83,7 +93,7 @@ int view(const std::vector<std::string>& args) {
   loadDocumentOperand(path, documentOptions(arguments), machine);
   DiskFileSink files = hostFiles(arguments, "");
   machine.files = &files;
-  viewInTerminal(machine, highBit, runViewer);
+  viewInTerminal(machine, options, runViewer);
   // Only now: while the viewer ran, the terminal was its screen.
   reportWriteFailures("view", files);
   return kExitOk;

@@ -237,8 +237,8 @@ void watchedProgram() {
 
 }  // namespace
 
-void viewWatching(const std::string& path, const DocumentOptions& options, HighBit highBit,
-                  FileSink& files) {
+void viewWatching(const std::string& path, const DocumentOptions& options,
+                  const TerminalViewOptions& terminal, FileSink& files) {
   auto machine = std::make_unique<HostMachine>();
   machine->files = &files;
   WatchedView view(*machine, path, options);
@@ -247,7 +247,7 @@ void viewWatching(const std::string& path, const DocumentOptions& options, HighB
                       if (view.fileChanged()) throw FileChanged{};
                     }};
   try {
-    viewInTerminal(*machine, highBit, watchedProgram, wake);
+    viewInTerminal(*machine, terminal, watchedProgram, wake);
   } catch (...) {
     watched = nullptr;
     throw;

@@ -61,12 +61,12 @@ void appendRow(std::string& out, const CellScreen& cells, int row, ColorDepth de
 
 }  // namespace
 
-std::string shellRows(const CellScreen& cells, int rows, ColorDepth depth, HighBit highBit,
-                      int terminalColumns) {
+std::string shellRows(const CellScreen& cells, int first, int last, ColorDepth depth,
+                      HighBit highBit, int terminalColumns) {
   bool wrapsAtOnce =
       terminalColumns == CellScreen::kColumns && tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   std::string out;
-  for (int row = 0; row < rows; ++row) {
+  for (int row = first; row <= last; ++row) {
     appendRow(out, cells, row, depth, highBit);
     if (!wrapsAtOnce) out += '\n';
   }

@@ -6,9 +6,9 @@
 #include "platform/host/cell_screen.h"
 #include "platform/terminal/terminal_colors.h"
 
-// Rows 0 to `rows` - 1 of `cells` as text for the terminal curses was set up for, in their
+// Rows `first` to `last` of `cells` as text for the terminal curses was set up for, in their
 // colours (terminfo's sequences), each ending with the colours reset and a line end.
 // `terminalColumns` is the terminal's width: on an 80-column terminal that wraps at once
 // after the last column, the line end is left out.
-std::string shellRows(const CellScreen& cells, int rows, ColorDepth depth, HighBit highBit,
-                      int terminalColumns);
+std::string shellRows(const CellScreen& cells, int first, int last, ColorDepth depth,
+                      HighBit highBit, int terminalColumns);

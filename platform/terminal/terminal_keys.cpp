@@ -28,11 +28,13 @@ constexpr CodedKey kCodedKeys[] = {
     {KEY_BACKSPACE, "Backspace"},
     {KEY_ENTER, "Enter"},
     {KEY_BTAB, "Shift+Tab"},
-    // The keypad's corners, as terminals report them with NumLock off.
-    {KEY_A1, "Home"},
-    {KEY_A3, "PgUp"},
-    {KEY_C1, "End"},
-    {KEY_C3, "PgDn"},
+    // The keypad's corners and centre, as the keys of a PC keypad with NumLock on.
+    {KEY_A1, "Num7"},
+    {KEY_A3, "Num9"},
+    {KEY_B2, "Num5"},
+    {KEY_C1, "Num1"},
+    {KEY_C3, "Num3"},
+    {KEY_BEG, "Num5"},
     // Shift does not change the word of a grey cursor key.
     {KEY_SR, "Up"},
     {KEY_SF, "Down"},
@@ -54,8 +56,41 @@ struct ExtendedKey {
 };
 
 constexpr ExtendedKey kExtendedKeys[] = {
-    {"kLFT5", "Ctrl+Left"}, {"kRIT5", "Ctrl+Right"}, {"kHOM5", "Ctrl+Home"},
-    {"kEND5", "Ctrl+End"},  {"kPRV5", "Ctrl+PgUp"},  {"kNXT5", "Ctrl+PgDn"},
+    {"kLFT5", "Ctrl+Left"},
+    {"kRIT5", "Ctrl+Right"},
+    {"kHOM5", "Ctrl+Home"},
+    {"kEND5", "Ctrl+End"},
+    {"kPRV5", "Ctrl+PgUp"},
+    {"kNXT5", "Ctrl+PgDn"},
+    // The application keypad (some of these are standard keys, which curses may also know
+    // by their codes).
+    {"ka1", "Num7"},
+    {"ka2", "Num8"},
+    {"ka3", "Num9"},
+    {"kb1", "Num4"},
+    {"kb2", "Num5"},
+    {"kb3", "Num6"},
+    {"kc1", "Num1"},
+    {"kc2", "Num2"},
+    {"kc3", "Num3"},
+    {"kp5", "Num5"},
+    {"kpZRO", "Num0"},
+    {"kpDOT", "Num."},
+    {"kpADD", "Num+"},
+    {"kpSUB", "Num-"},
+    {"kpMUL", "Num*"},
+    {"kpDIV", "Num/"},
+    {"kent", "Enter"},
+};
+
+// What the keypad sends in application mode (which the viewer asks for), after ESC O. The
+// keypad's equals sign and comma have no key on a PC keypad and are left out.
+constexpr KeypadSequence kKeypadSequences[] = {
+    {"\033Oj", "kpMUL"}, {"\033Ok", "kpADD"}, {"\033Om", "kpSUB"}, {"\033On", "kpDOT"},
+    {"\033Oo", "kpDIV"}, {"\033Op", "kpZRO"}, {"\033Oq", "kc1"},   {"\033Or", "kc2"},
+    {"\033Os", "kc3"},   {"\033Ot", "kb1"},   {"\033Ou", "kb2"},   {"\033Ov", "kb3"},
+    {"\033Ow", "ka1"},   {"\033Ox", "ka2"},   {"\033Oy", "ka3"},   {"\033OM", "kent"},
+    {"\033OE", "kp5"},
 };
 
 // Terminals number modified function keys on from F12, as xterm does: F13-F24 are
@@ -127,6 +162,10 @@ bool isAsciiLetter(uint32_t c) {
 }
 
 }  // namespace
+
+std::span<const KeypadSequence> keypadSequences() {
+  return kKeypadSequences;
+}
 
 std::optional<uint16_t> biosKeyFor(const CursesKey& key) {
   if (key.kind == CursesKey::Kind::keyCode) return keyCodeWord(key);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 // One read from curses (wget_wch): a character, or a key code for a key the terminal
@@ -26,9 +27,19 @@ struct CursesKey {
   }
 };
 
+// A sequence the numeric keypad sends in application mode, and the terminfo name of its
+// key. Terminal entries often lack some of them (tmux's and screen's lack all): the front
+// end teaches curses those under codes of its own, and names the codes so.
+struct KeypadSequence {
+  std::string_view sequence;
+  std::string_view capability;
+};
+std::span<const KeypadSequence> keypadSequences();
+
 // The key word for one read, or nothing for keys a PC keyboard has no word for (F11,
 // Ctrl+Up, a mouse event, a character code page 437 cannot show). An Esc character alone
-// is the Esc key.
+// is the Esc key. The numeric keypad gives the words of a PC keypad with NumLock on: the
+// viewer sees the cursor key's scan code, a prompt the digit.
 std::optional<uint16_t> biosKeyFor(const CursesKey& key);
 
 // The key word for an Esc character that came at once with `next`: terminals send Alt+key

@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,21 +11,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host/keyboard.h"
-#include "platform/terminal/curses_screen.h"
 #include "platform/terminal/shell_rows.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminfo.h"
 
 namespace {
 
-constexpr int kEscDelayMs = 25;        // how long a lone Esc waits for the rest of a sequence
-constexpr int kRowsLeftOnScreen = 24;  // the title row and the text window; not the status row
+constexpr int kEscDelayMs = 25;    // how long a lone Esc waits for the rest of a sequence
+constexpr int kLastShellRow = 23;  // rows up to the text window's last stay above the prompt
+constexpr char32_t kCtrlL = 0x0C;
+constexpr char32_t kCtrlZ = 0x1A;
 
 // The glyphs are sent as UTF-8 whatever the locale says: a locale without a UTF-8 character
-// set would otherwise leave curses unable to show most of code page 437. Only the character
+// set would otherwise leave curses unable to read most of code page 437. Only the character
 // set matters here, and setting only it is quicker.
 void useUtf8() {
   std::setlocale(LC_CTYPE, "");
@@ -39,102 +45,209 @@ FILE* keyboard() {
   return tty;
 }
 
-std::string unusableTerminal() {
+std::string terminalName() {
   const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return "TERM is not set; cannot drive the terminal";
-  return std::string("the terminal type '") + term + "' is not known to terminfo";
+  return term == nullptr ? "" : term;
 }
 
-// Curses from setup to restoring the terminal.
+// Refuses, before curses changes anything, a terminal terminfo does not know or one that
+// cannot put the cursor where the viewer draws.
+void requireAddressableTerminal() {
+  std::string term = terminalName();
+  if (term.empty()) throw TerminalError("TERM is not set; cannot drive the terminal");
+  switch (terminalEntry(STDOUT_FILENO)) {
+    case TerminalEntry::unknown:
+      throw TerminalError("the terminal type '" + term + "' is not known to terminfo");
+    case TerminalEntry::cannotAddress:
+      throw TerminalError("the terminal type '" + term +
+                          "' cannot move the cursor; view needs a terminal that can");
+    case TerminalEntry::usable:
+      break;
+  }
+}
+
+void send(const std::string& bytes) {
+  for (size_t sent = 0; sent < bytes.size();) {
+    ssize_t written = ::write(STDOUT_FILENO, bytes.data() + sent, bytes.size() - sent);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // the terminal has gone; reading keys will end the view
+    sent += static_cast<size_t>(written);
+  }
+}
+
+volatile sig_atomic_t suspendAsked = 0;
+
+void askToSuspend(int) {
+  suspendAsked = 1;
+}
+
+// Curses from setup to restoring the terminal. Curses reads the keys and follows the
+// terminal's size; the screen is written by TerminalScreen alone. Keys are read through a
+// pad, which curses never refreshes, so that curses writes nothing between our updates.
 class CursesSession {
  public:
-  CursesSession() : input_(keyboard()) {
+  CursesSession() {
+    requireAddressableTerminal();
+    input_ = keyboard();
     useUtf8();
+    // A stop signal from outside is handled where keys are read, as Ctrl+Z is; with a
+    // handler in place, curses installs none of its own.
+    struct sigaction ask {};
+    ask.sa_handler = askToSuspend;
+    sigemptyset(&ask.sa_mask);
+    sigaction(SIGTSTP, &ask, &oldStop_);
     // The terminal's own size, not one LINES and COLUMNS in the environment would impose.
     unsetenv("LINES");
     unsetenv("COLUMNS");
     screen_ = newterm(nullptr, stdout, input_);
     if (screen_ == nullptr) {
+      restoreSignals();
       if (input_ != stdin) std::fclose(input_);
-      throw TerminalError(unusableTerminal());
+      throw TerminalError("the terminal type '" + terminalName() + "' is not known to terminfo");
     }
     if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
-    raw();  // Ctrl+C and Ctrl+Z are keys here, as they are to the viewer under DOS
+    raw();  // Ctrl+C is a key here, as it is to the viewer under DOS
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
-    intrflush(stdscr, FALSE);
-    idlok(stdscr, TRUE);  // lets curses scroll the terminal instead of redrawing rows
+    keys_ = newpad(1, 1);
+    keypad(keys_, TRUE);
+    intrflush(keys_, FALSE);
+    defineKeypadSequences();
   }
   ~CursesSession() {
     end();
+    delwin(keys_);
     delscreen(screen_);
+    restoreSignals();
     if (input_ != stdin) std::fclose(input_);
   }
   CursesSession(const CursesSession&) = delete;
   CursesSession& operator=(const CursesSession&) = delete;
 
+  WINDOW* keys() const { return keys_; }
   int inputFd() const { return fileno(input_); }
+
+  // The name a key code stands for: our own codes for keypad sequences first, then curses'.
+  std::string_view capabilityOf(int code) const {
+    auto own = ownCodes_.find(code);
+    if (own != ownCodes_.end()) return own->second;
+    const char* name = keyname(code);
+    return name == nullptr ? "" : name;
+  }
 
   void end() {
     if (!isendwin()) endwin();
   }
 
- private:
-  FILE* input_;
-  SCREEN* screen_ = nullptr;
-};
+  // Ends curses, stops the process as the shell's job control expects, and takes the
+  // terminal back once the shell continues it.
+  void suspend() {
+    end();
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction ask {};
+    sigaction(SIGTSTP, &stop, &ask);
+    kill(0, SIGTSTP);
+    sigaction(SIGTSTP, &ask, nullptr);
+    suspendAsked = 0;
+    doupdate();  // program modes, the alternate screen and the keypad mode again
+  }
 
-bool fitsTheScreen() {
-  return LINES >= CellScreen::kRows && COLS >= CellScreen::kColumns;
-}
+ private:
+  void defineKeypadSequences() {
+    int code = KEY_MAX;
+    for (const KeypadSequence& keypad : keypadSequences()) {
+      std::string sequence(keypad.sequence);
+      if (key_defined(sequence.c_str()) != 0) continue;  // known to terminfo, or a prefix
+      while (++code < KEY_MAX + kOwnCodeRange && isBound(code)) {
+      }
+      if (code >= KEY_MAX + kOwnCodeRange) return;
+      if (define_key(sequence.c_str(), code) == OK) ownCodes_[code] = keypad.capability;
+    }
+  }
+
+  static bool isBound(int code) {
+    char* bound = keybound(code, 0);
+    std::free(bound);
+    return bound != nullptr;
+  }
+
+  void restoreSignals() { sigaction(SIGTSTP, &oldStop_, nullptr); }
+
+  static constexpr int kOwnCodeRange = 4096;
+
+  FILE* input_ = nullptr;
+  SCREEN* screen_ = nullptr;
+  WINDOW* keys_ = nullptr;
+  struct sigaction oldStop_ {};
+  std::map<int, std::string_view> ownCodes_;
+};
 
 bool isResize(const CursesKey& key) {
   return key.kind == CursesKey::Kind::keyCode && key.value == KEY_RESIZE;
 }
 
-bool isQuit(const CursesKey& key) {
-  return key.kind == CursesKey::Kind::character &&
-         (key.value == 'q' || key.value == 'Q' || key.value == 0x1B);
+bool isCharacter(const CursesKey& key, char32_t c) {
+  return key.kind == CursesKey::Kind::character && key.value == c;
 }
 
-// One read; nothing when no key came in time or the input has ended. `waitMs` < 0 waits as
-// long as it takes, through signals that interrupt it (a stopped and continued process).
-std::optional<CursesKey> readCurses(int waitMs) {
-  wtimeout(stdscr, waitMs);
-  wint_t value = 0;
-  int status;
-  do {
-    errno = 0;
-    status = wget_wch(stdscr, &value);
-  } while (status == ERR && waitMs < 0 && errno == EINTR);
-  if (status == ERR) return std::nullopt;
-  if (status == KEY_CODE_YES) {
-    const char* name = keyname(static_cast<int>(value));
-    return CursesKey::keyCode(static_cast<int>(value), name ? name : "");
+bool isQuit(const CursesKey& key) {
+  return isCharacter(key, 'q') || isCharacter(key, 'Q') || isCharacter(key, 0x1B);
+}
+
+// `text` in lines of at most `width` columns, broken between words where it can be, and no
+// more than `height` lines.
+std::vector<std::string> wrapped(const std::string& text, int width, int height) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    std::string word = text.substr(at, end == std::string::npos ? end : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    while (static_cast<int>(line.size()) > width) {
+      lines.push_back(line.substr(0, static_cast<size_t>(width)));
+      line.erase(0, static_cast<size_t>(width));
+    }
   }
-  return CursesKey::character(static_cast<char32_t>(value));
+  if (!line.empty()) lines.push_back(line);
+  if (static_cast<int>(lines.size()) > height) lines.resize(static_cast<size_t>(height));
+  return lines;
 }
 
 // The viewer's keyboard. Every read first presents the cell screen, so the terminal shows
 // what the viewer drew just as the viewer starts to wait.
 class TerminalKeys : public KeySource {
  public:
-  TerminalKeys(CellScreen& cells, CursesScreen& screen, int inputFd, const TerminalWake& wake)
-      : cells_(cells), screen_(screen), inputFd_(inputFd), wake_(wake) {}
+  TerminalKeys(CellScreen& cells, CursesSession& session, TerminalScreen& screen,
+               std::optional<int> rows, const TerminalWake& wake)
+      : cells_(cells), session_(session), screen_(screen), rows_(rows), wake_(wake) {
+    followTheSize();
+  }
 
   uint16_t readKey() override {
     for (;;) {
       if (quitting_) return quitKey();
-      if (!fitsTheScreen() && !waitUntilItFits()) {
+      if (suspendAsked) suspend();
+      if (!fits() && !waitUntilItFits()) {
         quitting_ = true;
         continue;
       }
-      screen_.present(cells_);
+      send(screen_.present(cells_));
       std::optional<CursesKey> key = waitForKey();
       if (!key) {
-        quitting_ = true;  // the terminal has gone
+        if (!suspendAsked) quitting_ = true;  // the terminal has gone
       } else if (isResize(*key)) {
+        followTheSize();
+      } else if (isCharacter(*key, kCtrlZ)) {
+        suspend();
+      } else if (isCharacter(*key, kCtrlL)) {
         screen_.invalidate();
       } else if (std::optional<uint16_t> word = wordFor(*key)) {
         return *word;
@@ -145,18 +258,57 @@ class TerminalKeys : public KeySource {
   // Whether the user left without the document being shown (a terminal too small, or one
   // that went away).
   bool quit() const { return quitting_; }
+  bool fits() const { return COLS >= CellScreen::kColumns && LINES >= neededRows(); }
+  const ScreenLayout& layout() const { return layout_; }
 
  private:
-  // The next key, as readCurses(-1) gives it, while the wake descriptor is watched too.
-  // Curses may hold keys it has read already, so it is asked before the descriptors are.
+  int neededRows() const { return rows_.value_or(CellScreen::kRows - 1); }
+
+  // All 25 rows where they fit and the user asked for no fewer, else rows 1-24.
+  void followTheSize() {
+    bool allRows = rows_ ? *rows_ == CellScreen::kRows : LINES >= CellScreen::kRows;
+    layout_ = allRows ? ScreenLayout{0, CellScreen::kRows} : ScreenLayout{1, CellScreen::kRows - 1};
+    screen_.resize(LINES, COLS, layout_);
+  }
+
+  void suspend() {
+    send(screen_.leave());
+    session_.suspend();
+    followTheSize();
+  }
+
+  // One read; nothing when no key came in time, the input has ended, or a stop was asked
+  // for. `waitMs` < 0 waits as long as it takes, through other signals.
+  std::optional<CursesKey> read(int waitMs) {
+    WINDOW* window = session_.keys();
+    wtimeout(window, waitMs);
+    wint_t value = 0;
+    int status;
+    do {
+      errno = 0;
+      status = wget_wch(window, &value);
+    } while (status == ERR && waitMs < 0 && errno == EINTR && !suspendAsked);
+    if (status == ERR) return std::nullopt;
+    if (status == KEY_CODE_YES) {
+      int code = static_cast<int>(value);
+      return CursesKey::keyCode(code, session_.capabilityOf(code));
+    }
+    return CursesKey::character(static_cast<char32_t>(value));
+  }
+
+  // The next key, as read(-1) gives it, while the wake descriptor is watched too. Curses may
+  // hold keys it has read already, so it is asked before the descriptors are.
   std::optional<CursesKey> waitForKey() {
-    if (wake_.fd < 0) return readCurses(-1);
+    if (wake_.fd < 0) return read(-1);
     bool inputReady = false;
     for (;;) {
-      if (std::optional<CursesKey> key = readCurses(0)) return key;
-      if (inputReady) return readCurses(-1);  // bytes that make no key yet, or the end of input
-      pollfd fds[2] = {{inputFd_, POLLIN, 0}, {wake_.fd, POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0) continue;  // a signal: a resize, or a continued process
+      if (std::optional<CursesKey> key = read(0)) return key;
+      if (inputReady) return read(-1);  // bytes that make no key yet, or the end of input
+      pollfd fds[2] = {{session_.inputFd(), POLLIN, 0}, {wake_.fd, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) {
+        if (suspendAsked) return std::nullopt;
+        continue;  // another signal: a resize, or a continued process
+      }
       if (fds[1].revents != 0) wake_.ready();
       inputReady = fds[0].revents != 0;
     }
@@ -171,21 +323,32 @@ class TerminalKeys : public KeySource {
   // An Esc is Alt held with the key that comes with it at once, if any does.
   std::optional<uint16_t> wordFor(const CursesKey& key) {
     if (key.kind != CursesKey::Kind::character || key.value != 0x1B) return biosKeyFor(key);
-    std::optional<CursesKey> next = readCurses(0);
+    std::optional<CursesKey> next = read(0);
     if (!next) return biosKeyFor(key);
     if (isResize(*next)) {
-      screen_.invalidate();
+      followTheSize();
       return biosKeyFor(key);
     }
     return biosKeyForEscWith(*next);
   }
 
-  // The message until the terminal is large enough (true) or the user quits (false).
+  // A message until the terminal is large enough (true) or the user quits (false).
   bool waitUntilItFits() {
-    while (!fitsTheScreen()) {
-      screen_.showTooSmall(LINES, COLS);
-      std::optional<CursesKey> key = readCurses(-1);
-      if (!key || isQuit(*key)) return false;
+    while (!fits()) {
+      std::string text = "Terminal " + std::to_string(COLS) + " x " + std::to_string(LINES) +
+                         ", needs " + std::to_string(CellScreen::kColumns) + " x " +
+                         std::to_string(neededRows()) + ": enlarge it, or press q to quit";
+      send(screen_.message(wrapped(text, COLS, LINES)));
+      std::optional<CursesKey> key = read(-1);
+      if (!key && suspendAsked) {
+        suspend();
+      } else if (!key || isQuit(*key)) {
+        return false;
+      } else if (isResize(*key)) {
+        followTheSize();
+      } else if (isCharacter(*key, kCtrlZ)) {
+        suspend();
+      }
     }
     screen_.invalidate();
     return true;
@@ -194,20 +357,22 @@ class TerminalKeys : public KeySource {
   static constexpr int kMaxQuitKeys = 16;
 
   CellScreen& cells_;
-  CursesScreen& screen_;
-  int inputFd_;
+  CursesSession& session_;
+  TerminalScreen& screen_;
+  std::optional<int> rows_;
   const TerminalWake& wake_;
+  ScreenLayout layout_;
   bool quitting_ = false;
   int quitKeysGiven_ = 0;
 };
 
 }  // namespace
 
-void viewInTerminal(HostMachine& machine, HighBit highBit, void (*program)(),
+void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options, void (*program)(),
                     const TerminalWake& wake) {
   CursesSession session;
-  CursesScreen screen(highBit);
-  TerminalKeys keys(machine.screen, screen, session.inputFd(), wake);
+  TerminalScreen screen(TerminalCapabilities::fromTerminfo(), options.highBit);
+  TerminalKeys keys(machine.screen, session, screen, options.rows, wake);
   machine.keys = &keys;
   {
     AttachedMachine attached(machine);
@@ -215,10 +380,13 @@ void viewInTerminal(HostMachine& machine, HighBit highBit, void (*program)(),
   }
   machine.keys = nullptr;
   int columns = COLS;
-  bool leaveDocument = !keys.quit() && fitsTheScreen();
+  bool leaveDocument = !keys.quit() && keys.fits();
+  int firstRow = keys.layout().firstRow;
+  send(screen.leave());
   session.end();
   if (!leaveDocument) return;
-  std::string rows = shellRows(machine.screen, kRowsLeftOnScreen, screen.depth(), highBit, columns);
+  std::string rows =
+      shellRows(machine.screen, firstRow, kLastShellRow, screen.depth(), options.highBit, columns);
   std::fwrite(rows.data(), 1, rows.size(), stdout);
   std::fflush(stdout);
 }

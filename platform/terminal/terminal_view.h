@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/host/machine.h"
@@ -19,10 +20,17 @@ struct TerminalWake {
   std::function<void()> ready;
 };
 
+struct TerminalViewOptions {
+  HighBit highBit = HighBit::blink;
+  // 25: every row, on a terminal of at least 25 rows. 24: rows 1-24, the title in the
+  // window title. Unset: 25 where the terminal has them, else 24.
+  std::optional<int> rows;
+};
+
 // Runs `program`, the viewer, on `machine` (its document loaded, its file sink set) with the
-// terminal as screen and keyboard, until Esc ends it. The terminal is restored afterwards, and rows
-// 0-23 as last shown are printed to its normal screen, so the document stays readable above
-// the shell's prompt; when the user quits because the terminal is too small, nothing is.
-// Throws TerminalError when the terminal cannot be used.
-void viewInTerminal(HostMachine& machine, HighBit highBit, void (*program)(),
+// terminal as screen and keyboard, until Esc ends it. The terminal is restored afterwards, and the
+// rows up to the text window's last, as last shown, are printed to its normal screen, so the
+// document stays readable above the shell's prompt; when the user quits because the
+// terminal is too small, nothing is. Throws TerminalError when the terminal cannot be used.
+void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options, void (*program)(),
                     const TerminalWake& wake = {});

@@ -64,14 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ins", code(KEY_IC), 0x5200}, KeyCase{"Del", code(KEY_DC), 0x5300},
         KeyCase{"Backspace key", code(KEY_BACKSPACE), 0x0E08},
         KeyCase{"keypad Enter", code(KEY_ENTER), 0x1C0D},
-        KeyCase{"Shift+Tab", code(KEY_BTAB), 0x0F00},
-        KeyCase{"keypad 7 without NumLock", code(KEY_A1), 0x4700},
-        KeyCase{"keypad 9 without NumLock", code(KEY_A3), 0x4900},
-        KeyCase{"keypad 1 without NumLock", code(KEY_C1), 0x4F00},
-        KeyCase{"keypad 3 without NumLock", code(KEY_C3), 0x5100},
-        KeyCase{"keypad 5 without NumLock", code(KEY_B2), std::nullopt},
-        KeyCase{"Shift+Up", code(KEY_SR), 0x4800}, KeyCase{"Shift+Down", code(KEY_SF), 0x5000},
-        KeyCase{"Shift+Left", code(KEY_SLEFT), 0x4B00},
+        KeyCase{"Shift+Tab", code(KEY_BTAB), 0x0F00}, KeyCase{"Shift+Up", code(KEY_SR), 0x4800},
+        KeyCase{"Shift+Down", code(KEY_SF), 0x5000}, KeyCase{"Shift+Left", code(KEY_SLEFT), 0x4B00},
         KeyCase{"Shift+PgDn", code(KEY_SNEXT), 0x5100}, KeyCase{"Shift+Del", code(KEY_SDC), 0x5300},
         KeyCase{"Ctrl+Left", code(KEY_MAX + 7, "kLFT5"), 0x7300},
         KeyCase{"Ctrl+Right", code(KEY_MAX + 8, "kRIT5"), 0x7400},
@@ -82,6 +76,31 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ctrl+Up", code(KEY_MAX + 13, "kUP5"), std::nullopt},
         KeyCase{"Alt+Left", code(KEY_MAX + 14, "kLFT3"), std::nullopt},
         KeyCase{"a mouse event", code(KEY_MOUSE), std::nullopt}),
+    caseName<KeyCase>);
+
+// The keypad in application mode, as a PC keypad with NumLock on: the cursor key's scan code
+// with the digit. Curses knows some of its keys by standard codes, the rest by name.
+INSTANTIATE_TEST_SUITE_P(
+    Keypad, BiosKeyTest,
+    ::testing::Values(KeyCase{"keypad 7 as KEY_A1", code(KEY_A1), 0x4737},
+                      KeyCase{"keypad 9 as KEY_A3", code(KEY_A3), 0x4939},
+                      KeyCase{"keypad 5 as KEY_B2", code(KEY_B2), 0x4C35},
+                      KeyCase{"keypad 1 as KEY_C1", code(KEY_C1), 0x4F31},
+                      KeyCase{"keypad 3 as KEY_C3", code(KEY_C3), 0x5133},
+                      KeyCase{"keypad 5 as KEY_BEG", code(KEY_BEG), 0x4C35},
+                      KeyCase{"keypad 8", code(KEY_MAX + 20, "ka2"), 0x4838},
+                      KeyCase{"keypad 4", code(KEY_MAX + 21, "kb1"), 0x4B34},
+                      KeyCase{"keypad 6", code(KEY_MAX + 22, "kb3"), 0x4D36},
+                      KeyCase{"keypad 2", code(KEY_MAX + 23, "kc2"), 0x5032},
+                      KeyCase{"keypad 0", code(KEY_MAX + 24, "kpZRO"), 0x5230},
+                      KeyCase{"keypad point", code(KEY_MAX + 25, "kpDOT"), 0x532E},
+                      KeyCase{"keypad plus", code(KEY_MAX + 26, "kpADD"), 0x4E2B},
+                      KeyCase{"keypad minus", code(KEY_MAX + 27, "kpSUB"), 0x4A2D},
+                      KeyCase{"keypad times", code(KEY_MAX + 28, "kpMUL"), 0x372A},
+                      KeyCase{"keypad divide", code(KEY_MAX + 29, "kpDIV"), 0x352F},
+                      KeyCase{"keypad 7 by name", code(KEY_MAX + 30, "ka1"), 0x4737},
+                      KeyCase{"keypad Enter by name", code(KEY_MAX + 31, "kent"), 0x1C0D},
+                      KeyCase{"keypad comma", code(KEY_MAX + 32, "kpCMA"), std::nullopt}),
     caseName<KeyCase>);
 
 INSTANTIATE_TEST_SUITE_P(FunctionKeys, BiosKeyTest,

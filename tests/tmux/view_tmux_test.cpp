@@ -101,6 +101,13 @@ std::string describe(const PaneCell& cell) {
          (cell.blink ? " blink" : "") + (cell.reverse ? " reverse" : "");
 }
 
+// Whether a user can tell the cells apart: of a blank, only the background shows.
+bool looksAlike(const PaneCell& a, const PaneCell& b) {
+  auto blank = [](const PaneCell& c) { return c.glyph == " " && !c.reverse; };
+  if (blank(a) && blank(b)) return a.background == b.background;
+  return a == b;
+}
+
 // The first few cells where `shown` differs from `expected` (which may cover only the top
 // rows), or "" when none does.
 std::string differences(const PaneRows& expected, const PaneRows& shown) {
@@ -110,7 +117,7 @@ std::string differences(const PaneRows& expected, const PaneRows& shown) {
     for (size_t column = 0; column < expected[row].size() && reported < 5; ++column) {
       std::optional<PaneCell> actual;
       if (row < shown.size() && column < shown[row].size()) actual = shown[row][column];
-      if (actual == expected[row][column]) continue;
+      if (actual && looksAlike(*actual, expected[row][column])) continue;
       out += "row " + std::to_string(row) + " column " + std::to_string(column) + ": expected " +
              describe(expected[row][column]) + ", shown " +
              (actual ? describe(*actual) : std::string("nothing")) + "\n";

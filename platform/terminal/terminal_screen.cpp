@@ -1,0 +1,618 @@
+#include "platform/terminal/terminal_screen.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+
+#include "platform/host/cp437.h"
+
+namespace {
+
+constexpr int kColumns = CellScreen::kColumns;
+constexpr int kShortRepeat = 4;      // one-step motions repeated at most this often
+constexpr int kMinShiftedCells = 8;  // fewer moved cells are not worth moving the row
+
+bool isBlank(const TerminalCell& cell) {
+  return cell.glyph == U' ' && !cell.style.reverse;
+}
+
+std::string repeated(const std::string& step, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += step;
+  return out;
+}
+
+void keepShorter(std::optional<std::string>& best, std::string candidate) {
+  if (!best || candidate.size() < best->size()) best = std::move(candidate);
+}
+
+// The length of the ECMA-48 rendition sequence ("ESC [ 1 ; 44 m") at `at`, or 0.
+size_t renditionLength(const std::string& text, size_t at) {
+  if (text.compare(at, 2, "\033[") != 0) return 0;
+  size_t end = at + 2;
+  while (end < text.size() &&
+         (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == ';')) {
+    ++end;
+  }
+  return end < text.size() && text[end] == 'm' ? end + 1 - at : 0;
+}
+
+// Joins neighbouring rendition sequences ("ESC [ 1 m" "ESC [ 44 m") into one
+// ("ESC [ 1 ; 44 m"), which every terminal that understands them reads the same.
+std::string mergedRenditions(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    std::string parameters;
+    size_t end = at;
+    int count = 0;
+    for (size_t length; (length = renditionLength(text, end)) != 0; end += length, ++count) {
+      if (count > 0) parameters += ';';
+      if (length == 3) parameters += '0';  // "ESC [ m" is "ESC [ 0 m"
+      parameters.append(text, end + 2, length - 3);
+    }
+    if (count == 0) {
+      out += text[at++];
+      continue;
+    }
+    if (count == 1) {
+      out.append(text, at, end - at);
+    } else {
+      out += "\033[";
+      out += parameters;
+      out += 'm';
+    }
+    at = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
+  if (isBlank(a) && isBlank(b)) return a.style.background == b.style.background;
+  return a == b;
+}
+
+struct TerminalScreen::RowSnapshot {
+  std::string out;
+  std::optional<Point> cursor;
+  std::optional<TerminalStyle> style;
+  int row;
+  std::array<std::optional<TerminalCell>, kColumns> cells;
+};
+
+TerminalScreen::TerminalScreen(const TerminalCapabilities& capabilities, HighBit highBit)
+    : caps_(capabilities), highBit_(highBit), depth_(capabilities.depth()) {}
+
+void TerminalScreen::resize(int lines, int columns, ScreenLayout layout) {
+  lines_ = lines;
+  columns_ = columns;
+  layout_ = layout;
+  region_.reset();  // terminals reset the scroll region when their size changes
+  invalidate();
+}
+
+void TerminalScreen::invalidate() {
+  shown_.fill(std::nullopt);
+  repaint_ = true;
+  cursor_.reset();
+  style_.reset();
+  title_.reset();
+}
+
+std::optional<TerminalCell>& TerminalScreen::shown(int row, int column) {
+  return shown_[static_cast<size_t>(row * kColumns + column)];
+}
+
+TerminalCell TerminalScreen::targetCell(const CellScreen& cells, int row, int column) const {
+  const Cell& cell = cells.cell(row + layout_.firstRow, column);
+  return {cp437Glyph(cell.character), styleFor(cell.attribute, depth_, highBit_)};
+}
+
+// Rows no scroll moves are painted before the scrolls when the cursor is on one of them, so
+// that the cursor goes there first: the status row after the cursor was left on it.
+std::string TerminalScreen::present(CellScreen& cells) {
+  out_.clear();
+  std::vector<ScrollRecord> scrolls = cells.takeScrolls();
+  std::array<bool, CellScreen::kRows> moves{};
+  for (const ScrollRecord& scroll : scrolls) {
+    if (std::optional<Region> region = regionOf(scroll)) {
+      for (int row = region->top; row <= region->bottom; ++row)
+        moves[static_cast<size_t>(row)] = true;
+    }
+  }
+  std::array<Row, CellScreen::kRows> target;
+  for (int row = 0; row < layout_.rows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      target[static_cast<size_t>(row)][static_cast<size_t>(column)] =
+          targetCell(cells, row, column);
+    }
+  }
+  std::optional<int> early;
+  if (!repaint_ && cursor_ && !moves[static_cast<size_t>(cursor_->row)]) early = cursor_->row;
+  if (early) paintRow(*early, target[static_cast<size_t>(*early)]);
+  for (const ScrollRecord& scroll : scrolls) replay(scroll, cells);
+  if (repaint_) repaintFrom(cells);
+  presentTitle(cells);
+  for (int row = 0; row < layout_.rows; ++row) {
+    if (row != early) paintRow(row, target[static_cast<size_t>(row)]);
+  }
+  CursorPos cursor = cells.cursor();
+  moveTo({std::clamp(cursor.row - layout_.firstRow, 0, layout_.rows - 1),
+          std::min<int>(cursor.column, kColumns - 1)});
+  return std::move(out_);
+}
+
+// The rows of the terminal a scroll of whole rows moves, if the terminal shows them all.
+std::optional<TerminalScreen::Region> TerminalScreen::regionOf(const ScrollRecord& scroll) const {
+  const Window& w = scroll.window;
+  Region region{w.top - layout_.firstRow, w.bottom - layout_.firstRow};
+  if (w.left != 0 || w.right != kColumns - 1 || region.top < 0 || region.bottom >= layout_.rows) {
+    return std::nullopt;
+  }
+  return region;
+}
+
+// Clears the terminal, in the background most blanks have when the terminal erases in
+// colour and holds just the shown rows (so nothing of its own colours is left to keep),
+// else in the terminal's own colours.
+void TerminalScreen::repaintFrom(const CellScreen& cells) {
+  if (caps_.scrollRegion != nullptr) setRegion(keptRegion_.value_or(Region{0, lines_ - 1}));
+  std::optional<TerminalStyle> fill;
+  if (caps_.eraseInColor && lines_ == layout_.rows && columns_ == kColumns) {
+    std::map<int16_t, std::pair<int, TerminalStyle>> blanks;
+    for (int row = 0; row < layout_.rows; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        TerminalCell cell = targetCell(cells, row, column);
+        if (!isBlank(cell)) continue;
+        auto& [count, style] = blanks[cell.style.background];
+        if (count++ == 0) style = cell.style;
+      }
+    }
+    auto most = std::max_element(blanks.begin(), blanks.end(), [](const auto& a, const auto& b) {
+      return a.second.first < b.second.first;
+    });
+    if (most != blanks.end()) fill = most->second.second;
+  }
+  setRendition(fill.value_or(TerminalStyle{}));
+  TerminfoOutput(out_).put(caps_.clearScreen);
+  TerminalCell blank{U' ', TerminalStyle{}};
+  blank.style.background = fill ? style_->background : -1;
+  for (int row = 0; row < layout_.rows; ++row) {
+    for (int column = 0; column < kColumns; ++column) shown(row, column) = blank;
+  }
+  cursor_ = Point{0, 0};
+  repaint_ = false;
+}
+
+// A scroll of whole rows, replayed as a terminal scroll; a window blanked whole is only
+// noted, since the scroll region is best kept on it.
+void TerminalScreen::replay(const ScrollRecord& scroll, const CellScreen& cells) {
+  std::optional<Region> scrolled = regionOf(scroll);
+  if (!scrolled) return;
+  Region region = *scrolled;
+  int height = region.bottom - region.top + 1;
+  if (height < lines_) keptRegion_ = region;
+  if (repaint_ || std::abs(scroll.lines) >= height) return;
+  // The entering rows are blanked in the style they most likely end with: the one the
+  // window's last column has now.
+  bool up = scroll.lines > 0;
+  TerminalCell edge = targetCell(cells, up ? region.bottom : region.top, kColumns - 1);
+  if (!scrollRows(region, scroll.lines, edge.style)) {
+    for (int row = region.top; row <= region.bottom; ++row) {
+      for (int column = 0; column < kColumns; ++column) shown(row, column).reset();
+    }
+  }
+}
+
+bool TerminalScreen::scrollRows(Region region, int lines, const TerminalStyle& fill) {
+  bool up = lines > 0;
+  int count = std::abs(lines);
+  const char* one = up ? caps_.scrollForward : caps_.scrollReverse;
+  const char* many = up ? caps_.scrollForwardBy : caps_.scrollReverseBy;
+  if (one == nullptr && many == nullptr) return false;
+  if (!(region_ == region)) {
+    if (caps_.scrollRegion == nullptr) return false;
+    setRegion(region);
+  }
+  // Beyond the 80 columns the terminal keeps its own colours.
+  if (caps_.eraseInColor) {
+    setBackground(columns_ == kColumns ? fill.background : -1,
+                  columns_ == kColumns ? fill : TerminalStyle{});
+  }
+  moveTo({up ? region.bottom : region.top, cursor_ ? cursor_->column : 0});
+  std::optional<std::string> best;
+  if (one != nullptr && count <= kShortRepeat)
+    keepShorter(best, repeated(TerminfoOutput::of(one), count));
+  if (many != nullptr) keepShorter(best, TerminfoOutput::of(many, count));
+  if (!best) keepShorter(best, repeated(TerminfoOutput::of(one), count));
+  out_ += *best;
+  TerminalCell blank{U' ', TerminalStyle{}};
+  blank.style.background = caps_.eraseInColor ? style_->background : -1;
+  int height = region.bottom - region.top + 1;
+  for (int k = 0; k < height; ++k) {
+    int row = up ? region.top + k : region.bottom - k;
+    int source = up ? row + count : row - count;
+    bool entering = up ? source > region.bottom : source < region.top;
+    for (int column = 0; column < kColumns; ++column) {
+      shown(row, column) = entering ? std::optional<TerminalCell>(blank) : shown(source, column);
+    }
+  }
+  return true;
+}
+
+// With the title row off the terminal, its text goes to the window title, where the
+// terminal has one.
+void TerminalScreen::presentTitle(const CellScreen& cells) {
+  if (layout_.firstRow == 0 || caps_.titleStart == nullptr || caps_.titleEnd == nullptr) return;
+  std::u32string glyphs;
+  for (int column = 0; column < kColumns; ++column) {
+    glyphs += cp437Glyph(cells.cell(0, column).character);
+  }
+  size_t first = glyphs.find_first_not_of(U' ');
+  std::string title;
+  if (first != std::u32string::npos) {
+    for (char32_t glyph : glyphs.substr(first, glyphs.find_last_not_of(U' ') - first + 1)) {
+      appendUtf8(title, glyph);
+    }
+  }
+  if (title_ == title) return;
+  TerminfoOutput output(out_);
+  output.put(caps_.titleStart, 0);
+  out_ += title;
+  output.put(caps_.titleEnd);
+  title_ = title;
+  cursor_.reset();  // a status line may have taken the cursor along
+}
+
+TerminalScreen::RowSnapshot TerminalScreen::snapshot(int row) const {
+  RowSnapshot s{out_, cursor_, style_, row, {}};
+  for (int column = 0; column < kColumns; ++column) {
+    s.cells[static_cast<size_t>(column)] = shown_[static_cast<size_t>(row * kColumns + column)];
+  }
+  return s;
+}
+
+void TerminalScreen::restore(const RowSnapshot& s) {
+  out_ = s.out;
+  cursor_ = s.cursor;
+  style_ = s.style;
+  for (int column = 0; column < kColumns; ++column) {
+    shown(s.row, column) = s.cells[static_cast<size_t>(column)];
+  }
+}
+
+// The shortest of the plans below, tried with the row as it is and, where the row only
+// moved sideways, after the terminal has moved it too.
+void TerminalScreen::paintRow(int row, const Row& target) {
+  bool changed = false;
+  for (int column = 0; column < kColumns && !changed; ++column) {
+    const auto& cell = shown(row, column);
+    changed = !cell || !looksAlike(*cell, target[static_cast<size_t>(column)]);
+  }
+  if (!changed) return;
+  RowSnapshot start = snapshot(row);
+  std::optional<int> shift = sidewaysShift(row, target);
+  RowSnapshot best = bestPlan(row, target, start);
+  if (shift) {
+    restore(start);
+    shiftRow(row, *shift, target);
+    RowSnapshot shifted = bestPlan(row, target, snapshot(row));
+    if (shifted.out.size() < best.out.size()) best = std::move(shifted);
+  }
+  restore(best);
+}
+
+// The shortest of: the changed cells of the row; those before the run of blanks that ends
+// the row, then an erase to its end; an erase from the first changed cell, then the cells
+// that still differ.
+TerminalScreen::RowSnapshot TerminalScreen::bestPlan(int row, const Row& target,
+                                                     const RowSnapshot& start) {
+  restore(start);
+  auto changed = [&](int column) {
+    const auto& cell = shown(row, column);
+    return !cell || !looksAlike(*cell, target[static_cast<size_t>(column)]);
+  };
+  int first = 0;
+  while (first < kColumns && !changed(first)) ++first;
+  if (first == kColumns) return start;
+  int tail = kColumns;
+  int16_t background = target[kColumns - 1].style.background;
+  while (tail > 0 && isBlank(target[static_cast<size_t>(tail - 1)]) &&
+         target[static_cast<size_t>(tail - 1)].style.background == background) {
+    --tail;
+  }
+  bool erasable = caps_.eraseLine != nullptr && (caps_.eraseInColor || background == -1) &&
+                  (columns_ == kColumns || background == -1);
+  std::optional<RowSnapshot> best;
+  // A plan that loses the cursor pays for finding it again.
+  auto cost = [&](const RowSnapshot& s) {
+    size_t lost = s.cursor ? 0 : TerminfoOutput::of(caps_.cursorAddress, row, kColumns - 1).size();
+    return s.out.size() + lost;
+  };
+  auto plan = [&](auto paint) {
+    restore(start);
+    paint();
+    RowSnapshot result = snapshot(row);
+    if (!best || cost(result) < cost(*best)) best = std::move(result);
+  };
+  plan([&] { paintCells(row, target, 0, kColumns); });
+  int from = std::max(first, tail);
+  if (erasable && from < kColumns) {
+    plan([&] {
+      paintCells(row, target, 0, from);
+      eraseTail(row, from, target[static_cast<size_t>(from)].style);
+    });
+  }
+  if (erasable && first < tail) {
+    plan([&] {
+      TerminalStyle style = target[kColumns - 1].style;
+      eraseTail(row, first, style);
+      paintCells(row, target, first, kColumns);
+    });
+  }
+  return *best;
+}
+
+// How far the row's cells moved sideways since shown (> 0 left, < 0 right), where enough of
+// them did for the terminal to move them; the viewer scrolls 20 columns at a time.
+std::optional<int> TerminalScreen::sidewaysShift(int row, const Row& target) {
+  int bestCount = kMinShiftedCells - 1;
+  std::optional<int> best;
+  bool right = caps_.insertCharacters != nullptr && columns_ == kColumns;
+  for (int distance = 1; distance < kColumns; ++distance) {
+    int left = 0;
+    int moved = 0;
+    for (int column = 0; column + distance < kColumns; ++column) {
+      const TerminalCell& wantedLeft = target[static_cast<size_t>(column)];
+      const auto& fromRight = shown(row, column + distance);
+      if (!isBlank(wantedLeft) && fromRight && looksAlike(*fromRight, wantedLeft)) ++left;
+      const TerminalCell& wantedRight = target[static_cast<size_t>(column + distance)];
+      const auto& fromLeft = shown(row, column);
+      if (right && !isBlank(wantedRight) && fromLeft && looksAlike(*fromLeft, wantedRight)) {
+        ++moved;
+      }
+    }
+    if (caps_.deleteCharacters != nullptr && left > bestCount) {
+      bestCount = left;
+      best = distance;
+    }
+    if (moved > bestCount) {
+      bestCount = moved;
+      best = -distance;
+    }
+  }
+  return best;
+}
+
+// Moves the row's cells sideways by deleting or inserting characters at its start; the
+// cells that enter are blanks in the background the terminal erases with.
+void TerminalScreen::shiftRow(int row, int shift, const Row& target) {
+  bool left = shift > 0;
+  int distance = std::abs(shift);
+  moveTo({row, 0});
+  TerminalCell blank{U' ', TerminalStyle{}};
+  if (caps_.eraseInColor && columns_ == kColumns) {
+    const TerminalCell& entering = target[static_cast<size_t>(left ? kColumns - 1 : 0)];
+    setBackground(entering.style.background, entering.style);
+    blank.style.background = style_->background;
+  } else if (caps_.eraseInColor) {
+    setBackground(-1, TerminalStyle{});
+  }
+  TerminfoOutput(out_).put(left ? caps_.deleteCharacters : caps_.insertCharacters, distance);
+  std::array<std::optional<TerminalCell>, kColumns> before;
+  for (int column = 0; column < kColumns; ++column) {
+    before[static_cast<size_t>(column)] = shown(row, column);
+  }
+  for (int column = 0; column < kColumns; ++column) {
+    int source = left ? column + distance : column - distance;
+    shown(row, column) = source >= 0 && source < kColumns ? before[static_cast<size_t>(source)]
+                                                          : std::optional<TerminalCell>(blank);
+  }
+}
+
+void TerminalScreen::paintCells(int row, const Row& target, int from, int to) {
+  bool bottomRight = row == lines_ - 1 && columns_ == kColumns;
+  for (int column = from; column < to; ++column) {
+    const TerminalCell& cell = target[static_cast<size_t>(column)];
+    const auto& now = shown(row, column);
+    if (now && looksAlike(*now, cell)) continue;
+    // Writing the very last cell of a terminal that wraps at once would scroll it.
+    if (bottomRight && column == kColumns - 1 && caps_.autoMargins && !caps_.lateWrap) continue;
+    moveTo({row, column}, &target);
+    writeCell(row, column, cell);
+  }
+}
+
+void TerminalScreen::eraseTail(int row, int from, const TerminalStyle& style) {
+  int16_t background = style.background;
+  moveTo({row, from});
+  setBackground(background, style);
+  TerminfoOutput(out_).put(caps_.eraseLine);
+  TerminalCell blank{U' ', TerminalStyle{}};
+  blank.style.background = background;
+  for (int column = from; column < kColumns; ++column) shown(row, column) = blank;
+}
+
+void TerminalScreen::writeCell(int row, int column, const TerminalCell& cell) {
+  bool blankWillDo =
+      isBlank(cell) && style_ && !style_->reverse && style_->background == cell.style.background;
+  if (!blankWillDo) setRendition(cell.style);
+  appendUtf8(out_, cell.glyph);
+  shown(row, column) = TerminalCell{cell.glyph, *style_};
+  if (column + 1 < columns_) {
+    cursor_ = Point{row, column + 1};
+  } else {
+    cursor_.reset();  // at the margin, terminals differ on where the cursor is
+  }
+}
+
+// Moves the cursor. On the same row, cells up to the target that `overwritable` already
+// shows may be written again in place of a motion, when that is shorter.
+void TerminalScreen::moveTo(Point to, const Row* overwritable) {
+  if (cursor_ == to) return;
+  if (!caps_.moveInRendition && !plainRendition()) setRendition(TerminalStyle{});
+  std::string move = motion(to);
+  if (overwritable != nullptr && cursor_ && cursor_->row == to.row && cursor_->column < to.column &&
+      style_) {
+    std::string cells;
+    bool alike = true;
+    for (int column = cursor_->column; column < to.column && alike; ++column) {
+      const TerminalCell& cell = (*overwritable)[static_cast<size_t>(column)];
+      alike = looksAlike(TerminalCell{cell.glyph, *style_}, cell);
+      appendUtf8(cells, cell.glyph);
+    }
+    if (alike && cells.size() <= move.size()) {
+      for (int column = cursor_->column; column < to.column; ++column) {
+        shown(to.row, column) =
+            TerminalCell{(*overwritable)[static_cast<size_t>(column)].glyph, *style_};
+      }
+      out_ += cells;
+      cursor_ = to;
+      return;
+    }
+  }
+  out_ += move;
+  cursor_ = to;
+}
+
+std::string TerminalScreen::motion(Point to) const {
+  std::optional<std::string> best;
+  if (caps_.cursorAddress != nullptr) {
+    keepShorter(best, TerminfoOutput::of(caps_.cursorAddress, to.row, to.column));
+  }
+  if (to == Point{0, 0} && caps_.home != nullptr) keepShorter(best, TerminfoOutput::of(caps_.home));
+  if (caps_.row != nullptr && caps_.column != nullptr) {
+    keepShorter(
+        best, TerminfoOutput::of(caps_.row, to.row) + TerminfoOutput::of(caps_.column, to.column));
+  }
+  if (cursor_) {
+    if (cursor_->row == to.row) {
+      keepShorter(best, horizontal(cursor_->column, to.column));
+    } else {
+      std::string across = horizontal(cursor_->column, to.column);
+      if (auto down = vertical(cursor_->row, to.row)) keepShorter(best, *down + across);
+      if (caps_.row != nullptr) keepShorter(best, TerminfoOutput::of(caps_.row, to.row) + across);
+    }
+  }
+  return best.value_or("");
+}
+
+std::string TerminalScreen::horizontal(int from, int to) const {
+  if (from == to) return "";
+  std::optional<std::string> best;
+  if (caps_.column != nullptr) keepShorter(best, TerminfoOutput::of(caps_.column, to));
+  int distance = std::abs(to - from);
+  const char* one = to > from ? caps_.rightOne : caps_.leftOne;
+  const char* many = to > from ? caps_.right : caps_.left;
+  if (one != nullptr && distance <= kShortRepeat) {
+    keepShorter(best, repeated(TerminfoOutput::of(one), distance));
+  }
+  if (many != nullptr) keepShorter(best, TerminfoOutput::of(many, distance));
+  if (caps_.carriageReturn != nullptr && to < from) {
+    std::string fromStart = TerminfoOutput::of(caps_.carriageReturn);
+    if (to > 0) fromStart += horizontal(0, to);
+    keepShorter(best, fromStart);
+  }
+  return best.value_or("");
+}
+
+// A relative move between rows, unless it would meet a margin of the scroll region, where
+// terminals stop or scroll.
+std::optional<std::string> TerminalScreen::vertical(int from, int to) const {
+  if (!region_) return std::nullopt;
+  bool down = to > from;
+  if (down && from <= region_->bottom && to > region_->bottom) return std::nullopt;
+  if (!down && from >= region_->top && to < region_->top) return std::nullopt;
+  int distance = std::abs(to - from);
+  const char* one = down ? caps_.downOne : caps_.upOne;
+  const char* many = down ? caps_.down : caps_.up;
+  std::optional<std::string> best;
+  if (one != nullptr && distance <= kShortRepeat) {
+    keepShorter(best, repeated(TerminfoOutput::of(one), distance));
+  }
+  if (many != nullptr) keepShorter(best, TerminfoOutput::of(many, distance));
+  return best;
+}
+
+void TerminalScreen::setRegion(Region region) {
+  if (region_ == region) return;
+  TerminfoOutput(out_).put(caps_.scrollRegion, region.top, region.bottom);
+  region_ = region;
+  cursor_.reset();  // many terminals home the cursor on a new region
+}
+
+bool TerminalScreen::plainRendition() const {
+  return style_ && !style_->bold && !style_->blink && !style_->reverse;
+}
+
+// Changes only what differs; attributes that must go take everything with them (sgr0),
+// which leaves the terminal's own colours.
+void TerminalScreen::setRendition(const TerminalStyle& style) {
+  if (style_ == style) return;
+  std::string pieces;
+  TerminfoOutput output(pieces);
+  TerminalStyle now = style_.value_or(TerminalStyle{});
+  bool reset = !style_ || (now.bold && !style.bold) || (now.blink && !style.blink) ||
+               (now.reverse && !style.reverse);
+  if (reset) {
+    output.put(caps_.plain);
+    now = TerminalStyle{};
+  }
+  if (style.bold && !now.bold) output.put(caps_.bold);
+  if (style.blink && !now.blink) output.put(caps_.blink);
+  if (style.reverse && !now.reverse) output.put(caps_.reverse);
+  if ((style.foreground < 0 && now.foreground >= 0) ||
+      (style.background < 0 && now.background >= 0)) {
+    output.put(caps_.defaultColors);
+    now.foreground = now.background = -1;
+  }
+  if (style.foreground >= 0 && style.foreground != now.foreground) {
+    output.put(caps_.foreground, style.foreground);
+  }
+  if (style.background >= 0 && style.background != now.background) {
+    output.put(caps_.background, style.background);
+  }
+  out_ += mergedRenditions(pieces);
+  style_ = style;
+}
+
+// A rendition for erasing in `background`: the one in force if it has that background (an
+// erased cell shows nothing of the rest), else `preferred`.
+void TerminalScreen::setBackground(int16_t background, const TerminalStyle& preferred) {
+  if (style_ && !style_->reverse && style_->background == background) return;
+  TerminalStyle style = preferred;
+  style.reverse = false;
+  setRendition(style);
+}
+
+std::string TerminalScreen::message(const std::vector<std::string>& lines) {
+  out_.clear();
+  invalidate();
+  if (caps_.scrollRegion != nullptr) setRegion({0, lines_ - 1});
+  setRendition(TerminalStyle{});
+  TerminfoOutput output(out_);
+  output.put(caps_.clearScreen);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    output.put(caps_.cursorAddress, static_cast<int>(k), 0);
+    out_ += lines[k];
+  }
+  cursor_.reset();
+  return std::move(out_);
+}
+
+std::string TerminalScreen::leave() {
+  out_.clear();
+  if (style_ != TerminalStyle{}) {
+    TerminfoOutput(out_).put(caps_.plain);
+    TerminfoOutput(out_).put(caps_.defaultColors);
+    style_ = TerminalStyle{};
+  }
+  if (caps_.scrollRegion != nullptr && !(region_ == Region{0, lines_ - 1})) {
+    setRegion({0, lines_ - 1});
+  }
+  if (title_ && caps_.titleRemove != nullptr) TerminfoOutput(out_).put(caps_.titleRemove);
+  title_.reset();
+  return std::move(out_);
+}

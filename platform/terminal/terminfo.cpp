@@ -1,0 +1,132 @@
+#include "platform/terminal/terminfo.h"
+
+#include <curses.h>
+#include <term.h>
+
+namespace {
+
+const char* stringCapability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == reinterpret_cast<const char*>(-1)) return nullptr;  // not a string capability
+  return value;
+}
+
+bool flag(const char* name) {
+  return tigetflag(name) > 0;
+}
+
+std::string* appendingTo = nullptr;
+
+int appendCharacter(int character) {
+  appendingTo->push_back(static_cast<char>(character));
+  return character;
+}
+
+void emit(std::string& out, const char* text) {
+  if (text == nullptr) return;
+  appendingTo = &out;
+  tputs(text, 1, appendCharacter);
+  appendingTo = nullptr;
+}
+
+// The xterm title sequence, for terminals whose entry says they understand it (the XT flag)
+// without describing a status line.
+constexpr const char* kXtermTitleStart = "\033]0;";
+constexpr const char* kXtermTitleEnd = "\007";
+
+}  // namespace
+
+TerminalEntry terminalEntry(int fd) {
+  int error = 0;
+  if (setupterm(nullptr, fd, &error) != OK) return TerminalEntry::unknown;
+  bool addressable = stringCapability("cup") != nullptr;
+  del_curterm(cur_term);
+  return addressable ? TerminalEntry::usable : TerminalEntry::cannotAddress;
+}
+
+TerminalCapabilities TerminalCapabilities::fromTerminfo() {
+  TerminalCapabilities c;
+  c.cursorAddress = stringCapability("cup");
+  c.column = stringCapability("hpa");
+  c.row = stringCapability("vpa");
+  c.right = stringCapability("cuf");
+  c.left = stringCapability("cub");
+  c.up = stringCapability("cuu");
+  c.down = stringCapability("cud");
+  c.rightOne = stringCapability("cuf1");
+  c.leftOne = stringCapability("cub1");
+  c.upOne = stringCapability("cuu1");
+  c.downOne = stringCapability("cud1");
+  c.carriageReturn = stringCapability("cr");
+  c.home = stringCapability("home");
+  c.scrollRegion = stringCapability("csr");
+  c.scrollForward = stringCapability("ind");
+  c.scrollReverse = stringCapability("ri");
+  c.scrollForwardBy = stringCapability("indn");
+  c.scrollReverseBy = stringCapability("rin");
+  c.eraseLine = stringCapability("el");
+  c.eraseCharacters = stringCapability("ech");
+  c.clearScreen = stringCapability("clear");
+  c.deleteCharacters = stringCapability("dch");
+  c.insertCharacters = stringCapability("ich");
+  c.plain = stringCapability("sgr0");
+  c.foreground = stringCapability("setaf");
+  c.background = stringCapability("setab");
+  c.defaultColors = stringCapability("op");
+  c.bold = stringCapability("bold");
+  c.blink = stringCapability("blink");
+  c.reverse = stringCapability("rev");
+  if (flag("hs")) {
+    c.titleStart = stringCapability("tsl");
+    c.titleEnd = stringCapability("fsl");
+    c.titleRemove = stringCapability("dsl");
+  }
+  if ((c.titleStart == nullptr || c.titleEnd == nullptr) && flag("XT")) {
+    c.titleStart = kXtermTitleStart;
+    c.titleEnd = kXtermTitleEnd;
+    c.titleRemove = nullptr;
+  }
+  c.eraseInColor = flag("bce");
+  c.autoMargins = flag("am");
+  c.lateWrap = flag("xenl");
+  c.moveInRendition = flag("msgr");
+  c.colors = tigetnum("colors");
+  return c;
+}
+
+ColorDepth TerminalCapabilities::depth() const {
+  if (foreground == nullptr || background == nullptr) return ColorDepth::none;
+  if (colors >= 16) return ColorDepth::sixteen;
+  if (colors >= 8) return ColorDepth::eight;
+  return ColorDepth::none;
+}
+
+void TerminfoOutput::put(const char* capability) {
+  emit(out_, capability);
+}
+
+void TerminfoOutput::put(const char* capability, int p1) {
+  if (capability != nullptr) emit(out_, tiparm(capability, p1));
+}
+
+void TerminfoOutput::put(const char* capability, int p1, int p2) {
+  if (capability != nullptr) emit(out_, tiparm(capability, p1, p2));
+}
+
+std::string TerminfoOutput::of(const char* capability) {
+  std::string out;
+  TerminfoOutput(out).put(capability);
+  return out;
+}
+
+std::string TerminfoOutput::of(const char* capability, int p1) {
+  std::string out;
+  TerminfoOutput(out).put(capability, p1);
+  return out;
+}
+
+std::string TerminfoOutput::of(const char* capability, int p1, int p2) {
+  std::string out;
+  TerminfoOutput(out).put(capability, p1, p2);
+  return out;
+}

@@ -1,0 +1,83 @@
+// The terminal's capabilities as terminfo describes them, and output built from them.
+//
+// The front end writes the terminal's output itself, from these strings, rather than through
+// curses' refresh: it knows which window the viewer scrolls and which colour a scrolled-in
+// row takes, which curses cannot.
+#pragma once
+
+#include <string>
+
+#include "platform/terminal/terminal_colors.h"
+
+struct TerminalCapabilities {
+  // Cursor motion. Absent strings are null.
+  const char* cursorAddress = nullptr;  // cup
+  const char* column = nullptr;         // hpa
+  const char* row = nullptr;            // vpa
+  const char* right = nullptr;          // cuf
+  const char* left = nullptr;           // cub
+  const char* up = nullptr;             // cuu
+  const char* down = nullptr;           // cud
+  const char* rightOne = nullptr;       // cuf1
+  const char* leftOne = nullptr;        // cub1
+  const char* upOne = nullptr;          // cuu1
+  const char* downOne = nullptr;        // cud1
+  const char* carriageReturn = nullptr;
+  const char* home = nullptr;
+  // Scrolling and erasing.
+  const char* scrollRegion = nullptr;     // csr
+  const char* scrollForward = nullptr;    // ind
+  const char* scrollReverse = nullptr;    // ri
+  const char* scrollForwardBy = nullptr;  // indn
+  const char* scrollReverseBy = nullptr;  // rin
+  const char* eraseLine = nullptr;        // el: to the end of the line
+  const char* eraseCharacters = nullptr;  // ech
+  const char* clearScreen = nullptr;
+  const char* deleteCharacters = nullptr;  // dch
+  const char* insertCharacters = nullptr;  // ich
+  // Renditions.
+  const char* plain = nullptr;          // sgr0
+  const char* foreground = nullptr;     // setaf
+  const char* background = nullptr;     // setab
+  const char* defaultColors = nullptr;  // op
+  const char* bold = nullptr;
+  const char* blink = nullptr;
+  const char* reverse = nullptr;
+  // The window title: tsl ... fsl, and dsl to take it away.
+  const char* titleStart = nullptr;
+  const char* titleEnd = nullptr;
+  const char* titleRemove = nullptr;
+
+  bool eraseInColor = false;     // bce: erased cells take the current background
+  bool autoMargins = false;      // am
+  bool lateWrap = false;         // xenl: the cursor waits at the last column before wrapping
+  bool moveInRendition = false;  // msgr: moving keeps the rendition
+  int colors = 0;
+
+  // From the terminal curses (or setupterm) has set up.
+  static TerminalCapabilities fromTerminfo();
+
+  ColorDepth depth() const;
+};
+
+// What terminfo says of TERM for the terminal on `fd`, read without setting anything up.
+enum class TerminalEntry { unknown, cannotAddress, usable };
+TerminalEntry terminalEntry(int fd);
+
+// Appends capabilities to a string, padding and parameters done by terminfo.
+class TerminfoOutput {
+ public:
+  explicit TerminfoOutput(std::string& out) : out_(out) {}
+  // Absent capabilities append nothing.
+  void put(const char* capability);
+  void put(const char* capability, int p1);
+  void put(const char* capability, int p1, int p2);
+
+  // What the same calls would append, without appending it.
+  static std::string of(const char* capability);
+  static std::string of(const char* capability, int p1);
+  static std::string of(const char* capability, int p1, int p2);
+
+ private:
+  std::string& out_;
+};
