@@ -89,12 +89,12 @@ void TerminalScreen::resize(int lines, int columns, ScreenLayout layout) {
   lines_ = lines;
   columns_ = columns;
   layout_ = layout;
-  region_.reset();  // terminals reset the scroll region when their size changes
   invalidate();
 }
 
 void TerminalScreen::invalidate() {
   shown_.fill(std::nullopt);
+  region_.reset();
   repaint_ = true;
   cursor_.reset();
   style_.reset();

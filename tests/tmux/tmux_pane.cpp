@@ -181,3 +181,15 @@ PaneCursor TmuxPane::cursor() {
 bool TmuxPane::alternateScreen() {
   return tmux("display-message -t view -p '#{alternate_on}'").rfind('1', 0) == 0;
 }
+
+std::string TmuxPane::title() {
+  std::string title = tmux("display-message -t view -p '#{pane_title}'");
+  if (!title.empty() && title.back() == '\n') title.pop_back();
+  return title;
+}
+
+std::string TmuxPane::tty() {
+  std::string tty = tmux("display-message -t view -p '#{pane_tty}'");
+  if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  return tty;
+}

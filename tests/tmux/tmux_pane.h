@@ -49,6 +49,9 @@ class TmuxPane {
   PaneRows cells();
   PaneCursor cursor();
   bool alternateScreen();
+  std::string title();
+  // The pane's terminal device, for writing into it from outside.
+  std::string tty();
 
  private:
   std::string tmux(const std::string& arguments);

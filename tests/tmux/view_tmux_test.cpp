@@ -63,6 +63,9 @@ constexpr int kTerminalColor[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13
 struct Look {
   ColorDepth depth = ColorDepth::sixteen;
   HighBit highBit = HighBit::blink;
+  // Under a terminal type that erases in colour (bce), the viewer erases blanks, and tmux's
+  // capture leaves erased cells out at the end of a row: those can only be taken as blank.
+  bool erasedCellsUnseen = false;
 };
 
 PaneCell expectedCell(Cell cell, Look look) {
@@ -110,7 +113,8 @@ bool looksAlike(const PaneCell& a, const PaneCell& b) {
 
 // The first few cells where `shown` differs from `expected` (which may cover only the top
 // rows), or "" when none does.
-std::string differences(const PaneRows& expected, const PaneRows& shown) {
+std::string differences(const PaneRows& expected, const PaneRows& shown,
+                        bool erasedCellsUnseen = false) {
   std::string out;
   int reported = 0;
   for (size_t row = 0; row < expected.size() && reported < 5; ++row) {
@@ -118,6 +122,7 @@ std::string differences(const PaneRows& expected, const PaneRows& shown) {
       std::optional<PaneCell> actual;
       if (row < shown.size() && column < shown[row].size()) actual = shown[row][column];
       if (actual && looksAlike(*actual, expected[row][column])) continue;
+      if (!actual && erasedCellsUnseen && expected[row][column].glyph == " ") continue;
       out += "row " + std::to_string(row) + " column " + std::to_string(column) + ": expected " +
              describe(expected[row][column]) + ", shown " +
              (actual ? describe(*actual) : std::string("nothing")) + "\n";
@@ -157,15 +162,29 @@ class Fixtures {
   std::filesystem::path dir_;
 };
 
+// How `mervalo view` is started in a pane: the document, options, pane size, environment,
+// and what feeds its standard input.
+struct PaneRun {
+  std::string path;
+  std::vector<std::string> options = {};
+  int columns = kColumns;
+  int rows = kRows;
+  std::string environment = "";
+  bool piped = false;  // the document comes through a pipe, as `view -`
+};
+
 // `mervalo view` on one document in a pane; the shell's stand-in prints the exit status
 // where the prompt would come, and the pane stays open after the command.
 class ViewInPane {
  public:
+  explicit ViewInPane(PaneRun run)
+      : run_(std::move(run)),
+        documentOptions_(optionsFrom(run_)),
+        pane_(run_.columns, run_.rows, command(run_)) {}
   ViewInPane(std::string path, std::vector<std::string> options = {}, int columns = kColumns,
              int rows = kRows, std::string environment = "")
-      : path_(std::move(path)),
-        documentOptions_(optionsFrom(options)),
-        pane_(columns, rows, command(options, environment)) {}
+      : ViewInPane(
+            PaneRun{std::move(path), std::move(options), columns, rows, std::move(environment)}) {}
 
   TmuxPane& pane() { return pane_; }
   const std::vector<Key>& typedKeys() const { return keys_; }
@@ -178,13 +197,15 @@ class ViewInPane {
   }
 
   // Waits until the pane shows the host viewer's screen after the keys pressed so far,
-  // cursor included; returns what still differed if it never does.
-  std::string showsHostScreen(Look look = {}) {
-    CellScreen expected = hostScreen(path_, documentOptions_, keys_);
+  // cursor included, from PC row `firstRow` on; returns what still differed if it never
+  // does.
+  std::string showsHostScreen(Look look = {}, int firstRow = 0) {
+    CellScreen expected = hostScreen(run_.path, documentOptions_, keys_);
     PaneRows rows = expectedRows(expected, kRows, look);
-    PaneCursor cursor{expected.cursor().row, expected.cursor().column};
+    rows.erase(rows.begin(), rows.begin() + firstRow);
+    PaneCursor cursor{expected.cursor().row - firstRow, expected.cursor().column};
     return waitFor([&] {
-      std::string problem = differences(rows, pane_.cells());
+      std::string problem = differences(rows, pane_.cells(), look.erasedCellsUnseen);
       PaneCursor shown = pane_.cursor();
       if (problem.empty() && shown != cursor) {
         problem = "cursor at " + std::to_string(shown.row) + "," + std::to_string(shown.column) +
@@ -196,26 +217,29 @@ class ViewInPane {
     });
   }
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return run_.path; }
   const DocumentOptions& documentOptions() const { return documentOptions_; }
 
  private:
-  static DocumentOptions optionsFrom(const std::vector<std::string>& options) {
+  static DocumentOptions optionsFrom(const PaneRun& run) {
     DocumentOptions document;
-    for (size_t k = 0; k < options.size(); ++k) {
-      if (options[k] == "--cp437") document.encoding = InputEncoding::cp437;
-      if (options[k] == "--title") document.title = options[k + 1];
+    for (size_t k = 0; k < run.options.size(); ++k) {
+      if (run.options[k] == "--cp437") document.encoding = InputEncoding::cp437;
+      if (run.options[k] == "--title") document.title = run.options[k + 1];
     }
+    if (run.piped && !document.title) document.title = "stdin";
     return document;
   }
 
-  std::string command(const std::vector<std::string>& options, const std::string& environment) {
-    std::string line = environment + " " + shellQuoted(kMervalo) + " view " + shellQuoted(path_);
-    for (const std::string& option : options) line.append(" ").append(shellQuoted(option));
+  static std::string command(const PaneRun& run) {
+    std::string line = run.piped ? "cat " + shellQuoted(run.path) + " | " : std::string();
+    line.append(run.environment).append(" ").append(shellQuoted(kMervalo)).append(" view ");
+    line.append(run.piped ? std::string("-") : shellQuoted(run.path));
+    for (const std::string& option : run.options) line.append(" ").append(shellQuoted(option));
     return line + "; printf 'status %s' $?; exec sleep 600";
   }
 
-  std::string path_;
+  PaneRun run_;
   DocumentOptions documentOptions_;
   std::vector<Key> keys_;
   TmuxPane pane_;
@@ -351,15 +375,37 @@ struct QuitCase {
 
 class TooSmallPane : public ::testing::TestWithParam<QuitCase> {};
 
+// The pane's rows, trailing blanks dropped, joined by spaces: a message as the user reads it
+// across the lines it was broken into.
+std::string paneWords(TmuxPane& pane) {
+  std::string words;
+  for (int row = 0; row < static_cast<int>(pane.cells().size()); ++row) {
+    std::string text = rowText(pane, row);
+    if (!text.empty()) words += (words.empty() ? "" : " ") + text;
+  }
+  return words;
+}
+
+std::string waitForWords(TmuxPane& pane, const std::string& wanted) {
+  return waitFor([&] {
+    std::string words = paneWords(pane);
+    return words.find(wanted) != std::string::npos ? std::string()
+                                                   : "the pane reads \"" + words + "\"";
+  });
+}
+
 TEST_P(TooSmallPane, NamesBothSizesUntilResizedOrQuit) {
-  ViewInPane view(kSample, {}, 60, 20);
-  ASSERT_EQ(waitForRow(view.pane(), 0, "60 x 20, needs 80 x 25"), "");
-  view.pane().resize(kColumns, kRows);
-  ASSERT_EQ(view.showsHostScreen(), "") << "once the pane is large enough";
+  ViewInPane view(kSample, {}, 40, 20);
+  ASSERT_EQ(
+      waitForWords(view.pane(), "Terminal 40 x 20, needs 80 x 24: enlarge it, or press q to quit"),
+      "")
+      << "the whole message, in the window it is shown in";
+  view.pane().resize(kColumns, kRows - 1);
+  ASSERT_EQ(view.showsHostScreen({}, 1), "") << "once the pane has 24 rows";
   view.pane().resize(100, 30);
   ASSERT_EQ(view.showsHostScreen(), "") << "in a larger pane";
   view.pane().resize(79, 25);
-  ASSERT_EQ(waitForRow(view.pane(), 0, "79 x 25, needs 80 x 25"), "");
+  ASSERT_EQ(waitForRow(view.pane(), 0, "79 x 25, needs 80 x 24"), "");
   view.pane().sendKeys({GetParam().key});
   ASSERT_EQ(waitForRow(view.pane(), 0, "status 0"), "") << "nothing of the document is left";
   EXPECT_FALSE(view.pane().alternateScreen());
@@ -382,6 +428,126 @@ TEST(ViewCommand, RefusesAnOutputThatIsNotATerminal) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_NE(message.find("not a terminal"), std::string::npos) << message;
   EXPECT_NE(message.find("mervalo screen"), std::string::npos) << message;
+}
+
+// On 24 rows the text window and the status row show, and the title goes to the window
+// title where terminfo says how to set one (tmux's entry does; screen's does not).
+TEST(ViewInTmux, TwentyFourRowsShowTheTextAndStatusRowsAndTitleTheWindow) {
+  ViewInPane view(
+      PaneRun{kSample, {"--title", "A title"}, kColumns, kRows - 1, "TERM=tmux-256color"});
+  ASSERT_EQ(view.showsHostScreen({}, 1), "") << "the first screen";
+  ASSERT_EQ(waitFor([&] {
+              return view.pane().title() == "A title" ? "" : "title " + view.pane().title();
+            }),
+            "");
+  for (const Key& key : {named("Down", "Down"), named("NPage", "PgDn"), typed('n'), typed('4'),
+                         named("Enter", "Enter"), named("Up", "Up")}) {
+    view.press(key);
+    ASSERT_EQ(view.showsHostScreen({}, 1), "") << "after " << key.tmux;
+  }
+  view.press(named("Escape", "Esc"));
+  ASSERT_EQ(waitForRow(view.pane(), kRows - 2, "status 0"), "");
+  CellScreen last = hostScreen(view.path(), view.documentOptions(), view.typedKeys());
+  PaneRows kept = expectedRows(last, kRows - 1, {});
+  kept.erase(kept.begin());
+  EXPECT_EQ(differences(kept, view.pane().cells()), "") << "rows 1-23 above the prompt";
+}
+
+TEST(ViewInTmux, AsksForTwentyFourRowsOnALargerTerminal) {
+  ViewInPane view(PaneRun{kSample, {"--rows", "24"}, kColumns, kRows, "TERM=screen"});
+  ASSERT_EQ(view.showsHostScreen({ColorDepth::eight, HighBit::blink}, 1), "");
+  view.press(named("Down", "Down"));
+  ASSERT_EQ(view.showsHostScreen({ColorDepth::eight, HighBit::blink}, 1), "");
+}
+
+TEST(ViewInTmux, RefusesATerminalThatCannotMoveTheCursor) {
+  ViewInPane view(PaneRun{kSample, {}, kColumns, kRows, "TERM=dumb"});
+  ASSERT_EQ(waitForWords(view.pane(), "status 1"), "");
+  EXPECT_EQ(paneWords(view.pane()),
+            "mervalo: the terminal type 'dumb' cannot move the cursor; view needs a terminal "
+            "that can status 1");
+}
+
+// The keypad sends its application sequences under every terminal type here; it works as a
+// PC keypad with NumLock on: the cursor keys move, and the prompt takes the digits.
+class KeypadInTmux : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(KeypadInTmux, MovesAndTypesDigits) {
+  ViewInPane view(PaneRun{kSample, {}, kColumns, kRows, "TERM=" + GetParam()});
+  Look look;
+  if (GetParam() == "screen") look.depth = ColorDepth::eight;
+  look.erasedCellsUnseen = GetParam() == "xterm-256color";
+  ASSERT_EQ(view.showsHostScreen(look), "");
+  const std::vector<Key> keys = {
+      named("KP2", "Num2"),     named("KP2", "Num2"), named("KP8", "Num8"), named("KP3", "Num3"),
+      named("KP6", "Num6"),     named("KP4", "Num4"), named("KP9", "Num9"), named("KP1", "Num1"),
+      named("KP7", "Num7"),     typed('n'),           named("KP2", "Num2"), named("KP5", "Num5"),
+      named("KPEnter", "Enter")};
+  for (const Key& key : keys) {
+    view.press(key);
+    ASSERT_EQ(view.showsHostScreen(look), "") << "after " << key.tmux;
+  }
+  EXPECT_NE(rowText(view.pane(), kRows - 1).find("Row 0025"), std::string::npos)
+      << "keypad 2, 5 and Enter went to line 25";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, KeypadInTmux,
+                         ::testing::Values("tmux-256color", "screen", "xterm-256color"),
+                         [](const auto& param) {
+                           std::string name = param.param;
+                           for (char& c : name)
+                             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+// Ctrl+Z stops the viewer as a shell's job; fg brings the page back as it was.
+TEST(ViewInTmux, CtrlZSuspendsAndFgRestores) {
+  TmuxPane pane(kColumns, kRows, "PS1='$ ' exec bash --norc --noprofile -i");
+  ASSERT_EQ(waitForRow(pane, 0, "$"), "");
+  pane.sendKeys({shellQuoted(kMervalo) + " view " + shellQuoted(kSample), "Enter"});
+  std::vector<Key> keys;
+  auto shows = [&] {
+    CellScreen expected = hostScreen(kSample, {}, keys);
+    PaneRows rows = expectedRows(expected, kRows, {});
+    return waitFor([&] { return differences(rows, pane.cells()); });
+  };
+  ASSERT_EQ(shows(), "");
+  keys.push_back(named("Down", "Down"));
+  pane.sendKeys({"Down"});
+  ASSERT_EQ(shows(), "");
+  pane.sendKeys({"C-z"});
+  ASSERT_EQ(waitForWords(pane, "Stopped"), "");
+  EXPECT_FALSE(pane.alternateScreen());
+  pane.sendKeys({"fg", "Enter"});
+  ASSERT_EQ(shows(), "") << "the page after fg";
+  keys.push_back(named("Down", "Down"));
+  pane.sendKeys({"Down"});
+  ASSERT_EQ(shows(), "") << "and the keys still work";
+}
+
+// Text written into the terminal from outside stays until Ctrl+L repaints the whole page.
+TEST(ViewInTmux, CtrlLRepaintsAfterOutsideWrites) {
+  ViewInPane view(kSample);
+  ASSERT_EQ(view.showsHostScreen(), "");
+  {
+    std::ofstream tty(view.pane().tty());
+    tty << "\033[5;10H\033[41mscribbled over\033[m\033[2;5r" << std::flush;
+  }
+  ASSERT_EQ(waitForWords(view.pane(), "scribbled over"), "");
+  view.pane().sendKeys({"C-l"});
+  ASSERT_EQ(view.showsHostScreen(), "") << "after Ctrl+L";
+  view.press(named("Down", "Down"));
+  ASSERT_EQ(view.showsHostScreen(), "") << "a scroll after the terminal's region was changed";
+}
+
+// `view -` reads the document from a pipe and the keys from the terminal.
+TEST(ViewInTmux, ReadsTheDocumentFromAPipe) {
+  ViewInPane view(PaneRun{kSample, {}, kColumns, kRows, "", true});
+  ASSERT_EQ(view.showsHostScreen(), "");
+  EXPECT_NE(rowText(view.pane(), 0).find("stdin"), std::string::npos);
+  view.press(named("Down", "Down"));
+  view.press(named("NPage", "PgDn"));
+  ASSERT_EQ(view.showsHostScreen(), "");
 }
 
 }  // namespace
