@@ -92,6 +92,10 @@ void TerminalScreen::resize(int lines, int columns, ScreenLayout layout) {
   invalidate();
 }
 
+void TerminalScreen::assumePlainRendition() {
+  style_ = TerminalStyle{};
+}
+
 void TerminalScreen::invalidate() {
   shown_.fill(std::nullopt);
   region_.reset();
@@ -122,7 +126,7 @@ std::string TerminalScreen::present(CellScreen& cells) {
         moves[static_cast<size_t>(row)] = true;
     }
   }
-  std::array<Row, CellScreen::kRows> target;
+  Rows target;
   for (int row = 0; row < layout_.rows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       target[static_cast<size_t>(row)][static_cast<size_t>(column)] =
@@ -135,6 +139,8 @@ std::string TerminalScreen::present(CellScreen& cells) {
   for (const ScrollRecord& scroll : scrolls) replay(scroll, cells);
   if (repaint_) repaintFrom(cells);
   presentTitle(cells);
+  if (blanked_) scrollIfCheaper(*blanked_, target);
+  blanked_.reset();
   for (int row = 0; row < layout_.rows; ++row) {
     if (row != early) paintRow(row, target[static_cast<size_t>(row)]);
   }
@@ -142,6 +148,79 @@ std::string TerminalScreen::present(CellScreen& cells) {
   moveTo({std::clamp(cursor.row - layout_.firstRow, 0, layout_.rows - 1),
           std::min<int>(cursor.column, kColumns - 1)});
   return std::move(out_);
+}
+
+// The style to blank a row in that is to show `row`: the background its last column has
+// (most likely that of the blanks it ends with), with the foreground of the first cell in
+// that background that shows a glyph, which is then written without a change.
+TerminalStyle TerminalScreen::fillFor(const Row& row) {
+  TerminalStyle fill = row[kColumns - 1].style;
+  for (const TerminalCell& cell : row) {
+    if (!isBlank(cell) && cell.style.background == fill.background) return cell.style;
+  }
+  return fill;
+}
+
+// How many rows would show what they should if the region scrolled by `lines` (> 0 up).
+int TerminalScreen::rowsMatchedByScroll(Region region, int lines, const Rows& target) {
+  int matched = 0;
+  for (int row = region.top; row <= region.bottom; ++row) {
+    int source = row + lines;
+    if (source < region.top || source > region.bottom) continue;
+    const Row& wanted = target[static_cast<size_t>(row)];
+    bool alike = true;
+    bool blank = true;
+    for (int column = 0; column < kColumns && alike; ++column) {
+      const auto& cell = shown(source, column);
+      alike = cell && looksAlike(*cell, wanted[static_cast<size_t>(column)]);
+      blank = blank && isBlank(wanted[static_cast<size_t>(column)]);
+    }
+    if (alike && !blank) ++matched;
+  }
+  return matched;
+}
+
+// A window the viewer redrew whole (a page down, say) may show rows the terminal already
+// has, higher or lower: when scrolling them into place and drawing the rest is shorter
+// than drawing over them, the terminal scrolls.
+void TerminalScreen::scrollIfCheaper(Region region, const Rows& target) {
+  int height = region.bottom - region.top + 1;
+  int best = 0;
+  int bestMatched = 0;
+  for (int lines = 1 - height; lines < height; ++lines) {
+    int matched = lines == 0 ? 0 : rowsMatchedByScroll(region, lines, target);
+    if (matched > bestMatched) {
+      bestMatched = matched;
+      best = lines;
+    }
+  }
+  if (best == 0) return;
+  State before = state();
+  for (int row = region.top; row <= region.bottom; ++row) {
+    paintRow(row, target[static_cast<size_t>(row)]);
+  }
+  State painted = state();
+  restore(before);
+  if (scrollRows(region, best,
+                 fillFor(target[static_cast<size_t>(best > 0 ? region.bottom : region.top)]))) {
+    for (int row = region.top; row <= region.bottom; ++row) {
+      paintRow(row, target[static_cast<size_t>(row)]);
+    }
+    if (out_.size() <= painted.out.size()) return;
+  }
+  restore(painted);
+}
+
+TerminalScreen::State TerminalScreen::state() const {
+  return {out_, shown_, cursor_, style_, region_};
+}
+
+void TerminalScreen::restore(const State& s) {
+  out_ = s.out;
+  shown_ = s.shown;
+  cursor_ = s.cursor;
+  style_ = s.style;
+  region_ = s.region;
 }
 
 // The rows of the terminal a scroll of whole rows moves, if the terminal shows them all.
@@ -194,12 +273,19 @@ void TerminalScreen::replay(const ScrollRecord& scroll, const CellScreen& cells)
   Region region = *scrolled;
   int height = region.bottom - region.top + 1;
   if (height < lines_) keptRegion_ = region;
-  if (repaint_ || std::abs(scroll.lines) >= height) return;
-  // The entering rows are blanked in the style they most likely end with: the one the
-  // window's last column has now.
+  if (repaint_) return;
+  if (std::abs(scroll.lines) >= height) {
+    blanked_ = region;  // to be drawn again whole: some of its rows may only have moved
+    return;
+  }
+  blanked_.reset();
   bool up = scroll.lines > 0;
-  TerminalCell edge = targetCell(cells, up ? region.bottom : region.top, kColumns - 1);
-  if (!scrollRows(region, scroll.lines, edge.style)) {
+  int entering = up ? region.bottom : region.top;
+  Row enteringCells;
+  for (int column = 0; column < kColumns; ++column) {
+    enteringCells[static_cast<size_t>(column)] = targetCell(cells, entering, column);
+  }
+  if (!scrollRows(region, scroll.lines, fillFor(enteringCells))) {
     for (int row = region.top; row <= region.bottom; ++row) {
       for (int column = 0; column < kColumns; ++column) shown(row, column).reset();
     }

@@ -47,6 +47,10 @@ class TerminalScreen {
   // cell: after a resize, or after something else wrote to the terminal.
   void invalidate();
 
+  // Takes the terminal's rendition as plain, as curses leaves it when it sets the terminal
+  // up (without this, the first update resets it).
+  void assumePlainRendition();
+
   // The output that shows `lines` of text in place of the document, from the top left.
   std::string message(const std::vector<std::string>& lines);
 
@@ -68,7 +72,17 @@ class TerminalScreen {
     bool operator==(const Region&) const = default;
   };
   using Row = std::array<TerminalCell, CellScreen::kColumns>;
+  using Rows = std::array<Row, CellScreen::kRows>;
+  using Shown = std::array<std::optional<TerminalCell>, CellScreen::kRows * CellScreen::kColumns>;
   struct RowSnapshot;
+  // Everything the output being composed has changed, to try another way.
+  struct State {
+    std::string out;
+    Shown shown;
+    std::optional<Point> cursor;
+    std::optional<TerminalStyle> style;
+    std::optional<Region> region;
+  };
 
   TerminalCell targetCell(const CellScreen& cells, int row, int column) const;
   std::optional<TerminalCell>& shown(int row, int column);
@@ -76,6 +90,11 @@ class TerminalScreen {
   void repaintFrom(const CellScreen& cells);
   std::optional<Region> regionOf(const ScrollRecord& scroll) const;
   void replay(const ScrollRecord& scroll, const CellScreen& cells);
+  static TerminalStyle fillFor(const Row& row);
+  int rowsMatchedByScroll(Region region, int lines, const Rows& target);
+  void scrollIfCheaper(Region region, const Rows& target);
+  State state() const;
+  void restore(const State& state);
   bool scrollRows(Region region, int lines, const TerminalStyle& fill);
   void presentTitle(const CellScreen& cells);
   void paintRow(int row, const Row& target);
@@ -106,11 +125,12 @@ class TerminalScreen {
 
   std::string out_;  // the output being composed
   // What the terminal shows of each cell of the layout's rows, as far as it is known.
-  std::array<std::optional<TerminalCell>, CellScreen::kRows * CellScreen::kColumns> shown_{};
+  Shown shown_{};
   bool repaint_ = true;                 // nothing is known: clear and draw everything
   std::optional<Point> cursor_;         // unknown after the last column is written, and such
   std::optional<TerminalStyle> style_;  // the rendition in force
   std::optional<Region> region_;        // the scroll region in force
   std::optional<Region> keptRegion_;    // the window the viewer last scrolled or blanked
+  std::optional<Region> blanked_;       // a window blanked whole since the last update
   std::optional<std::string> title_;    // the window title sent
 };

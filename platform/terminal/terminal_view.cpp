@@ -373,6 +373,7 @@ void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options, vo
   CursesSession session;
   TerminalScreen screen(TerminalCapabilities::fromTerminfo(), options.highBit);
   TerminalKeys keys(machine.screen, session, screen, options.rows, wake);
+  screen.assumePlainRendition();
   machine.keys = &keys;
   {
     AttachedMachine attached(machine);
