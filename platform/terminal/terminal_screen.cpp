@@ -92,6 +92,18 @@ void TerminalScreen::resize(int lines, int columns, ScreenLayout layout) {
   invalidate();
 }
 
+// Motions are priced many times an update: each capability with its parameters is
+// expanded once.
+const std::string& TerminalScreen::sequence(const char* capability, int p1, int p2) const {
+  auto key = std::make_tuple(capability, p1, p2);
+  auto known = sequences_.find(key);
+  if (known != sequences_.end()) return known->second;
+  std::string text = p2 != kNoParameter   ? TerminfoOutput::of(capability, p1, p2)
+                     : p1 != kNoParameter ? TerminfoOutput::of(capability, p1)
+                                          : TerminfoOutput::of(capability);
+  return sequences_.emplace(key, std::move(text)).first->second;
+}
+
 void TerminalScreen::assumePlainRendition() {
   style_ = TerminalStyle{};
 }
@@ -309,10 +321,9 @@ bool TerminalScreen::scrollRows(Region region, int lines, const TerminalStyle& f
   }
   moveTo({up ? region.bottom : region.top, cursor_ ? cursor_->column : 0});
   std::optional<std::string> best;
-  if (one != nullptr && count <= kShortRepeat)
-    keepShorter(best, repeated(TerminfoOutput::of(one), count));
-  if (many != nullptr) keepShorter(best, TerminfoOutput::of(many, count));
-  if (!best) keepShorter(best, repeated(TerminfoOutput::of(one), count));
+  if (one != nullptr && count <= kShortRepeat) keepShorter(best, repeated(sequence(one), count));
+  if (many != nullptr) keepShorter(best, sequence(many, count));
+  if (!best) keepShorter(best, repeated(sequence(one), count));
   out_ += *best;
   TerminalCell blank{U' ', TerminalStyle{}};
   blank.style.background = caps_.eraseInColor ? style_->background : -1;
@@ -414,7 +425,7 @@ TerminalScreen::RowSnapshot TerminalScreen::bestPlan(int row, const Row& target,
   std::optional<RowSnapshot> best;
   // A plan that loses the cursor pays for finding it again.
   auto cost = [&](const RowSnapshot& s) {
-    size_t lost = s.cursor ? 0 : TerminfoOutput::of(caps_.cursorAddress, row, kColumns - 1).size();
+    size_t lost = s.cursor ? 0 : sequence(caps_.cursorAddress, row, kColumns - 1).size();
     return s.out.size() + lost;
   };
   auto plan = [&](auto paint) {
@@ -444,28 +455,40 @@ TerminalScreen::RowSnapshot TerminalScreen::bestPlan(int row, const Row& target,
 // How far the row's cells moved sideways since shown (> 0 left, < 0 right), where enough of
 // them did for the terminal to move them; the viewer scrolls 20 columns at a time.
 std::optional<int> TerminalScreen::sidewaysShift(int row, const Row& target) {
+  // Glyphs alone decide here (0 for blanks and cells not known), which keeps the search
+  // quick; the plans then count what the shift really saves.
+  std::array<char32_t, kColumns> wanted{};
+  std::array<char32_t, kColumns> have{};
+  int shownGlyphs = 0;
+  for (int column = 0; column < kColumns; ++column) {
+    const TerminalCell& cell = target[static_cast<size_t>(column)];
+    if (!isBlank(cell)) wanted[static_cast<size_t>(column)] = cell.glyph;
+    const auto& now = shown(row, column);
+    if (now && !isBlank(*now)) {
+      have[static_cast<size_t>(column)] = now->glyph;
+      ++shownGlyphs;
+    }
+  }
+  if (shownGlyphs < kMinShiftedCells) return std::nullopt;
+  bool right = caps_.insertCharacters != nullptr && columns_ == kColumns;
+  bool left = caps_.deleteCharacters != nullptr;
   int bestCount = kMinShiftedCells - 1;
   std::optional<int> best;
-  bool right = caps_.insertCharacters != nullptr && columns_ == kColumns;
   for (int distance = 1; distance < kColumns; ++distance) {
-    int left = 0;
-    int moved = 0;
+    int movedLeft = 0;
+    int movedRight = 0;
     for (int column = 0; column + distance < kColumns; ++column) {
-      const TerminalCell& wantedLeft = target[static_cast<size_t>(column)];
-      const auto& fromRight = shown(row, column + distance);
-      if (!isBlank(wantedLeft) && fromRight && looksAlike(*fromRight, wantedLeft)) ++left;
-      const TerminalCell& wantedRight = target[static_cast<size_t>(column + distance)];
-      const auto& fromLeft = shown(row, column);
-      if (right && !isBlank(wantedRight) && fromLeft && looksAlike(*fromLeft, wantedRight)) {
-        ++moved;
-      }
+      char32_t leftGlyph = wanted[static_cast<size_t>(column)];
+      char32_t rightGlyph = wanted[static_cast<size_t>(column + distance)];
+      movedLeft += leftGlyph != 0 && leftGlyph == have[static_cast<size_t>(column + distance)];
+      movedRight += rightGlyph != 0 && rightGlyph == have[static_cast<size_t>(column)];
     }
-    if (caps_.deleteCharacters != nullptr && left > bestCount) {
-      bestCount = left;
+    if (left && movedLeft > bestCount) {
+      bestCount = movedLeft;
       best = distance;
     }
-    if (moved > bestCount) {
-      bestCount = moved;
+    if (right && movedRight > bestCount) {
+      bestCount = movedRight;
       best = -distance;
     }
   }
@@ -566,12 +589,11 @@ void TerminalScreen::moveTo(Point to, const Row* overwritable) {
 std::string TerminalScreen::motion(Point to) const {
   std::optional<std::string> best;
   if (caps_.cursorAddress != nullptr) {
-    keepShorter(best, TerminfoOutput::of(caps_.cursorAddress, to.row, to.column));
+    keepShorter(best, sequence(caps_.cursorAddress, to.row, to.column));
   }
-  if (to == Point{0, 0} && caps_.home != nullptr) keepShorter(best, TerminfoOutput::of(caps_.home));
+  if (to == Point{0, 0} && caps_.home != nullptr) keepShorter(best, sequence(caps_.home));
   if (caps_.row != nullptr && caps_.column != nullptr) {
-    keepShorter(
-        best, TerminfoOutput::of(caps_.row, to.row) + TerminfoOutput::of(caps_.column, to.column));
+    keepShorter(best, sequence(caps_.row, to.row) + sequence(caps_.column, to.column));
   }
   if (cursor_) {
     if (cursor_->row == to.row) {
@@ -579,7 +601,7 @@ std::string TerminalScreen::motion(Point to) const {
     } else {
       std::string across = horizontal(cursor_->column, to.column);
       if (auto down = vertical(cursor_->row, to.row)) keepShorter(best, *down + across);
-      if (caps_.row != nullptr) keepShorter(best, TerminfoOutput::of(caps_.row, to.row) + across);
+      if (caps_.row != nullptr) keepShorter(best, sequence(caps_.row, to.row) + across);
     }
   }
   return best.value_or("");
@@ -588,16 +610,16 @@ std::string TerminalScreen::motion(Point to) const {
 std::string TerminalScreen::horizontal(int from, int to) const {
   if (from == to) return "";
   std::optional<std::string> best;
-  if (caps_.column != nullptr) keepShorter(best, TerminfoOutput::of(caps_.column, to));
+  if (caps_.column != nullptr) keepShorter(best, sequence(caps_.column, to));
   int distance = std::abs(to - from);
   const char* one = to > from ? caps_.rightOne : caps_.leftOne;
   const char* many = to > from ? caps_.right : caps_.left;
   if (one != nullptr && distance <= kShortRepeat) {
-    keepShorter(best, repeated(TerminfoOutput::of(one), distance));
+    keepShorter(best, repeated(sequence(one), distance));
   }
-  if (many != nullptr) keepShorter(best, TerminfoOutput::of(many, distance));
+  if (many != nullptr) keepShorter(best, sequence(many, distance));
   if (caps_.carriageReturn != nullptr && to < from) {
-    std::string fromStart = TerminfoOutput::of(caps_.carriageReturn);
+    std::string fromStart = sequence(caps_.carriageReturn);
     if (to > 0) fromStart += horizontal(0, to);
     keepShorter(best, fromStart);
   }
@@ -616,9 +638,9 @@ std::optional<std::string> TerminalScreen::vertical(int from, int to) const {
   const char* many = down ? caps_.down : caps_.up;
   std::optional<std::string> best;
   if (one != nullptr && distance <= kShortRepeat) {
-    keepShorter(best, repeated(TerminfoOutput::of(one), distance));
+    keepShorter(best, repeated(sequence(one), distance));
   }
-  if (many != nullptr) keepShorter(best, TerminfoOutput::of(many, distance));
+  if (many != nullptr) keepShorter(best, sequence(many, distance));
   return best;
 }
 

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/host/cell_screen.h"
@@ -107,6 +109,9 @@ class TerminalScreen {
   RowSnapshot snapshot(int row) const;
   void restore(const RowSnapshot& snapshot);
 
+  static constexpr int kNoParameter = -1;
+  const std::string& sequence(const char* capability, int p1 = kNoParameter,
+                              int p2 = kNoParameter) const;
   void moveTo(Point to, const Row* overwritable = nullptr);
   std::string motion(Point to) const;
   std::string horizontal(int from, int to) const;
@@ -124,6 +129,7 @@ class TerminalScreen {
   ScreenLayout layout_;
 
   std::string out_;  // the output being composed
+  mutable std::map<std::tuple<const char*, int, int>, std::string> sequences_;
   // What the terminal shows of each cell of the layout's rows, as far as it is known.
   Shown shown_{};
   bool repaint_ = true;                 // nothing is known: clear and draw everything
