@@ -267,7 +267,7 @@ void TerminalScreen::repaintFrom(const CellScreen& cells) {
     if (most != blanks.end()) fill = most->second.second;
   }
   setRendition(fill.value_or(TerminalStyle{}));
-  TerminfoOutput(out_).put(caps_.clearScreen);
+  clearScreen();
   TerminalCell blank{U' ', TerminalStyle{}};
   blank.style.background = fill ? style_->background : -1;
   for (int row = 0; row < layout_.rows; ++row) {
@@ -275,6 +275,18 @@ void TerminalScreen::repaintFrom(const CellScreen& cells) {
   }
   cursor_ = Point{0, 0};
   repaint_ = false;
+}
+
+// Clears the whole terminal and homes the cursor: with `clear`, or with a move home and an
+// erase to the end of the screen, whichever is shorter.
+void TerminalScreen::clearScreen() {
+  std::string clear = sequence(caps_.clearScreen);
+  if (caps_.eraseBelow != nullptr) {
+    std::string erase = motion({0, 0}) + sequence(caps_.eraseBelow);
+    if (clear.empty() || erase.size() < clear.size()) clear = erase;
+  }
+  out_ += clear;
+  cursor_ = Point{0, 0};
 }
 
 // A scroll of whole rows, replayed as a terminal scroll; a window blanked whole is only
@@ -701,7 +713,7 @@ std::string TerminalScreen::message(const std::vector<std::string>& lines) {
   if (caps_.scrollRegion != nullptr) setRegion({0, lines_ - 1});
   setRendition(TerminalStyle{});
   TerminfoOutput output(out_);
-  output.put(caps_.clearScreen);
+  clearScreen();
   for (size_t k = 0; k < lines.size(); ++k) {
     output.put(caps_.cursorAddress, static_cast<int>(k), 0);
     out_ += lines[k];

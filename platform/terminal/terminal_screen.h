@@ -90,6 +90,7 @@ class TerminalScreen {
   std::optional<TerminalCell>& shown(int row, int column);
 
   void repaintFrom(const CellScreen& cells);
+  void clearScreen();
   std::optional<Region> regionOf(const ScrollRecord& scroll) const;
   void replay(const ScrollRecord& scroll, const CellScreen& cells);
   static TerminalStyle fillFor(const Row& row);

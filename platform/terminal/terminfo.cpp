@@ -67,6 +67,7 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   c.eraseLine = stringCapability("el");
   c.eraseCharacters = stringCapability("ech");
   c.clearScreen = stringCapability("clear");
+  c.eraseBelow = stringCapability("ed");
   c.deleteCharacters = stringCapability("dch");
   c.insertCharacters = stringCapability("ich");
   c.plain = stringCapability("sgr0");

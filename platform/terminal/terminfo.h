@@ -33,6 +33,7 @@ struct TerminalCapabilities {
   const char* eraseLine = nullptr;        // el: to the end of the line
   const char* eraseCharacters = nullptr;  // ech
   const char* clearScreen = nullptr;
+  const char* eraseBelow = nullptr;        // ed: to the end of the screen
   const char* deleteCharacters = nullptr;  // dch
   const char* insertCharacters = nullptr;  // ich
   // Renditions.
