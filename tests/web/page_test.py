@@ -399,12 +399,19 @@ class PageItself(unittest.TestCase):
     def check_colours(self, attributes, bright):
         """Each cell's computed colours, and its blinking, as its attribute says; returns
         the attributes seen."""
+        # Blinking text is transparent half of the time: the colours are read with every
+        # animation held at its start, where the text shows, and let go again afterwards.
         styles = DRIVER.execute_script("""
+            const animations = document.getAnimations();
+            for (const animation of animations) {
+              animation.pause();
+              animation.currentTime = 0;
+            }
             const styleOf = (node) => {
               const style = getComputedStyle(node);
               return [style.color, style.backgroundColor, style.animationName];
             };
-            return Array.from(document.querySelectorAll('#screen .row'), (row) => {
+            const rows = Array.from(document.querySelectorAll('#screen .row'), (row) => {
               const cells = [];
               for (const span of row.children) {
                 for (const node of span.childNodes) {
@@ -414,7 +421,9 @@ class PageItself(unittest.TestCase):
                 }
               }
               return cells;
-            });""")
+            });
+            for (const animation of animations) animation.play();
+            return rows;""")
         seen = set()
         for row in range(25):
             for column in range(80):
