@@ -122,6 +122,16 @@ void EmulatedPc::onInterrupt(uc_engine*, uint32_t vector, void* self) {
   }
 }
 
+void EmulatedPc::countInstructions() {
+  uc_hook hook;
+  check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onInstruction), this, 1, 0),
+        "hooking instructions");
+}
+
+void EmulatedPc::onInstruction(uc_engine*, uint64_t, uint32_t, void* self) {
+  ++static_cast<EmulatedPc*>(self)->instructions_;
+}
+
 bool EmulatedPc::onInvalidAccess(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t,
                                  void* self) {
   auto& pc = *static_cast<EmulatedPc*>(self);

@@ -51,8 +51,14 @@ class EmulatedPc {
   void run(uint64_t budget, const InterruptHandler& handler);
   void stop();
 
+  // Counts every instruction executed from now on, for measuring the program's cost (each
+  // instruction then calls back into the host, so runs are slower).
+  void countInstructions();
+  uint64_t instructionsExecuted() const { return instructions_; }
+
  private:
   static void onInterrupt(uc_engine* uc, uint32_t vector, void* self);
+  static void onInstruction(uc_engine* uc, uint64_t address, uint32_t size, void* self);
   static bool onInvalidAccess(uc_engine* uc, uc_mem_type type, uint64_t address, int size,
                               int64_t value, void* self);
   void check(uc_err error, const char* what) const;
@@ -64,6 +70,7 @@ class EmulatedPc {
   std::exception_ptr handlerFailure_;
   bool stopped_ = false;
   std::string invalidAccess_;
+  uint64_t instructions_ = 0;
 };
 
 // A 16-bit value as "0123h"-style hex digits, without the "h".

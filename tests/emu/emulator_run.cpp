@@ -111,20 +111,35 @@ size_t stackDepth(const EmulatedPc& pc, size_t imageEnd) {
   return 0;
 }
 
-}  // namespace
-
-RunResult runInEmulator(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys,
-                        MemoryFileSink drive) {
+// Runs the executable; with `profile`, counts each step between key reads into it.
+RunResult run(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys,
+              MemoryFileSink& drive, std::vector<KeyStep>* profile) {
   MzLayout layout = readHeader(executable);
   EmulatedPc pc(kPspSegment);
   load(pc, executable, layout);
   setStartRegisters(pc, layout);
+  if (profile != nullptr) pc.countInstructions();
 
   RunResult result;
   CellScreen screen;
   ScriptedKeys source(keys, [&] { result.waitingScreen = screen; });
   DosServices services(pc, screen, source, drive);
-  pc.run(kInstructionBudget, [&](uint8_t vector) { services.serve(vector); });
+  KeyStep step;
+  uint64_t stepStart = 0;
+  auto count = [&](uint8_t vector) {
+    uint16_t ax = pc.reg16(UC_X86_REG_AX);
+    if (vector == 0x10 && ax >> 8 == 0x09) step.cellsWritten += pc.reg16(UC_X86_REG_CX);
+    if (vector == 0x16 || vector == 0x20) {
+      step.instructions = pc.instructionsExecuted() - stepStart;
+      profile->push_back(step);
+      step = {};
+      stepStart = pc.instructionsExecuted();
+    }
+  };
+  pc.run(kInstructionBudget, [&](uint8_t vector) {
+    if (profile != nullptr) count(vector);
+    services.serve(vector);
+  });
 
   result.endScreen = screen;
   result.files = drive.files();
@@ -132,4 +147,19 @@ RunResult runInEmulator(std::span<const uint8_t> executable, const std::vector<u
   result.ended = services.ended();
   result.stackDepth = stackDepth(pc, kImageBase + layout.imageSize);
   return result;
+}
+
+}  // namespace
+
+RunResult runInEmulator(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys,
+                        MemoryFileSink drive) {
+  return run(executable, keys, drive, nullptr);
+}
+
+RunProfile profileInEmulator(std::span<const uint8_t> executable,
+                             const std::vector<uint16_t>& keys) {
+  RunProfile profile;
+  MemoryFileSink drive;
+  profile.run = run(executable, keys, drive, &profile.steps);
+  return profile;
 }

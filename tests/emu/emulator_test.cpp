@@ -190,6 +190,27 @@ TEST(EmulatorStack, MeasuresTheBytesWrittenBelowTheTop) {
   EXPECT_EQ(runInEmulator(programOf(threePushes), {}).stackDepth, 6u);
 }
 
+// The benchmark's measure: instructions and written cells, counted from key read to key read.
+TEST(EmulatorProfile, CountsInstructionsAndCellsBetweenKeyReads) {
+  const std::vector<uint8_t> code = {
+      0xB8, 0x41, 0x09,  // mov ax, 0941h
+      0xBB, 0x07, 0x00,  // mov bx, 0007h
+      0xB9, 0x03, 0x00,  // mov cx, 3
+      0xCD, 0x10,        // int 10h: three cells
+      0x31, 0xC0,        // xor ax, ax
+      0xCD, 0x16,        // int 16h
+      0x90,              // nop
+      0xCD, 0x20,        // int 20h
+  };
+  RunProfile profile = profileInEmulator(programOf(code), {});
+  ASSERT_EQ(profile.steps.size(), 2u);
+  EXPECT_EQ(profile.steps[0].instructions, 6u);
+  EXPECT_EQ(profile.steps[0].cellsWritten, 3u);
+  EXPECT_EQ(profile.steps[1].instructions, 2u);
+  EXPECT_EQ(profile.steps[1].cellsWritten, 0u);
+  EXPECT_TRUE(profile.run.ended);
+}
+
 // Prints a "$" string, writes a file, then shows as digits the DOS error codes of an open
 // that fails and a create that fails ("X" where a call succeeded).
 const std::vector<uint8_t> kFileProgram = {

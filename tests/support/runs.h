@@ -37,5 +37,22 @@ RunResult runOnHost(std::span<const uint8_t> executable, const std::vector<uint1
 RunResult runInEmulator(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys,
                         MemoryFileSink drive = {});
 
+// What the real-mode code spent between two key reads: the instructions it executed (the
+// BIOS and DOS are the emulator's, so none of theirs count) and the cells it wrote with the
+// BIOS's write-character service.
+struct KeyStep {
+  uint64_t instructions = 0;
+  uint64_t cellsWritten = 0;
+};
+
+// A run under the emulator with its cost counted: step 0 runs from the start to the first key
+// read, step k from the read of key k to the next read (or to the end of the program).
+struct RunProfile {
+  RunResult run;
+  std::vector<KeyStep> steps;
+};
+RunProfile profileInEmulator(std::span<const uint8_t> executable,
+                             const std::vector<uint16_t>& keys);
+
 // The executable the converter makes of `text` (UTF-8, any line ends).
 std::vector<uint8_t> executableFor(const std::string& text, const std::string& title = "TEST");
