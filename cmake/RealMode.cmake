@@ -1,18 +1,37 @@
-# The real-mode build of the viewer core: one translation unit (so the tiny segment and
-# service calls inline), compiled for a 386 in 16-bit mode, linked flat at 0x100 and turned
-# into the bytes that the converter embeds.
+# The real-mode build of the viewer core: compiled for a 386 in 16-bit mode, optimized as
+# one program at link time, linked flat at 0x100 and turned into the bytes that the converter
+# embeds.
 #
 # -malign-data=abi keeps data at the alignment its type needs: by default GCC aligns arrays
 # of 32 bytes or more to 32, for cache lines a real-mode image in one 64 KiB segment has no
 # use for, and fills the gaps with zeros.
+#
+# -freg-struct-return returns the small structs (a cursor position, a command key, the BIOS
+# registers) in registers instead of through memory behind a hidden pointer.
+#
+# -flto -flto-partition=one: the whole viewer is optimized at once when it is linked, as one
+# partition, so that a function called from one place is inlined there whatever file it is
+# in, the segment and service calls inline into the core, and functions nothing outside the
+# image calls need not keep the calling convention.
+
+include(CheckCXXCompilerFlag)
 
 set(MERVALO_REALMODE_FLAGS
   -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pie
   -fno-asynchronous-unwind-tables -fno-stack-protector -fcf-protection=none
-  -fno-threadsafe-statics -fno-builtin -ffunction-sections -fdata-sections -Os
+  -fno-threadsafe-statics -fno-builtin -ffunction-sections -fdata-sections
   -fomit-frame-pointer -fno-delete-null-pointer-checks -mregparm=3
-  -mpreferred-stack-boundary=2 -fno-jump-tables -malign-data=abi
+  -mpreferred-stack-boundary=2 -fno-jump-tables -malign-data=abi -freg-struct-return
+  -flto -flto-partition=one
 )
+# -Oz (GCC 12 and later) gives up more speed for size than -Os: 24 bytes fewer here. Older
+# compilers take -Os.
+check_cxx_compiler_flag(-Oz MERVALO_HAVE_OZ)
+if(MERVALO_HAVE_OZ)
+  list(APPEND MERVALO_REALMODE_FLAGS -Oz)
+else()
+  list(APPEND MERVALO_REALMODE_FLAGS -Os)
+endif()
 
 add_library(viewer_realmode OBJECT
   ${MERVALO_CORE_SOURCES}
@@ -21,7 +40,6 @@ add_library(viewer_realmode OBJECT
   platform/bios/runtime.cpp
   platform/bios/entry.S
 )
-set_target_properties(viewer_realmode PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 target_include_directories(viewer_realmode PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(viewer_realmode PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:${MERVALO_REALMODE_FLAGS} ${MERVALO_WARNINGS}>
@@ -34,8 +52,10 @@ set(MERVALO_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image.cpp
 
 add_custom_command(
   OUTPUT ${MERVALO_VIEWER_ELF} ${MERVALO_VIEWER_BIN} ${MERVALO_VIEWER_IMAGE_SOURCE}
-  COMMAND ${CMAKE_LINKER} -m elf_i386 -T ${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
-          --gc-sections --no-warn-rwx-segments -Map ${PROJECT_BINARY_DIR}/viewer.map
+  COMMAND ${CMAKE_CXX_COMPILER} ${MERVALO_REALMODE_FLAGS} ${MERVALO_WARNINGS}
+          -nostdlib -static -no-pie -Wl,-T,${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
+          -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
+          -Wl,-Map,${PROJECT_BINARY_DIR}/viewer.map
           -o ${MERVALO_VIEWER_ELF} $<TARGET_OBJECTS:viewer_realmode>
   COMMAND ${CMAKE_OBJCOPY} -O binary ${MERVALO_VIEWER_ELF} ${MERVALO_VIEWER_BIN}
   COMMAND ${CMAKE_COMMAND} -DELF=${MERVALO_VIEWER_ELF} -DBIN=${MERVALO_VIEWER_BIN}
