@@ -44,10 +44,10 @@ inline constexpr uint8_t kCR = 0x0D;
 inline constexpr uint8_t kLF = 0x0A;
 
 inline uint16_t blockWord(Pos field) {
-  return segmentWord(titleFieldPos() + field);
+  return titleFieldWord(field);
 }
 inline void setBlockWord(Pos field, uint16_t value) {
-  setSegmentWord(titleFieldPos() + field, value);
+  setTitleFieldWord(field, value);
 }
 
 inline int16_t topLine() {

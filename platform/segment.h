@@ -17,3 +17,11 @@ void setSegmentWord(Pos pos, uint16_t value);
 // Where the title field stands; the view-state words and the document block follow it
 // directly.
 Pos titleFieldPos();
+
+// The bytes and words at a fixed distance from the title field's start: the title itself,
+// the view-state words and the block's counts. The distance is a constant of the block's
+// layout, so the real-mode image, which places the field itself, reads them as plain memory
+// at a fixed address, with no position to add and wrap first.
+uint8_t titleFieldByte(Pos distance);
+uint16_t titleFieldWord(Pos distance);
+void setTitleFieldWord(Pos distance, uint16_t value);

@@ -34,9 +34,8 @@ void applyLeadingColor() {
 
 void drawTitle() {
   scrollWindowDown(0, viewer.textColor, kTextWindow);
-  Pos title = titleFieldPos();
   for (uint8_t column = 0; column < kScreenColumns; ++column) {
-    putCell(0, column, segmentByte(title + column), kTitleAttribute);
+    putCell(0, column, titleFieldByte(column), kTitleAttribute);
   }
 }
 

@@ -22,3 +22,16 @@ void setSegmentWord(Pos pos, uint16_t value) {
 Pos titleFieldPos() {
   return static_cast<Pos>(reinterpret_cast<uintptr_t>(titleField));
 }
+
+// The block lies inside the image, so no distance in it reaches past the segment's end.
+uint8_t titleFieldByte(Pos distance) {
+  return titleField[distance];
+}
+
+uint16_t titleFieldWord(Pos distance) {
+  return *reinterpret_cast<const Word*>(titleField + distance);
+}
+
+void setTitleFieldWord(Pos distance, uint16_t value) {
+  *reinterpret_cast<Word*>(titleField + distance) = value;
+}

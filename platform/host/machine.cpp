@@ -133,6 +133,15 @@ void setSegmentWord(Pos pos, uint16_t value) {
 Pos titleFieldPos() {
   return machine().titleField;
 }
+uint8_t titleFieldByte(Pos distance) {
+  return segmentByte(machine().titleField + distance);
+}
+uint16_t titleFieldWord(Pos distance) {
+  return segmentWord(machine().titleField + distance);
+}
+void setTitleFieldWord(Pos distance, uint16_t value) {
+  setSegmentWord(machine().titleField + distance, value);
+}
 
 void setCursor(uint8_t row, uint8_t column) {
   machine().screen.setCursor(row, column);

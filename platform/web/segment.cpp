@@ -27,6 +27,18 @@ Pos titleFieldPos() {
   return titleField;
 }
 
+uint8_t titleFieldByte(Pos distance) {
+  return segmentByte(titleField + distance);
+}
+
+uint16_t titleFieldWord(Pos distance) {
+  return segmentWord(titleField + distance);
+}
+
+void setTitleFieldWord(Pos distance, uint16_t value) {
+  setSegmentWord(titleField + distance, value);
+}
+
 // What the page calls before it starts the viewer.
 extern "C" {
 
