@@ -1,37 +1,14 @@
 // The services over the PC BIOS (INT 10h, INT 16h) and DOS (INT 21h).
 //
-// BIOS and DOS code may change the high halves of the 32-bit registers, SI, DI and BP, so
-// every call site declares them changed: each register passed is an in-out operand, ESI and
-// EDI are clobbers, and EBP is saved around the interrupt. The calls are kept out of line so
-// that only these few functions pay for the saves.
+// BIOS and DOS code may change the high halves of the 32-bit registers, SI, DI and BP. The
+// video services that return nothing save all eight 32-bit registers around the interrupt,
+// so they change no register of the compiled code, and each call loads just its own
+// registers, with no wrapper to pack and unpack them: this is the path of every drawn cell.
+// The services that return a register declare the rest changed instead: each register passed
+// is an in-out operand, ESI and EDI are clobbers, and EBP is saved around the interrupt.
 #include "platform/services.h"
 
 namespace {
-
-struct Registers {
-  uint16_t ax;
-  uint16_t bx;
-  uint16_t cx;
-  uint16_t dx;
-};
-
-[[gnu::noinline]] Registers video(Registers r) {
-  asm volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
-               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
-               :
-               : "esi", "edi", "cc", "memory");
-  return r;
-}
-
-// Returns ax, or -1 when DOS reports failure with the carry flag.
-[[gnu::noinline]] int16_t dos(Registers r) {
-  bool failed;
-  asm volatile("push %%ebp\n\tint $0x21\n\tpop %%ebp"
-               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(failed)
-               :
-               : "esi", "edi", "memory");
-  return failed ? -1 : static_cast<int16_t>(r.ax);
-}
 
 uint16_t word(uint8_t high, uint8_t low) {
   return static_cast<uint16_t>(high << 8 | low);
@@ -41,19 +18,41 @@ uint16_t offsetOf(const uint8_t* text) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text));
 }
 
+// Returns ax, or -1 when DOS reports failure with the carry flag.
+[[gnu::noinline]] int16_t dos(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+  bool failed;
+  asm volatile("push %%ebp\n\tint $0x21\n\tpop %%ebp"
+               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(failed)
+               :
+               : "esi", "edi", "memory");
+  return failed ? -1 : static_cast<int16_t>(ax);
+}
+
+// A video service that returns nothing. None of them reads or writes the program's memory.
+[[gnu::always_inline]] inline void video(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+  asm volatile("pushal\n\tint $0x10\n\tpopal" : : "a"(ax), "b"(bx), "c"(cx), "d"(dx) : "cc");
+}
+
+// INT 10h function 06h or 07h.
 void scrollWindow(uint8_t function, uint8_t lines, uint8_t attribute, Window w) {
-  video({word(function, lines), word(attribute, 0), word(w.top, w.left), word(w.bottom, w.right)});
+  video(word(function, lines), word(attribute, 0), word(w.top, w.left), word(w.bottom, w.right));
 }
 
 }  // namespace
 
 void setCursor(uint8_t row, uint8_t column) {
-  video({0x0200, 0, 0, word(row, column)});
+  video(0x0200, 0, 0, word(row, column));
 }
 
 CursorPos readCursor() {
-  Registers r = video({0x0300, 0, 0, 0});
-  return {static_cast<uint8_t>(r.dx >> 8), static_cast<uint8_t>(r.dx)};
+  uint16_t ax = 0x0300;
+  uint16_t bx = 0;  // page 0
+  uint16_t dx;
+  asm volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
+               : "+a"(ax), "+b"(bx), "=d"(dx)
+               :
+               : "ecx", "esi", "edi", "cc");
+  return {static_cast<uint8_t>(dx >> 8), static_cast<uint8_t>(dx)};
 }
 
 void scrollWindowUp(uint8_t lines, uint8_t attribute, Window window) {
@@ -65,11 +64,11 @@ void scrollWindowDown(uint8_t lines, uint8_t attribute, Window window) {
 }
 
 void writeCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
-  video({word(0x09, character), attribute, count, 0});
+  video(word(0x09, character), attribute, count, 0);
 }
 
 void teletype(uint8_t character) {
-  video({word(0x0E, character), 0, 0, 0});
+  video(word(0x0E, character), 0, 0, 0);
 }
 
 uint16_t readKey() {
@@ -82,21 +81,21 @@ uint16_t readKey() {
 }
 
 void displayString(const uint8_t* text) {
-  dos({0x0900, 0, 0, offsetOf(text)});
+  dos(0x0900, 0, 0, offsetOf(text));
 }
 
 int16_t createFile(const uint8_t* name) {
-  return dos({0x3C00, 0, 0, offsetOf(name)});
+  return dos(0x3C00, 0, 0, offsetOf(name));
 }
 
 int16_t openFile(const uint8_t* name) {
-  return dos({0x3D02, 0, 0, offsetOf(name)});
+  return dos(0x3D02, 0, 0, offsetOf(name));
 }
 
 void writeFile(int16_t handle, Pos from, uint16_t count) {
-  dos({0x4000, static_cast<uint16_t>(handle), count, from});
+  dos(0x4000, static_cast<uint16_t>(handle), count, from);
 }
 
 void closeFile(int16_t handle) {
-  dos({0x3E00, static_cast<uint16_t>(handle), 0, 0});
+  dos(0x3E00, static_cast<uint16_t>(handle), 0, 0);
 }
