@@ -11,57 +11,51 @@ _start:
         call    viewerStart
         int     $0x20
 
-/* What `type` shows: stray header bytes, this text, then the end-of-file byte stops it. */
+/* What `type` shows: stray header bytes, this text, then the end-of-file byte stops it.
+   Line 3 is also what the start-up prints on a processor older than a 386. */
         .section .banner, "a"
         .ascii  "MERVALO Conversion utility. Vers 2.3\r\n"
-        .ascii  "Made by mervalo from a plain text file.\r\n"
-        .ascii  "It holds one document and a viewer for it;\r\n"
-        .ascii  "it needs DOS and a 386 or later processor.\r\n"
-        .ascii  "Esc ends the viewer and leaves the page shown.\r\n"
+        .ascii  "A document with its viewer.\r\n"
+needs386:
+        .ascii  "It needs a 386 or later CPU.\r\n"
+        .set    needs386Length, . - needs386
+        .ascii  "Esc leaves the viewer.\r\n"
+        .ascii  "Made by mervalo.\r\n"
         .ascii  "To view the contents of this file\r\n"
         .ascii  "enter the name of the file from the DOS prompt.\r\n"
         .byte   0x1A
 
 /* The viewer's start. The compiled viewer needs a 386 (it uses 32-bit registers), so the
-   processor is tested first with code that runs on an 8086. The C++ code calls with 32-bit
-   return addresses and addresses the stack through ESP, so the high word of ESP, which DOS
-   leaves undefined, is cleared before the first call into it. */
+   processor is tested first with code that runs on an 8086: with flags bits 12-15 written as
+   0111, an 8086 or 80186 reads bit 15 back as set and a 286 in real mode reads bits 12-14
+   back as clear. The C++ code calls with 32-bit return addresses and addresses the stack
+   through ESP, so the high word of ESP, which DOS leaves undefined, is cleared before the
+   first call into it. */
         .section .text.entry, "ax"
 viewerStart:
         pushf
-        pop     %ax
-        mov     %ax, %cx
-        and     $0x0FFF, %ax            /* on an 8086 or 80186 bits 12-15 stay set */
-        push    %ax
-        popf
-        pushf
-        pop     %ax
-        and     $0xF000, %ax
-        cmp     $0xF000, %ax
-        je      .Lneeds386
-        mov     %cx, %ax
-        or      $0x7000, %ax            /* on a 286 in real mode bits 12-14 stay clear */
+        pop     %cx
+        mov     $0x7000, %ax
         push    %ax
         popf
         pushf
         pop     %ax
         push    %cx
         popf
-        test    $0x7000, %ax
+        shl     $1, %ah                 /* carry: bit 15; zero: bits 12-14 all clear */
+        jc      .Lneeds386
         jz      .Lneeds386
         movzwl  %sp, %esp
         cld
         calll   runViewer
         ret
-.Lneeds386:
-        push    %cx
-        popf
+.Lneeds386:                             /* banner line 3, written to standard output */
+        mov     $0x40, %ah
+        mov     $1, %bx
+        mov     $needs386Length, %cx
         mov     $needs386, %dx
-        mov     $0x09, %ah
         int     $0x21
         ret
-needs386:
-        .ascii  "This program needs an 80386 or later processor.\r\n$"
 
 /* The title field and the block the converter fills: one screen row, then six words
    (document/document.h names them). They end the image, and the document text and line
