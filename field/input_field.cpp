@@ -17,100 +17,73 @@ void shiftRightFrom(uint8_t* field, uint8_t index) {
   for (uint8_t i = fieldCapacity(field) - 1; i > index; --i) slots[i] = slots[i - 1];
 }
 
-FieldEcho moveLeft(uint8_t* field, uint8_t& index) {
-  if (index == 0) return FieldEcho::none;
+void moveLeft(uint8_t* field, uint8_t& index) {
+  if (index == 0) return;
   uint8_t* slots = fieldSlots(field);
   // Moving back over a trailing space drops it again.
   if (slots[index] == 0 && slots[index - 1] == ' ') slots[index - 1] = 0;
   --index;
-  return FieldEcho::moveCursor;
 }
 
-FieldEcho moveRight(uint8_t* field, uint8_t& index) {
-  if (static_cast<int8_t>(index) >= static_cast<int8_t>(fieldCapacity(field))) {
-    return FieldEcho::none;
-  }
+bool belowCapacity(const uint8_t* field, uint8_t index) {
+  return static_cast<int8_t>(index) < static_cast<int8_t>(fieldCapacity(field));
+}
+
+void moveRight(uint8_t* field, uint8_t& index) {
+  if (!belowCapacity(field, index)) return;
   uint8_t* slots = fieldSlots(field);
   if (slots[index] == 0) slots[index] = ' ';  // moving right past the end pads with spaces
   ++index;
-  return FieldEcho::moveCursor;
 }
 
-FieldEcho typeCharacter(uint8_t* field, uint8_t& index, bool insertMode, uint8_t character) {
-  if (static_cast<int8_t>(index) >= static_cast<int8_t>(fieldCapacity(field))) {
-    return FieldEcho::none;
-  }
-  if (static_cast<int8_t>(character) <= static_cast<int8_t>(kEscChar)) return FieldEcho::none;
+void typeCharacter(uint8_t* field, uint8_t& index, bool insertMode, uint8_t character) {
+  if (!belowCapacity(field, index)) return;
+  if (static_cast<int8_t>(character) <= static_cast<int8_t>(kEscChar)) return;
   if (insertMode) shiftRightFrom(field, index);
   fieldSlots(field)[index++] = character;
-  return insertMode ? FieldEcho::shiftedAndTyped : FieldEcho::typed;
-}
-
-// Paints the field from its start and puts the cursor on the index's cell.
-void repaint(const uint8_t* field, CursorPos start, uint8_t index) {
-  setCursor(start.row, start.column);
-  paintField(field);
-  setCursor(start.row, start.column + index);
 }
 
 }  // namespace
 
-FieldEcho applyFieldKey(uint8_t* field, uint8_t& index, bool& insertMode, uint16_t key) {
+bool applyFieldKey(uint8_t* field, uint8_t& index, bool& insertMode, uint16_t key) {
   uint8_t character = characterOf(key);
   uint8_t scan = scanOf(key);
   if (character == kEscChar) {
     clearField(field);
-    return FieldEcho::finished;
+    return true;
   }
-  if (character == kEnterChar) return FieldEcho::finished;
+  if (character == kEnterChar) return true;
   if (scan == kDelScan) {
     deleteAt(field, index);
-    return FieldEcho::repaint;
-  }
-  if (scan == kLeftScan) return moveLeft(field, index);
-  if (scan == kRightScan) return moveRight(field, index);
-  if (scan == kInsScan) {
+  } else if (scan == kLeftScan) {
+    moveLeft(field, index);
+  } else if (scan == kRightScan) {
+    moveRight(field, index);
+  } else if (scan == kInsScan) {
     insertMode = !insertMode;
-    return FieldEcho::none;
-  }
-  if (scan == kHomeScan || scan == kEndScan) {
+  } else if (scan == kHomeScan || scan == kEndScan) {
     clearField(field);
     index = 0;
-    return FieldEcho::repaint;
+  } else if (character == kBackspaceChar) {
+    if (index != 0) deleteAt(field, --index);
+  } else {
+    typeCharacter(field, index, insertMode, character);
   }
-  if (character == kBackspaceChar) {
-    if (index == 0) return FieldEcho::none;
-    deleteAt(field, --index);
-    return FieldEcho::repaint;
-  }
-  return typeCharacter(field, index, insertMode, character);
+  return false;
 }
 
+// The screen shows the field as paintField paints it after every key: each key's change is
+// drawn by painting the field again, so the cells come out as the key's own echo (a typed
+// character written at the cursor, a closed-up entry repainted) would leave them.
 uint16_t editField(uint8_t* field, bool& insertMode) {
   CursorPos start = readCursor();
-  paintField(field);
   uint8_t index = 0;
   for (;;) {
+    paintField(field);
+    setCursor(start.row, start.column + index);
     uint16_t key = readKey();
-    switch (applyFieldKey(field, index, insertMode, key)) {
-      case FieldEcho::finished:
-        return key;
-      case FieldEcho::none:
-        break;
-      case FieldEcho::moveCursor:
-        setCursor(start.row, start.column + index);
-        break;
-      case FieldEcho::repaint:
-        repaint(field, start, index);
-        break;
-      case FieldEcho::shiftedAndTyped:
-        repaint(field, start, index - 1);
-        [[fallthrough]];
-      case FieldEcho::typed:
-        writeCharAttr(fieldSlots(field)[index - 1], kFieldAttribute, 1);
-        setCursor(start.row, start.column + index);
-        break;
-    }
+    if (applyFieldKey(field, index, insertMode, key)) return key;
+    setCursor(start.row, start.column);
   }
 }
 

@@ -26,19 +26,9 @@ inline const uint8_t* fieldSlots(const uint8_t* field) {
   return field + 1;
 }
 
-// What the screen must do after one key, as decided by applyFieldKey.
-enum class FieldEcho : uint8_t {
-  none,             // nothing visible changes
-  moveCursor,       // the cursor goes to the new index
-  repaint,          // the field is painted again, the cursor goes to the new index
-  typed,            // the character before the new index is written at the old one
-  shiftedAndTyped,  // insert mode: repaint as at the old index, then as for typed
-  finished,         // Enter or Esc: the editor returns
-};
-
 // The editing rules of one key, without any screen call: updates the slots, the index and
-// the insert mode, and says what the screen must show.
-FieldEcho applyFieldKey(uint8_t* field, uint8_t& index, bool& insertMode, uint16_t key);
+// the insert mode; true when the key (Enter or Esc) ends the editing.
+bool applyFieldKey(uint8_t* field, uint8_t& index, bool& insertMode, uint16_t key);
 
 // Edits the field in place from the cursor, which stands on its first cell, until Enter or
 // Esc; returns that key. Esc empties the field and leaves its cells unpainted.

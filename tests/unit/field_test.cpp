@@ -33,15 +33,15 @@ TEST_P(FieldEditTest, AppliesTheKeysInOrder) {
   InputField<4> field = fieldHolding<4>(c.text);
   uint8_t index = 0;
   bool insertMode = c.insertMode;
-  FieldEcho echo = FieldEcho::none;
+  bool finished = false;
   for (uint16_t word : parseKeyScript(c.keys)) {
-    echo = applyFieldKey(field.record, index, insertMode, word);
+    finished = applyFieldKey(field.record, index, insertMode, word);
   }
 
   std::string entry(reinterpret_cast<const char*>(field.record + 1));
   EXPECT_EQ(entry, c.textAfter);
   EXPECT_EQ(index, c.indexAfter);
-  EXPECT_EQ(echo == FieldEcho::finished, c.finished);
+  EXPECT_EQ(finished, c.finished);
   EXPECT_EQ(field.record[0], 4) << "the capacity byte";
   EXPECT_EQ(field.record[5], 0) << "the end slot";
 }
