@@ -28,20 +28,25 @@ uint16_t offsetOf(const uint8_t* text) {
   return failed ? -1 : static_cast<int16_t>(ax);
 }
 
-// A video service that returns nothing. None of them reads or writes the program's memory.
-[[gnu::always_inline]] inline void video(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-  asm volatile("pushal\n\tint $0x10\n\tpopal" : : "a"(ax), "b"(bx), "c"(cx), "d"(dx) : "cc");
-}
-
-// INT 10h function 06h or 07h.
+// INT 10h function 06h or 07h. The video services that return nothing save every register
+// around the interrupt and read or write none of the program's memory, so their call sites
+// clobber nothing but the flags, and each loads only the registers its function takes.
 void scrollWindow(uint8_t function, uint8_t lines, uint8_t attribute, Window w) {
-  video(word(function, lines), word(attribute, 0), word(w.top, w.left), word(w.bottom, w.right));
+  asm volatile("pushal\n\tint $0x10\n\tpopal"
+               :
+               : "a"(word(function, lines)), "b"(word(attribute, 0)), "c"(word(w.top, w.left)),
+                 "d"(word(w.bottom, w.right))
+               : "cc");
 }
 
 }  // namespace
 
+// BH is the video page in the services below: always page 0.
 void setCursor(uint8_t row, uint8_t column) {
-  video(0x0200, 0, 0, word(row, column));
+  asm volatile("pushal\n\tint $0x10\n\tpopal"
+               :
+               : "a"(uint16_t{0x0200}), "b"(uint16_t{0}), "d"(word(row, column))
+               : "cc");
 }
 
 CursorPos readCursor() {
@@ -64,11 +69,17 @@ void scrollWindowDown(uint8_t lines, uint8_t attribute, Window window) {
 }
 
 void writeCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
-  video(word(0x09, character), attribute, count, 0);
+  asm volatile("pushal\n\tint $0x10\n\tpopal"
+               :
+               : "a"(word(0x09, character)), "b"(uint16_t{attribute}), "c"(count)
+               : "cc");
 }
 
 void teletype(uint8_t character) {
-  video(word(0x0E, character), 0, 0, 0);
+  asm volatile("pushal\n\tint $0x10\n\tpopal"
+               :
+               : "a"(word(0x0E, character)), "b"(uint16_t{0})
+               : "cc");
 }
 
 uint16_t readKey() {
