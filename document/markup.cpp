@@ -2,21 +2,29 @@
 
 #include "document/document.h"
 
-bool isHexDigit(uint8_t byte) {
-  if (byte >= '0' && byte <= '9') return true;
+namespace {
+
+constexpr uint8_t kNotHex = 0xFF;
+
+// The value of a hex digit in either letter case, or kNotHex.
+uint8_t hexDigitValue(uint8_t byte) {
+  if (byte >= '0' && byte <= '9') return static_cast<uint8_t>(byte - '0');
   uint8_t upper = byte & 0xDF;
-  return upper >= 'A' && upper <= 'F';
+  if (upper >= 'A' && upper <= 'F') return static_cast<uint8_t>(upper - 'A' + 10);
+  return kNotHex;
 }
 
-static uint8_t hexValue(uint8_t digit) {
-  return digit <= '9' ? (digit & 0x0F) : ((digit - 7) & 0x0F);
+}  // namespace
+
+bool isHexDigit(uint8_t byte) {
+  return hexDigitValue(byte) != kNotHex;
 }
 
 Pos parseColorEscape(Pos pos, uint8_t& textColor) {
-  uint8_t high = segmentByte(pos);
-  uint8_t low = segmentByte(pos + 1);
-  if (!isHexDigit(high) || !isHexDigit(low)) return pos;
-  textColor = static_cast<uint8_t>(hexValue(high) << 4 | hexValue(low));
+  uint8_t high = hexDigitValue(segmentByte(pos));
+  uint8_t low = hexDigitValue(segmentByte(pos + 1));
+  if (high == kNotHex || low == kNotHex) return pos;
+  textColor = static_cast<uint8_t>(high << 4 | low);
   return pos + 2;
 }
 
