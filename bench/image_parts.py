@@ -10,6 +10,7 @@ address-size (0x67) prefixes.
 """
 import argparse
 import re
+import signal
 import subprocess
 import sys
 
@@ -127,6 +128,7 @@ def print_prefixes(elf, objdump, ranges):
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # quietly, when piped into head
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("elf")
     parser.add_argument("map")
