@@ -18,13 +18,15 @@ uint16_t offsetOf(const uint8_t* text) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text));
 }
 
-// Returns ax, or -1 when DOS reports failure with the carry flag.
-[[gnu::noinline]] int16_t dos(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+// INT 21h function 3Ch or 3Dh, which open a handle to the file `name`: returns it, or -1
+// when DOS reports failure with the carry flag.
+int16_t openHandle(uint16_t ax, uint16_t cx, const uint8_t* name) {
+  uint16_t dx = offsetOf(name);
   bool failed;
   asm volatile("push %%ebp\n\tint $0x21\n\tpop %%ebp"
-               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(failed)
+               : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed)
                :
-               : "esi", "edi", "memory");
+               : "ebx", "esi", "edi", "memory");
   return failed ? -1 : static_cast<int16_t>(ax);
 }
 
@@ -91,22 +93,34 @@ uint16_t readKey() {
   return ax;
 }
 
+// The DOS services whose results the viewer does not look at save every register around
+// INT 21h, as the video services do around INT 10h. DOS reads the program's memory here (the
+// text to print, the name, the bytes to write), so these call sites clobber memory.
 void displayString(const uint8_t* text) {
-  dos(0x0900, 0, 0, offsetOf(text));
+  asm volatile("pushal\n\tint $0x21\n\tpopal"
+               :
+               : "a"(uint16_t{0x0900}), "d"(offsetOf(text))
+               : "cc", "memory");
 }
 
 int16_t createFile(const uint8_t* name) {
-  return dos(0x3C00, 0, 0, offsetOf(name));
+  return openHandle(0x3C00, 0, name);  // CX: normal attributes
 }
 
 int16_t openFile(const uint8_t* name) {
-  return dos(0x3D02, 0, 0, offsetOf(name));
+  return openHandle(0x3D02, 0, name);  // AL: for reading and writing
 }
 
 void writeFile(int16_t handle, Pos from, uint16_t count) {
-  dos(0x4000, static_cast<uint16_t>(handle), count, from);
+  asm volatile("pushal\n\tint $0x21\n\tpopal"
+               :
+               : "a"(uint16_t{0x4000}), "b"(handle), "c"(count), "d"(from)
+               : "cc", "memory");
 }
 
 void closeFile(int16_t handle) {
-  dos(0x3E00, static_cast<uint16_t>(handle), 0, 0);
+  asm volatile("pushal\n\tint $0x21\n\tpopal"
+               :
+               : "a"(uint16_t{0x3E00}), "b"(handle)
+               : "cc", "memory");
 }
