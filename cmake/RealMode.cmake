@@ -9,6 +9,12 @@
 # -freg-struct-return returns the small structs (a cursor position, a command key, the BIOS
 # registers) in registers instead of through memory behind a hidden pointer.
 #
+# -fno-if-conversion, -fno-move-loop-invariants and --param=max-completely-peel-times=1 keep
+# GCC from turning branches into flag arithmetic, from hoisting values out of loops into
+# registers that a 386 has too few of (they end up spilled to the stack), and from unrolling
+# the short counted loops (the status row's digits): each is larger in 16-bit code, where
+# every 32-bit operation carries a prefix. Together 40 bytes fewer with GCC 12.
+#
 # -flto -flto-partition=one: the whole viewer is optimized at once when it is linked, as one
 # partition, so that a function called from one place is inlined there whatever file it is
 # in, the segment and service calls inline into the core, and functions nothing outside the
@@ -22,6 +28,7 @@ set(MERVALO_REALMODE_FLAGS
   -fno-threadsafe-statics -fno-builtin -ffunction-sections -fdata-sections
   -fomit-frame-pointer -fno-delete-null-pointer-checks -mregparm=3
   -mpreferred-stack-boundary=2 -fno-jump-tables -malign-data=abi -freg-struct-return
+  -fno-if-conversion -fno-move-loop-invariants --param=max-completely-peel-times=1
   -flto -flto-partition=one
 )
 # -Oz (GCC 12 and later) gives up more speed for size than -Os: 24 bytes fewer here. Older
