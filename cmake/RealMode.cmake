@@ -39,6 +39,16 @@ if(MERVALO_HAVE_OZ)
 else()
   list(APPEND MERVALO_REALMODE_FLAGS -Os)
 endif()
+# GCC sizes instructions as 32-bit code, where a 16-bit move needs a prefix and a 32-bit one
+# does not, so it widens the moves of 16-bit values and constants to 32 bits: in 16-bit code
+# those are the ones that need the prefix and a 4-byte immediate ("movl $0x601, %eax" is 6
+# bytes, "movw $0x601, %ax" 3). The partial_reg_stall tuning feature (the Pentium Pro's)
+# keeps them 16-bit: 140 bytes fewer with GCC 12. -mtune-ctrl names GCC's own tuning
+# features, so a compiler that does not know this one just goes without it.
+check_cxx_compiler_flag(-mtune-ctrl=partial_reg_stall MERVALO_HAVE_PARTIAL_REG_STALL)
+if(MERVALO_HAVE_PARTIAL_REG_STALL)
+  list(APPEND MERVALO_REALMODE_FLAGS -mtune-ctrl=partial_reg_stall)
+endif()
 
 add_library(viewer_realmode OBJECT
   ${MERVALO_CORE_SOURCES}
