@@ -30,14 +30,19 @@ int16_t openHandle(uint16_t ax, uint16_t cx, const uint8_t* name) {
   return failed ? -1 : static_cast<int16_t>(ax);
 }
 
-// INT 10h function 06h or 07h. The video services that return nothing save every register
-// around the interrupt and read or write none of the program's memory, so their call sites
-// clobber nothing but the flags, and each loads only the registers its function takes.
-void scrollWindow(uint8_t function, uint8_t lines, uint8_t attribute, Window w) {
-  asm volatile("pushal\n\tint $0x10\n\tpopal"
+// The video services that return nothing save every register around the interrupt and
+// read or write none of the program's memory, so their call sites clobber nothing but the
+// flags, and each loads only the registers its function takes. Where the function number and
+// the page are constants of the call site they go into AH and BH inside it, as byte
+// immediates: loaded by the compiler, a constant takes a 32-bit move.
+
+// INT 10h function 06h or 07h.
+template <uint8_t kFunction>
+void scrollWindow(uint8_t lines, uint8_t attribute, Window w) {
+  asm volatile("pushal\n\tmovb %[function], %%ah\n\tint $0x10\n\tpopal"
                :
-               : "a"(word(function, lines)), "b"(word(attribute, 0)), "c"(word(w.top, w.left)),
-                 "d"(word(w.bottom, w.right))
+               : [function] "i"(kFunction), "a"(lines), "b"(word(attribute, 0)),
+                 "c"(word(w.top, w.left)), "d"(word(w.bottom, w.right))
                : "cc");
 }
 
@@ -45,9 +50,9 @@ void scrollWindow(uint8_t function, uint8_t lines, uint8_t attribute, Window w) 
 
 // BH is the video page in the services below: always page 0.
 void setCursor(uint8_t row, uint8_t column) {
-  asm volatile("pushal\n\tint $0x10\n\tpopal"
+  asm volatile("pushal\n\tmovb $0x02, %%ah\n\txorb %%bh, %%bh\n\tint $0x10\n\tpopal"
                :
-               : "a"(uint16_t{0x0200}), "b"(uint16_t{0}), "d"(word(row, column))
+               : "d"(word(row, column))
                : "cc");
 }
 
@@ -63,11 +68,11 @@ CursorPos readCursor() {
 }
 
 void scrollWindowUp(uint8_t lines, uint8_t attribute, Window window) {
-  scrollWindow(0x06, lines, attribute, window);
+  scrollWindow<0x06>(lines, attribute, window);
 }
 
 void scrollWindowDown(uint8_t lines, uint8_t attribute, Window window) {
-  scrollWindow(0x07, lines, attribute, window);
+  scrollWindow<0x07>(lines, attribute, window);
 }
 
 void writeCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
@@ -78,9 +83,9 @@ void writeCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
 }
 
 void teletype(uint8_t character) {
-  asm volatile("pushal\n\tint $0x10\n\tpopal"
+  asm volatile("pushal\n\tmovb $0x0E, %%ah\n\txorw %%bx, %%bx\n\tint $0x10\n\tpopal"
                :
-               : "a"(word(0x0E, character)), "b"(uint16_t{0})
+               : "a"(character)
                : "cc");
 }
 
