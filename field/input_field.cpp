@@ -43,6 +43,15 @@ void typeCharacter(uint8_t* field, uint8_t& index, bool insertMode, uint8_t char
   fieldSlots(field)[index++] = character;
 }
 
+// Where the editor stands: the field's first cell and the slot index. One field is edited at
+// a time, and static storage is shorter to reach than the stack in the real-mode build,
+// where every stack access takes a 32-bit address.
+struct EditPlace {
+  CursorPos start;
+  uint8_t index;
+};
+constinit EditPlace place{};
+
 }  // namespace
 
 bool applyFieldKey(uint8_t* field, uint8_t& index, bool& insertMode, uint16_t key) {
@@ -76,14 +85,13 @@ bool applyFieldKey(uint8_t* field, uint8_t& index, bool& insertMode, uint16_t ke
 // drawn by painting the field again, so the cells come out as the key's own echo (a typed
 // character written at the cursor, a closed-up entry repainted) would leave them.
 uint16_t editField(uint8_t* field, bool& insertMode) {
-  CursorPos start = readCursor();
-  uint8_t index = 0;
+  place = {readCursor(), 0};
   for (;;) {
     paintField(field);
-    setCursor(start.row, start.column + index);
+    setCursor(place.start.row, place.start.column + place.index);
     uint16_t key = readKey();
-    if (applyFieldKey(field, index, insertMode, key)) return key;
-    setCursor(start.row, start.column);
+    if (applyFieldKey(field, place.index, insertMode, key)) return key;
+    setCursor(place.start.row, place.start.column);
   }
 }
 
