@@ -6,14 +6,15 @@
 # of 32 bytes or more to 32, for cache lines a real-mode image in one 64 KiB segment has no
 # use for, and fills the gaps with zeros.
 #
-# -freg-struct-return returns the small structs (a cursor position, a command key, the BIOS
-# registers) in registers instead of through memory behind a hidden pointer.
+# -freg-struct-return returns small structs (a cursor position, a command key, a scan hit) in
+# registers instead of through memory behind a hidden pointer, should a function that
+# returns one not be inlined (today every such function is).
 #
 # -fno-if-conversion, -fno-move-loop-invariants and --param=max-completely-peel-times=1 keep
 # GCC from turning branches into flag arithmetic, from hoisting values out of loops into
 # registers that a 386 has too few of (they end up spilled to the stack), and from unrolling
 # the short counted loops (the status row's digits): each is larger in 16-bit code, where
-# every 32-bit operation carries a prefix. Together 40 bytes fewer with GCC 12.
+# every 32-bit operation carries a prefix. Together 36 bytes fewer with GCC 12.
 #
 # -flto -flto-partition=one: the whole viewer is optimized at once when it is linked, as one
 # partition, so that a function called from one place is inlined there whatever file it is
@@ -31,7 +32,7 @@ set(MERVALO_REALMODE_FLAGS
   -fno-if-conversion -fno-move-loop-invariants --param=max-completely-peel-times=1
   -flto -flto-partition=one
 )
-# -Oz (GCC 12 and later) gives up more speed for size than -Os: 24 bytes fewer here. Older
+# -Oz (GCC 12 and later) gives up more speed for size than -Os: 28 bytes fewer here. Older
 # compilers take -Os.
 check_cxx_compiler_flag(-Oz MERVALO_HAVE_OZ)
 if(MERVALO_HAVE_OZ)
@@ -43,7 +44,7 @@ endif()
 # does not, so it widens the moves of 16-bit values and constants to 32 bits: in 16-bit code
 # those are the ones that need the prefix and a 4-byte immediate ("movl $0x601, %eax" is 6
 # bytes, "movw $0x601, %ax" 3). The partial_reg_stall tuning feature (the Pentium Pro's)
-# keeps them 16-bit: 140 bytes fewer with GCC 12. -mtune-ctrl names GCC's own tuning
+# keeps them 16-bit: 148 bytes fewer with GCC 12. -mtune-ctrl names GCC's own tuning
 # features, so a compiler that does not know this one just goes without it.
 check_cxx_compiler_flag(-mtune-ctrl=partial_reg_stall MERVALO_HAVE_PARTIAL_REG_STALL)
 if(MERVALO_HAVE_PARTIAL_REG_STALL)
