@@ -18,15 +18,20 @@ uint16_t offsetOf(const uint8_t* text) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text));
 }
 
-// INT 21h function 3Ch or 3Dh, which open a handle to the file `name`: returns it, or -1
-// when DOS reports failure with the carry flag.
-int16_t openHandle(uint16_t ax, uint16_t cx, const uint8_t* name) {
+// INT 21h function 3Ch or 3Dh (AX = kFunction, CX = 0: a new file's attributes), which
+// open a handle to the file `name`: returns it, or -1 when DOS reports failure with the
+// carry flag.
+template <uint16_t kFunction>
+int16_t openHandle(const uint8_t* name) {
+  uint16_t ax;
   uint16_t dx = offsetOf(name);
   bool failed;
-  asm volatile("push %%ebp\n\tint $0x21\n\tpop %%ebp"
-               : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed)
-               :
-               : "ebx", "esi", "edi", "memory");
+  asm volatile(
+      "push %%ebp\n\tmovw %[function], %%ax\n\txorw %%cx, %%cx\n\tint $0x21\n\t"
+      "pop %%ebp"
+      : "=a"(ax), "+d"(dx), "=@ccc"(failed)
+      : [function] "i"(kFunction)
+      : "ebx", "ecx", "esi", "edi", "memory");
   return failed ? -1 : static_cast<int16_t>(ax);
 }
 
@@ -99,33 +104,31 @@ uint16_t readKey() {
 }
 
 // The DOS services whose results the viewer does not look at save every register around
-// INT 21h, as the video services do around INT 10h. DOS reads the program's memory here (the
+// INT 21h, as the video services do around INT 10h, and set the function number in AH inside
+// the call site. DOS reads the program's memory here (the
 // text to print, the name, the bytes to write), so these call sites clobber memory.
 void displayString(const uint8_t* text) {
-  asm volatile("pushal\n\tint $0x21\n\tpopal"
+  asm volatile("pushal\n\tmovb $0x09, %%ah\n\tint $0x21\n\tpopal"
                :
-               : "a"(uint16_t{0x0900}), "d"(offsetOf(text))
+               : "d"(offsetOf(text))
                : "cc", "memory");
 }
 
 int16_t createFile(const uint8_t* name) {
-  return openHandle(0x3C00, 0, name);  // CX: normal attributes
+  return openHandle<0x3C00>(name);
 }
 
 int16_t openFile(const uint8_t* name) {
-  return openHandle(0x3D02, 0, name);  // AL: for reading and writing
+  return openHandle<0x3D02>(name);  // AL: for reading and writing
 }
 
 void writeFile(int16_t handle, Pos from, uint16_t count) {
-  asm volatile("pushal\n\tint $0x21\n\tpopal"
+  asm volatile("pushal\n\tmovb $0x40, %%ah\n\tint $0x21\n\tpopal"
                :
-               : "a"(uint16_t{0x4000}), "b"(handle), "c"(count), "d"(from)
+               : "b"(handle), "c"(count), "d"(from)
                : "cc", "memory");
 }
 
 void closeFile(int16_t handle) {
-  asm volatile("pushal\n\tint $0x21\n\tpopal"
-               :
-               : "a"(uint16_t{0x3E00}), "b"(handle)
-               : "cc", "memory");
+  asm volatile("pushal\n\tmovb $0x3E, %%ah\n\tint $0x21\n\tpopal" : : "b"(handle) : "cc", "memory");
 }
