@@ -21,17 +21,14 @@ uint8_t upperCase(uint8_t byte) {
 
 bool findTextInLine(Pos pos) {
   const uint8_t* text = fieldSlots(viewer.searchField.record);
-  for (;;) {
-    uint8_t byte = segmentByte(pos++);
-    if (byte == kCR) return false;
-    if (upperCase(byte) != text[0]) continue;
-    // The first byte matches: compare the rest from the byte behind it; on a difference the
-    // search goes on from there too.
-    for (uint16_t k = 1;; ++k) {
-      if (k >= viewer.searchLength) return true;
-      uint8_t next = segmentByte(pos + k - 1);
-      if (next == kCR) return false;  // no later start in this line can fit either
-      if (upperCase(next) != text[k]) break;
+  // Each start in turn: its bytes are compared until one differs, which moves the start on
+  // by one byte; a CR among them ends the line, and no later start can fit either.
+  for (;; ++pos) {
+    for (uint16_t k = 0;;) {
+      uint8_t byte = segmentByte(static_cast<Pos>(pos + k));
+      if (byte == kCR) return false;
+      if (upperCase(byte) != text[k]) break;
+      if (++k >= viewer.searchLength) return true;  // a length of 0 or 1 needs one byte
     }
   }
 }

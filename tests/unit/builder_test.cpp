@@ -188,11 +188,23 @@ TEST(Executable, BeginsWithTheStubAndTheBannerThatTypeShows) {
   EXPECT_EQ(lines[6], "enter the name of the file from the DOS prompt.");
 }
 
+// Where the block's words stand in the file: behind the viewer's image and its title field.
+size_t blockWordsAt() {
+  return viewerImage().titleField - kImageBase + kHeaderSize + kTitleWidth;
+}
+
+// Whether nothing but the zero padding of DOS's end-of-file rule follows `end`.
+bool onlyPaddingFrom(const std::vector<uint8_t>& file, size_t end) {
+  return end <= file.size() && std::all_of(file.begin() + static_cast<ptrdiff_t>(end), file.end(),
+                                           [](uint8_t b) { return b == 0; });
+}
+
 TEST(Executable, EndsWithTitleBlockTextAndLineTable) {
   std::vector<uint8_t> file = build("~1fab\n\ncd\n", "Doc");
   size_t textLength = 13;  // "~1fab" CR LF, CR LF, "cd" CR LF
   size_t tableSize = 2 * 4;
-  size_t blockAt = file.size() - tableSize - textLength - 12;
+  size_t blockAt = blockWordsAt();
+  EXPECT_TRUE(onlyPaddingFrom(file, blockAt + 12 + textLength + tableSize));
   EXPECT_EQ(fileWord(file, blockAt), 0) << "topLine";
   EXPECT_EQ(fileWord(file, blockAt + 2), 0) << "columnOffset";
   EXPECT_EQ(fileWord(file, blockAt + 4), 0) << "drawRow";
@@ -213,10 +225,11 @@ TEST(Executable, EndsWithTitleBlockTextAndLineTable) {
 
 TEST(Executable, EmptyDocumentHasOnlyTheSentinel) {
   std::vector<uint8_t> file = build("");
-  size_t blockAt = file.size() - 2 - 12;
+  size_t blockAt = blockWordsAt();
+  EXPECT_TRUE(onlyPaddingFrom(file, blockAt + 12 + 2));
   EXPECT_EQ(fileWord(file, blockAt + 6), 0);
   EXPECT_EQ(fileWord(file, blockAt + 8), 1);
-  EXPECT_EQ(fileWord(file, file.size() - 2), fileWord(file, blockAt + 10));
+  EXPECT_EQ(fileWord(file, blockAt + 12), fileWord(file, blockAt + 10)) << "the sentinel";
 }
 
 // Text lengths whose executables land on every size from 12,790 to 13,330 bytes: the ones

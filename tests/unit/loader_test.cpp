@@ -14,12 +14,14 @@
 
 namespace {
 
-// File offsets in an executable of "ab\ncd\n": the block, the text, the table.
+// File offsets in an executable of "ab\ncd\n": the block's words behind the title field,
+// the text, the table. They follow the viewer's image, whatever zero padding may follow them
+// for DOS's end-of-file rule.
 struct Layout {
   std::vector<uint8_t> file = executableFor("ab\ncd\n");
-  size_t table = file.size() - 6;
-  size_t text = table - 8;
-  size_t block = text - 12;
+  size_t block = viewerImage().titleField - kImageBase + kHeaderSize + 80;
+  size_t text = block + 12;
+  size_t table = text + 8;
 };
 
 TEST(Loader, LoadsTheImageAtOffset0x100AndFindsTheTitle) {
