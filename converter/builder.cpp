@@ -1,6 +1,7 @@
 #include "converter/builder.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -51,13 +52,39 @@ size_t decodeUtf8(std::span<const uint8_t> in, size_t at, char32_t& out) {
   return length;
 }
 
-uint8_t toCodePage(char32_t c, int line, int column) {
-  std::optional<uint8_t> byte = cp437FromUnicode(c);
-  if (!byte) {
-    throw BuildError(where(line, column) + ": " + codePoint(c) +
-                     " cannot be shown in code page 437");
+// What stops a text from becoming a document, one line of the message each: every character
+// that cannot be stored is listed, up to kMaxListed, so that one build shows what to mend.
+class Problems {
+ public:
+  static constexpr size_t kMaxListed = 20;
+
+  void add(const std::string& problem) {
+    if (count_++ < kMaxListed) listed_ += (listed_.empty() ? "" : "\n") + problem;
   }
-  return *byte;
+  [[noreturn]] void fail() const {
+    std::string message = listed_;
+    if (count_ > kMaxListed) {
+      message += "\n" + std::to_string(count_ - kMaxListed) + " more not listed (" +
+                 std::to_string(count_) + " in all)";
+    }
+    throw BuildError(message);
+  }
+  bool any() const { return count_ != 0; }
+
+ private:
+  std::string listed_;
+  size_t count_ = 0;
+};
+
+// Why `c` cannot stand inside a line of the document, or nothing when it can: code page 437
+// has no glyph for it, or its glyph's byte is CR or LF, which end a line in the stored text.
+std::optional<std::string> unstorable(char32_t c, std::optional<uint8_t> byte) {
+  if (!byte) return codePoint(c) + " cannot be shown in code page 437";
+  if (*byte == kCR || *byte == kLF) {
+    return codePoint(c) + " is the glyph of the line-end byte " + (*byte == kCR ? "CR" : "LF") +
+           " in code page 437 and cannot stand inside a line";
+  }
+  return std::nullopt;
 }
 
 void startLine(TextConversion* conversion) {
@@ -66,7 +93,7 @@ void startLine(TextConversion* conversion) {
 
 // Appends the byte (or, transliterating, the bytes) for input character `c` at `column`.
 void appendCharacter(std::vector<uint8_t>& text, char32_t c, bool utf8, int line, int column,
-                     TextConversion* conversion) {
+                     TextConversion* conversion, Problems& problems) {
   size_t before = text.size();
   std::optional<std::string_view> replacement;
   if (utf8 && conversion != nullptr && conversion->transliterate) replacement = transliteration(c);
@@ -74,7 +101,12 @@ void appendCharacter(std::vector<uint8_t>& text, char32_t c, bool utf8, int line
     text.insert(text.end(), replacement->begin(), replacement->end());
     ++conversion->transliterated;
   } else {
-    text.push_back(utf8 ? toCodePage(c, line, column) : static_cast<uint8_t>(c));
+    std::optional<uint8_t> byte = utf8 ? cp437FromUnicode(c) : static_cast<uint8_t>(c);
+    if (auto why = unstorable(c, byte)) {
+      problems.add(where(line, column) + ": " + *why);
+    } else {
+      text.push_back(*byte);
+    }
   }
   if (conversion != nullptr && conversion->transliterate) {
     conversion->sourceColumns.back().insert(conversion->sourceColumns.back().end(),
@@ -109,6 +141,7 @@ std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncodi
   if (utf8 && input.size() >= 3 && input[0] == 0xEF && input[1] == 0xBB && input[2] == 0xBF) {
     at = 3;
   }
+  Problems problems;
   int line = 1;
   int column = 1;
   bool lineOpen = false;
@@ -116,8 +149,10 @@ std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncodi
     char32_t c = input[at];
     size_t length = utf8 ? decodeUtf8(input, at, c) : 1;
     if (length == 0) {
-      throw BuildError(where(line, column) +
-                       ": not valid UTF-8 (for text in code page 437, use --cp437)");
+      // Past a broken sequence the columns mean nothing more: this is the last one listed.
+      problems.add(where(line, column) +
+                   ": not valid UTF-8 (for text in code page 437, use --cp437)");
+      problems.fail();
     }
     at += length;
     if (c == kCR || c == kLF) {
@@ -130,10 +165,11 @@ std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncodi
       startLine(conversion);
       continue;
     }
-    appendCharacter(text, c, utf8, line, column, conversion);
+    appendCharacter(text, c, utf8, line, column, conversion, problems);
     ++column;
     lineOpen = true;
   }
+  if (problems.any()) problems.fail();
   if (lineOpen) {
     text.push_back(kCR);
     text.push_back(kLF);
@@ -144,29 +180,61 @@ std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncodi
   return text;
 }
 
-TitleField makeTitleField(std::string_view title, bool transliterate) {
+namespace {
+
+// The title in code page 437, with `transliterate` typography replaced as in the text, a
+// "?" standing for each character 437 cannot show, and the reason for each in `problems`.
+std::vector<uint8_t> titleBytes(std::string_view title, bool transliterate, Problems& problems) {
   std::vector<uint8_t> bytes;
   auto in = std::span(reinterpret_cast<const uint8_t*>(title.data()), title.size());
   for (size_t at = 0; at < in.size();) {
+    std::string character = "character " + std::to_string(bytes.size() + 1) + ": ";
     char32_t c = 0;
     size_t length = decodeUtf8(in, at, c);
-    if (length == 0) throw BuildError("the title is not valid UTF-8");
     std::optional<std::string_view> replacement;
-    if (transliterate) replacement = transliteration(c);
+    if (length != 0 && transliterate) replacement = transliteration(c);
+    std::optional<uint8_t> byte = length == 0 ? std::nullopt : cp437FromUnicode(c);
     if (replacement) {
       bytes.insert(bytes.end(), replacement->begin(), replacement->end());
     } else {
-      bytes.push_back(toCodePage(c, 1, static_cast<int>(bytes.size() + 1)));
+      if (length == 0) {
+        problems.add(character + "not valid UTF-8");
+        length = 1;
+      } else if (!byte) {
+        problems.add(character + codePoint(c) + " cannot be shown in code page 437");
+      }
+      bytes.push_back(byte.value_or('?'));
     }
     at += length;
   }
+  return bytes;
+}
+
+TitleField centred(std::span<const uint8_t> bytes) {
+  TitleField field{};
+  std::copy(bytes.begin(), bytes.end(), field.begin() + (kTitleWidth - bytes.size()) / 2);
+  return field;
+}
+
+}  // namespace
+
+TitleField makeTitleField(std::string_view title, bool transliterate) {
+  Problems problems;
+  std::vector<uint8_t> bytes = titleBytes(title, transliterate, problems);
+  if (problems.any()) problems.fail();
   if (bytes.size() > kTitleWidth) {
     throw BuildError("the title has " + std::to_string(bytes.size()) + " characters; at most " +
                      std::to_string(kTitleWidth) + " fit on the title row");
   }
-  TitleField field{};
-  std::copy(bytes.begin(), bytes.end(), field.begin() + (kTitleWidth - bytes.size()) / 2);
-  return field;
+  return centred(bytes);
+}
+
+TitleField bestEffortTitleField(std::string_view title, bool& changed, bool transliterate) {
+  Problems problems;
+  std::vector<uint8_t> bytes = titleBytes(title, transliterate, problems);
+  changed = problems.any() || bytes.size() > kTitleWidth;
+  if (bytes.size() > kTitleWidth) bytes.resize(kTitleWidth);
+  return centred(bytes);
 }
 
 size_t documentCapacity() {

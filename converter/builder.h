@@ -12,7 +12,8 @@
 
 enum class InputEncoding { utf8, cp437 };
 
-// Bad input for the converter; the message says what and where, ready for the user.
+// Bad input for the converter; the message says what and where, ready for the user, one
+// problem a line.
 class BuildError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -20,8 +21,10 @@ class BuildError : public std::runtime_error {
 
 // The document text as the executable stores it: code page 437 bytes, each line ended by
 // CR LF. LF, CR LF and a lone CR each end an input line; a last line without a line end gets
-// one. UTF-8 input may start with a byte-order mark, which is dropped. With `conversion`,
-// what it asks for is done and what was done is told.
+// one. UTF-8 input may start with a byte-order mark, which is dropped. Every character that
+// code page 437 cannot show, or that would store as CR or LF inside a line, is an error
+// naming its line and column; the first 20 are listed, then how many more there are. With
+// `conversion`, what it asks for is done and what was done is told.
 struct TextConversion {
   bool transliterate = false;  // replace typography that 437 lacks (UTF-8 input only)
   size_t transliterated = 0;   // characters replaced
@@ -41,6 +44,11 @@ using TitleField = std::array<uint8_t, kTitleWidth>;
 // of them behind than before when the padding is odd). With `transliterate`, typography that
 // 437 lacks is replaced as in the text.
 TitleField makeTitleField(std::string_view title, bool transliterate = false);
+
+// The title row as near to `title` as it can come: "?" for each character code page 437
+// cannot show (or that is not UTF-8), cut to 80 characters; `changed` says whether anything
+// had to be.
+TitleField bestEffortTitleField(std::string_view title, bool& changed, bool transliterate = false);
 
 // The executable: header, viewer, title, document block, then text and line table. Zero
 // bytes are added behind the table where a header size field would otherwise hold DOS's

@@ -62,8 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"markup passes unchanged", "~1f~~~#1", kUtf8, "~1f~~~#1\r\n"},
         TextCase{"code page 437 bytes as they are", "\x82\xFF\x1A\xC3\n", kCp437,
                  "\x82\xFF\x1A\xC3\r\n"},
-        TextCase{"no byte order mark in code page 437", "\xEF\xBB\xBF", kCp437,
-                 "\xEF\xBB\xBF\r\n"}),
+        TextCase{"no byte order mark in code page 437", "\xEF\xBB\xBF", kCp437, "\xEF\xBB\xBF\r\n"},
+        TextCase{"a lone CR or LF in code page 437 ends a line", "a\rb\nc\r\n", kCp437,
+                 "a\r\nb\r\nc\r\n"}),
     [](const auto& test) { return caseName(test.param.name); });
 
 struct BadTextCase {
@@ -102,7 +103,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "437, use --cp437)"},
         BadTextCase{"\xE2\x82",
                     "line 1, column 1: not valid UTF-8 (for text in code page 437, "
-                    "use --cp437)"}));
+                    "use --cp437)"},
+        BadTextCase{"Note ♪ here",
+                    "line 1, column 6: U+266A \"♪\" is the glyph of the "
+                    "line-end byte CR in code page 437 and cannot stand inside a "
+                    "line"},
+        BadTextCase{"x\nPress ◙ to continue",
+                    "line 2, column 7: U+25D9 \"◙\" is the glyph of the line-end byte LF in "
+                    "code page 437 and cannot stand inside a line"},
+        BadTextCase{"“a” €\n\xFF€",
+                    "line 1, column 1: U+201C \"“\" cannot be shown in code page 437\n"
+                    "line 1, column 3: U+201D \"”\" cannot be shown in code page 437\n"
+                    "line 1, column 5: U+20AC \"€\" cannot be shown in code page 437\n"
+                    "line 2, column 1: not valid UTF-8 (for text in code page 437, use "
+                    "--cp437)"}));
+
+TEST(ConvertDocument, ListsTwentyUnshowableCharactersThenCountsTheRest) {
+  std::string text;
+  for (int line = 1; line <= 30; ++line) text += "a “b”\n";
+  try {
+    convertDocument(bytesOf(text), kUtf8);
+    FAIL() << "converted";
+  } catch (const BuildError& error) {
+    std::string message = error.what();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 20) << message;
+    EXPECT_EQ(message.substr(0, message.find('\n')),
+              "line 1, column 3: U+201C \"“\" cannot be shown in code page 437");
+    EXPECT_NE(message.find("\nline 10, column 5: U+201D"), std::string::npos) << message;
+    EXPECT_EQ(message.find("line 11,"), std::string::npos) << message;
+    EXPECT_EQ(message.substr(message.rfind('\n') + 1), "40 more not listed (60 in all)");
+  }
+}
 
 TEST(TitleField, CentresTheTitleBetweenNulBytes) {
   std::string title(67, 'T');
@@ -122,6 +153,33 @@ TEST(TitleField, CentresTheTitleBetweenNulBytes) {
   EXPECT_EQ(std::string(converted.begin() + 37, converted.begin() + 42),
             "Gr\x94\xE1"
             "e");
+}
+
+TEST(TitleField, NamesEachCharacterItCannotShow) {
+  try {
+    makeTitleField("Prix: 5 € (“net”)");
+    FAIL() << "made";
+  } catch (const BuildError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "character 9: U+20AC \"€\" cannot be shown in code page 437\n"
+              "character 12: U+201C \"“\" cannot be shown in code page 437\n"
+              "character 16: U+201D \"”\" cannot be shown in code page 437");
+  }
+}
+
+TEST(TitleField, ABestEffortTitleShowsWhatItCanAndCutsTo80) {
+  bool changed = true;
+  TitleField plain = bestEffortTitleField("notes.txt", changed);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(plain, makeTitleField("notes.txt"));
+
+  TitleField euro = bestEffortTitleField("5 €\xFF.txt", changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(euro, makeTitleField("5 ??.txt"));
+
+  TitleField cut = bestEffortTitleField(std::string(100, 'x'), changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(cut, makeTitleField(std::string(80, 'x')));
 }
 
 TEST(TitleField, RefusesMoreThan80CharactersAndUnshowableOnes) {
