@@ -73,28 +73,63 @@ void checkLineTable(const Segment& s, Pos title) {
   }
 }
 
+// The file size that the header's page fields give.
+size_t sizeByHeader(std::span<const uint8_t> file) {
+  size_t lastPage = fileWord(file, 0x02);
+  size_t pages = fileWord(file, 0x04);
+  if (pages == 0) return 0;
+  return (pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage);
+}
+
+struct HeaderField {
+  size_t at;
+  const char* name;
+};
+
+// The fields DOS loads and starts the program by; the converter writes each of them from
+// the file's size alone, and the viewer relies on every one: the whole segment as memory,
+// the stack at its top, and the image at offset 0x100.
+constexpr HeaderField kLoadFields[] = {
+    {0x06, "relocation count"},     {0x08, "header size"}, {0x0A, "minimum extra memory"},
+    {0x0C, "maximum extra memory"}, {0x0E, "initial SS"},  {0x10, "initial SP"},
+    {0x14, "initial IP"},           {0x16, "initial CS"},
+};
+
+void checkHeader(std::span<const uint8_t> file) {
+  if (file.size() < kHeaderSize || file[0] != 'M' || file[1] != 'Z') {
+    throw LoadError("not an MZ executable: " + std::to_string(file.size()) +
+                    " bytes, too few for its 64-byte header");
+  }
+  if (sizeByHeader(file) != file.size()) {
+    throw LoadError("a broken MZ executable: its header gives " +
+                    std::to_string(sizeByHeader(file)) + " bytes, and the file has " +
+                    std::to_string(file.size()));
+  }
+  if (kImageBase + (file.size() - kHeaderSize) + kStackReserve > kStackTop) {
+    throw LoadError("the image leaves less than the " + std::to_string(kStackReserve) +
+                    " bytes of stack the viewer needs below the top of its 64 KiB segment");
+  }
+  auto expected = mzHeader(file.size());
+  for (const HeaderField& field : kLoadFields) {
+    uint16_t value = fileWord(file, field.at);
+    uint16_t wanted = fileWord(expected, field.at);
+    if (value != wanted) {
+      throw LoadError("not a document executable: its " + std::string(field.name) + " is " +
+                      hex(value) + ", where a document executable of this size has " + hex(wanted));
+    }
+  }
+}
+
 }  // namespace
 
 bool looksLikeExecutable(std::span<const uint8_t> file) {
-  if (file.size() < kHeaderSize || file[0] != 'M' || file[1] != 'Z') return false;
-  size_t lastPage = fileWord(file, 0x02);
-  size_t pages = fileWord(file, 0x04);
-  return pages > 0 && (pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage) == file.size();
+  return file.size() >= kHeaderSize && file[0] == 'M' && file[1] == 'Z' &&
+         sizeByHeader(file) == file.size();
 }
 
 Pos loadExecutable(std::span<const uint8_t> file, Segment& segment) {
-  if (!looksLikeExecutable(file)) {
-    throw LoadError("not an MZ executable whose header matches its size");
-  }
-  if (fileWord(file, 0x08) != kHeaderSize / 16 || fileWord(file, 0x06) != 0 ||
-      fileWord(file, 0x16) != 0xFFF0 || fileWord(file, 0x14) != kImageBase ||
-      fileWord(file, 0x0E) != 0xFFF0) {
-    throw LoadError("not a document executable: its header does not lay it out as one");
-  }
+  checkHeader(file);
   size_t imageSize = file.size() - kHeaderSize;
-  if (kImageBase + imageSize > kStackTop) {
-    throw LoadError("the image does not fit in one 64 KiB segment");
-  }
   segment = Segment{};
   std::copy(file.begin() + kHeaderSize, file.end(), segment.bytes.begin() + kImageBase);
   std::optional<Pos> title = findBlock(segment, kImageBase + imageSize);

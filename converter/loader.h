@@ -18,7 +18,9 @@ class LoadError : public std::runtime_error {
 bool looksLikeExecutable(std::span<const uint8_t> file);
 
 // Loads the image at offset 0x100 of `segment` and returns the title field's position.
-// Throws LoadError when the file is not a document executable or its document block breaks
-// the layout: entry 0 at the text's first byte, entries ascending, every line ended by
-// CR LF with no other LF, and the last entry just behind the text.
+// Throws LoadError when the file is not a document executable: its header not the one the
+// converter writes for its size (memory, stack, entry point), an image that leaves less than
+// the stack reserve below the top of the segment, or a document block that breaks the layout: entry
+// 0 at the text's first byte, entries ascending, every line ended by CR LF with no other LF, and
+// the last entry just behind the text.
 Pos loadExecutable(std::span<const uint8_t> file, Segment& segment);

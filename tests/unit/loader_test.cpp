@@ -68,11 +68,37 @@ TEST_P(DamagedExecutableTest, IsRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedExecutableTest,
     ::testing::Values(
-        Damage{"truncated", [](Layout& l) { l.file.pop_back(); }, "not an MZ executable"},
+        Damage{"truncated", [](Layout& l) { l.file.pop_back(); },
+               "a broken MZ executable: its header gives"},
+        Damage{"shorter than a header", [](Layout& l) { l.file.resize(12); },
+               "not an MZ executable: 12 bytes, too few for its 64-byte header"},
         Damage{"other entry point", [](Layout& l) { putFileWord(l.file, 0x14, 0); },
-               "header does not lay it out"},
+               "its initial IP is 0x0000, where a document executable of this size has 0x0100"},
         Damage{"other code segment", [](Layout& l) { putFileWord(l.file, 0x16, 0); },
-               "header does not lay it out"},
+               "its initial CS is 0x0000"},
+        Damage{"other stack segment", [](Layout& l) { putFileWord(l.file, 0x0E, 0); },
+               "its initial SS is 0x0000"},
+        Damage{"stack pointer inside the image",
+               [](Layout& l) { putFileWord(l.file, 0x10, 0x1000); },
+               "its initial SP is 0x1000, where a document executable of this size has 0xFFFE"},
+        Damage{"less memory than the segment",
+               [](Layout& l) { putFileWord(l.file, 0x0A, fileWord(l.file, 0x0A) - 1); },
+               "its minimum extra memory is"},
+        Damage{"a memory limit", [](Layout& l) { putFileWord(l.file, 0x0C, 0x0FFF); },
+               "its maximum extra memory is 0x0FFF, where a document executable of this size "
+               "has 0xFFFF"},
+        Damage{"relocations", [](Layout& l) { putFileWord(l.file, 0x06, 1); },
+               "its relocation count is 0x0001"},
+        Damage{"a longer header", [](Layout& l) { putFileWord(l.file, 0x08, 8); },
+               "its header size is 0x0008"},
+        Damage{"image into the stack reserve",
+               [](Layout& l) {
+                 // Zero padding that a reader accepts, but so much that the stack has no room.
+                 l.file.resize(kHeaderSize + kStackTop - kImageBase - kStackReserve + 2);
+                 auto header = mzHeader(l.file.size());
+                 std::copy(header.begin(), header.end(), l.file.begin());
+               },
+               "the image leaves less than the 1024 bytes of stack the viewer needs"},
         Damage{"entry 0 elsewhere",
                [](Layout& l) { putFileWord(l.file, l.table, fileWord(l.file, l.table) + 1); },
                "entry 0"},
