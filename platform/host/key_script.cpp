@@ -1,7 +1,9 @@
 #include "platform/host/key_script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <string>
 
 #include "platform/host/keyboard.h"
@@ -12,12 +14,52 @@ bool isSpace(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
+// A word of the script as a message can show it: control bytes (a NUL among them, which
+// would end the message) as \xNN, and a long word cut short.
+std::string shown(std::string_view word) {
+  constexpr size_t kLongest = 40;
+  std::string out;
+  for (char c : word.substr(0, kLongest)) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  if (word.size() > kLongest) out += "...";
+  return out;
+}
+
+std::string keyCount() {
+  return std::to_string(kMaxScriptKeys);
+}
+
+KeyScriptError tooManyKeys() {
+  return KeyScriptError("the script types more than " + keyCount() + " keys");
+}
+
+// "line 2, column 7" of the byte at `at`.
+std::string where(std::string_view script, size_t at) {
+  size_t lineStart = 0;
+  size_t line = 1;
+  for (size_t k = 0; k < at; ++k) {
+    if (script[k] == '\n') {
+      ++line;
+      lineStart = k + 1;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1);
+}
+
 std::vector<uint16_t> typedText(std::string_view text) {
   std::vector<uint16_t> keys;
   for (char c : text) {
     std::optional<uint16_t> key = keyForCharacter(c);
     if (!key) {
-      throw KeyScriptError("no key types the character " + std::to_string(c & 0xFF) +
+      throw KeyScriptError("no key types the character " + shown(std::string(1, c)) +
                            " (only printable ASCII can be typed)");
     }
     keys.push_back(*key);
@@ -47,19 +89,29 @@ std::vector<uint16_t> wordKeys(std::string_view word) {
     if (error == std::errc{} && end == word.data() + word.size() && value <= 0xFFFF) {
       return {static_cast<uint16_t>(value)};
     }
-    throw KeyScriptError("'" + std::string(word) + "' is not a 16-bit key word");
+    throw KeyScriptError("'" + shown(word) + "' is not a 16-bit key word");
   }
   if (std::optional<uint16_t> key = keyForName(word)) return {*key};
   if (word.size() == 1) return typedText(word);
-  throw KeyScriptError("unknown key '" + std::string(word) +
+  throw KeyScriptError("unknown key '" + shown(word) +
                        "' (keys are named like Down, PgDn, F3, Ctrl+C, Shift+F1, Num8)");
 }
 
 // "*N" repeats what stands before it N times in all; false when `text` is no count.
 bool repeatCount(std::string_view text, int& count) {
   if (text.size() < 2 || text[0] != '*') return false;
-  auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), count);
-  if (error != std::errc{} || end != text.data() + text.size()) return false;
+  std::string_view digits = text.substr(text[1] == '-' ? 2 : 1);
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  if (text[1] == '-') throw KeyScriptError("a repeat needs a count of 1 or more, as in Down*5");
+  if (error != std::errc{} || end != digits.data() + digits.size() ||
+      count > static_cast<int>(kMaxScriptKeys)) {
+    throw KeyScriptError("the repeat count " + shown(digits) + " is out of range (at most " +
+                         keyCount() + ")");
+  }
   if (count < 1) throw KeyScriptError("a repeat needs a count of 1 or more, as in Down*5");
   return true;
 }
@@ -67,8 +119,9 @@ bool repeatCount(std::string_view text, int& count) {
 std::vector<uint16_t> repeated(std::vector<uint16_t> once, std::string_view suffix) {
   int count = 1;
   if (!suffix.empty() && !repeatCount(suffix, count)) {
-    throw KeyScriptError("keys must be separated by spaces near '" + std::string(suffix) + "'");
+    throw KeyScriptError("keys must be separated by spaces near '" + shown(suffix) + "'");
   }
+  if (once.size() * static_cast<size_t>(count) > kMaxScriptKeys) throw tooManyKeys();
   std::vector<uint16_t> keys;
   for (int k = 0; k < count; ++k) keys.insert(keys.end(), once.begin(), once.end());
   return keys;
@@ -87,6 +140,24 @@ std::vector<uint16_t> wordWithRepeat(std::string_view word) {
 
 }  // namespace
 
+namespace {
+
+// The keys of the item (a word or a quoted text, with any repeat) at `at`, which moves on
+// behind it.
+std::vector<uint16_t> itemKeys(std::string_view script, size_t& at) {
+  size_t start = at;
+  if (script[at] == '"') {
+    std::vector<uint16_t> text = typedText(quoted(script, at));
+    start = at;
+    while (at < script.size() && !isSpace(script[at])) ++at;
+    return repeated(text, script.substr(start, at - start));
+  }
+  while (at < script.size() && !isSpace(script[at])) ++at;
+  return wordWithRepeat(script.substr(start, at - start));
+}
+
+}  // namespace
+
 std::vector<uint16_t> parseKeyScript(std::string_view script) {
   std::vector<uint16_t> keys;
   size_t at = 0;
@@ -100,17 +171,13 @@ std::vector<uint16_t> parseKeyScript(std::string_view script) {
       continue;
     }
     size_t start = at;
-    std::vector<uint16_t> item;
-    if (script[at] == '"') {
-      std::vector<uint16_t> text = typedText(quoted(script, at));
-      start = at;
-      while (at < script.size() && !isSpace(script[at])) ++at;
-      item = repeated(text, script.substr(start, at - start));
-    } else {
-      while (at < script.size() && !isSpace(script[at])) ++at;
-      item = wordWithRepeat(script.substr(start, at - start));
+    try {
+      std::vector<uint16_t> item = itemKeys(script, at);
+      if (keys.size() + item.size() > kMaxScriptKeys) throw tooManyKeys();
+      keys.insert(keys.end(), item.begin(), item.end());
+    } catch (const KeyScriptError& error) {
+      throw KeyScriptError(where(script, start) + ": " + error.what());
     }
-    keys.insert(keys.end(), item.begin(), item.end());
   }
   return keys;
 }

@@ -18,4 +18,12 @@ class KeyScriptError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The most keys a script may type: far more than any walk through the largest document
+// needs, and few enough that a run ends in moments.
+inline constexpr size_t kMaxScriptKeys = 65536;
+// The longest script text: room for kMaxScriptKeys keys spelt out one by one, and comments.
+inline constexpr size_t kMaxScriptBytes = 1 << 20;
+
+// The key words of `script`. Throws KeyScriptError, whose message begins with the line and
+// column of the item at fault.
 std::vector<uint16_t> parseKeyScript(std::string_view script);

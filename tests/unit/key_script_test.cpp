@@ -39,10 +39,60 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"\"#\" \"\\\"\"", {0x0423, 0x2822}}, ScriptCase{"* Num*", {0x092A, 0x372A}},
         ScriptCase{"Ctrl+[ Ctrl+H Ctrl+M", {0x1A1B, 0x2308, 0x320D}}));
 
-TEST(KeyScript, RefusesWhatNoKeyGives) {
-  for (const char* bad : {"Dwn", "F11", "0x12345", "0xZZ", "\"open", "Down*0", "\"é\"", "Up*x"}) {
-    EXPECT_THROW(parseKeyScript(bad), KeyScriptError) << bad;
+struct BadScript {
+  std::string script;
+  std::string message;
+  friend std::ostream& operator<<(std::ostream& out, const BadScript& c) { return out << c.script; }
+};
+
+class BadKeyScriptTest : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(BadKeyScriptTest, SaysWhereAndWhatIsWrong) {
+  try {
+    parseKeyScript(GetParam().script);
+    FAIL() << "parsed";
+  } catch (const KeyScriptError& error) {
+    EXPECT_EQ(std::string(error.what()), GetParam().message);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, BadKeyScriptTest,
+    ::testing::Values(
+        BadScript{"Dwn",
+                  "line 1, column 1: unknown key 'Dwn' (keys are named like Down, PgDn, F3, "
+                  "Ctrl+C, Shift+F1, Num8)"},
+        BadScript{"Up\n  F11",
+                  "line 2, column 3: unknown key 'F11' (keys are named like Down, "
+                  "PgDn, F3, Ctrl+C, Shift+F1, Num8)"},
+        BadScript{"0x12345", "line 1, column 1: '0x12345' is not a 16-bit key word"},
+        BadScript{"0xZZ", "line 1, column 1: '0xZZ' is not a 16-bit key word"},
+        BadScript{"Up \"open", "line 1, column 4: a quoted text is not closed"},
+        BadScript{"Down*0", "line 1, column 1: a repeat needs a count of 1 or more, as in Down*5"},
+        BadScript{"Down*-3", "line 1, column 1: a repeat needs a count of 1 or more, as in Down*5"},
+        BadScript{"\"é\"",
+                  "line 1, column 1: no key types the character \xC3 (only printable "
+                  "ASCII can be typed)"},
+        BadScript{"Up*x",
+                  "line 1, column 1: unknown key 'Up*x' (keys are named like Down, PgDn, "
+                  "F3, Ctrl+C, Shift+F1, Num8)"},
+        BadScript{std::string("Up\0Down", 7),
+                  "line 1, column 1: unknown key 'Up\\x00Down' (keys are named like Down, PgDn, "
+                  "F3, Ctrl+C, Shift+F1, Num8)"},
+        BadScript{"Right*65537",
+                  "line 1, column 1: the repeat count 65537 is out of range (at most "
+                  "65536)"},
+        BadScript{"Right*99999999999999999999",
+                  "line 1, column 1: the repeat count "
+                  "99999999999999999999 is out of range (at most "
+                  "65536)"},
+        BadScript{"\"ab\"*32769", "line 1, column 1: the script types more than 65536 keys"},
+        BadScript{"Up Right*65536", "line 1, column 4: the script types more than 65536 keys"}),
+    [](const auto& test) { return "case" + std::to_string(test.index); });
+
+TEST(KeyScript, TypesUpToTheLimitAndNoMore) {
+  EXPECT_EQ(parseKeyScript("Right*65536").size(), kMaxScriptKeys);
+  EXPECT_EQ(parseKeyScript("\"ab\"*32768").size(), kMaxScriptKeys);
 }
 
 }  // namespace
