@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kHelp =
     R"(usage: mervalo build INPUT -o OUTPUT [--title TEXT] [--cp437] [--transliterate]
+                            [--text]
 
 Makes OUTPUT, a DOS executable that shows the text of INPUT when it is run.
 
@@ -22,6 +23,14 @@ Makes OUTPUT, a DOS executable that shows the text of INPUT when it is run.
                        dashes, the ellipsis, special spaces and the like) in its
                        nearest 437 or ASCII form, and say how many characters
                        changed; without it, such characters are errors
+  --text               INPUT is text even though it begins with "MZ", as a DOS
+                       executable does (without it, such an INPUT is refused)
+
+OUTPUT is written to a temporary file beside it, then renamed, so that it is
+either the whole new executable or as it was; a symbolic link is followed, and
+the file it names replaced (the link stays). A device or a FIFO (/dev/stdout, a
+pipe) is written straight into; a directory is refused. A new OUTPUT gets the
+mode 0666 less the umask.
 
 Lines may end with LF, CR LF or CR. The document, the viewer and its stack
 share one 64 KiB segment; a document too large for it is refused. The
@@ -38,6 +47,7 @@ int build(const std::vector<std::string>& args) {
                              {"--title", true},
                              {"--cp437", false},
                              {"--transliterate", false},
+                             {"--text", false},
                              {"--help", false}});
   if (arguments.has("--help")) {
     std::fputs(kHelp, stdout);

@@ -1,7 +1,5 @@
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -17,6 +15,8 @@ DocumentOptions documentOptions(const Arguments& arguments) {
   if (arguments.has("--cp437")) options.encoding = InputEncoding::cp437;
   options.title = arguments.value("--title");
   options.transliterate = arguments.has("--transliterate");
+  options.text = arguments.has("--text");
+  options.warn = [](const std::string& warning) { reportError("warning: " + warning); };
   return options;
 }
 
@@ -46,29 +46,13 @@ std::string transliterationNote(const std::string& path, size_t changed) {
          " changed to the nearest code page 437 or ASCII form (--transliterate)";
 }
 
-namespace {
-
-std::vector<uint8_t> readStandardInput() {
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got == 0) return bytes;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error(std::string(kStandardInputName) + ": " + std::strerror(errno));
-    }
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-}
-
-}  // namespace
-
 void loadDocumentOperand(const std::string& operand, const DocumentOptions& options,
                          HostMachine& machine) {
   if (operand == "-") {
-    machine.titleField =
-        loadDocument(readStandardInput(), kStandardInputName, options, machine.segment);
+    // Read only as far as a document can reach: a pipe may never end.
+    std::vector<uint8_t> file =
+        readDescriptorLimited(STDIN_FILENO, kStandardInputName, documentInputLimit());
+    machine.titleField = loadDocument(file, kStandardInputName, options, machine.segment);
   } else {
     machine.titleField = loadDocumentFile(operand, options, machine.segment);
   }
@@ -82,7 +66,7 @@ int reportingErrors(const char* verb, int (*body)(const std::vector<std::string>
     reportError(std::string(verb) + ": " + error.what() + " (see 'mervalo " + verb + " --help')");
     return kExitUsage;
   } catch (const KeyScriptError& error) {
-    reportError(std::string("--keys: ") + error.what());
+    reportError(error.what());  // it says which script, and where in it
     return kExitUsage;
   } catch (const std::exception& error) {
     reportError(error.what());

@@ -1,6 +1,8 @@
 // mervalo: turns a text file into a self-displaying DOS executable, and shows such
 // documents on the host.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,15 @@ Turns a plain text file into one small DOS executable that shows it full-screen 
 
 verbs:
   build INPUT -o OUTPUT [--title TEXT] [--cp437] [--transliterate]
+        [--text]
         make the executable OUTPUT from the text file INPUT
   view FILE [--watch] [--bright-backgrounds] [--lpt1 COMMAND] [--lpt2 COMMAND]
-       [--title TEXT] [--cp437]
+       [--title TEXT] [--cp437] [--transliterate] [--text]
         read FILE in this terminal, with the viewer the executable carries;
         with --watch, again whenever FILE changes
   screen FILE [--keys SCRIPT] [--attrs] [--png OUT.png] [--html OUT.html]
          [--files DIR] [--lpt1 COMMAND] [--lpt2 COMMAND] [--title TEXT] [--cp437]
+         [--transliterate] [--text]
         run the viewer on FILE without a terminal, type SCRIPT, and print the
         final screen, or draw it as a picture or a web page
   html FILE -o PAGE [--bright-backgrounds] [--title TEXT] [--cp437]
@@ -42,17 +46,28 @@ converts it; - reads it from standard input. Run 'mervalo <verb> --help' for the
 }  // namespace
 
 void reportError(const std::string& message) {
-  std::fprintf(stderr, "mervalo: %s\n", message.c_str());
+  // One "mervalo: " a line, so that every line of a list of problems says who speaks.
+  std::string lines = "mervalo: ";
+  for (char c : message) lines += c == '\n' ? std::string("\nmervalo: ") : std::string(1, c);
+  lines += '\n';
+  std::fwrite(lines.data(), 1, lines.size(), stderr);
 }
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
-  }
-  std::string verb = args.front();
-  args.erase(args.begin());
+namespace {
+
+// What a verb printed must have reached standard output whole: a full disk or a closed pipe
+// is a failure, not a success.
+int flushedStandardOutput(int status) {
+  errno = 0;
+  bool flushed = std::fflush(stdout) == 0;
+  int error = errno;
+  if (flushed && !std::ferror(stdout)) return status;
+  reportError(std::string("standard output: ") +
+              (error != 0 ? std::strerror(error) : "write error"));
+  return kExitFailure;
+}
+
+int runVerb(const std::string& verb, const std::vector<std::string>& args) {
   if (verb == "help" || verb == "--help" || verb == "-h") {
     std::fputs(kUsage, stdout);
     return kExitOk;
@@ -66,4 +81,17 @@ int main(int argc, char** argv) {
   if (verb == "view") return runView(args);
   reportError("unknown verb '" + verb + "' (try 'mervalo help')");
   return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  std::string verb = args.front();
+  args.erase(args.begin());
+  return flushedStandardOutput(runVerb(verb, args));
 }

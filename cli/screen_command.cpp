@@ -23,7 +23,7 @@ constexpr const char* kHelp =
     R"(usage: mervalo screen FILE [--keys SCRIPT] [--waiting] [--attrs] [--png OUT.png]
                      [--html OUT.html] [--bright-backgrounds] [--files DIR]
                      [--lpt1 COMMAND] [--lpt2 COMMAND] [--title TEXT] [--cp437]
-                     [--transliterate]
+                     [--transliterate] [--text]
 
 Runs the viewer on FILE with no terminal: types the keys of SCRIPT, then Esc
 until the viewer ends, and prints the final screen as 25 lines of text, or
@@ -52,7 +52,7 @@ draws it as a picture or a web page.
                   document text on its standard input: a program and its
                   arguments, split at spaces and run without a shell
                   (default: lp)
-  --title TEXT, --cp437, --transliterate
+  --title TEXT, --cp437, --transliterate, --text
                   as for build, when FILE is a text file
 
 FILE - reads the document from standard input, titled "stdin" unless --title
@@ -65,15 +65,30 @@ A script names keys, separated by spaces:
   0x3B00                                        a BIOS key word, in hex
   Right*51                                      repeated
   # a comment, to the end of the line
+A script types at most 65536 keys.
 
 T writes files and prints as under 'mervalo view' (see 'mervalo view --help');
 what it could not write is said on stderr.
 )";
 
-std::string scriptText(const std::string& argument) {
-  if (argument.empty() || argument[0] != '@') return argument;
-  std::vector<uint8_t> bytes = readWholeFile(argument.substr(1));
-  return std::string(bytes.begin(), bytes.end());
+// The keys of --keys: the script itself, or @PATH for a script in a file. Errors in the
+// script name where it came from.
+std::vector<uint16_t> scriptKeys(const std::string& argument) {
+  if (argument.empty() || argument[0] != '@') {
+    try {
+      return parseKeyScript(argument);
+    } catch (const KeyScriptError& error) {
+      throw KeyScriptError(std::string("--keys: ") + error.what());
+    }
+  }
+  std::string path = argument.substr(1);
+  if (path.empty()) throw UsageError("--keys @: name the file that holds the script after @");
+  std::vector<uint8_t> bytes = readFileLimited(path, kMaxScriptBytes);
+  try {
+    return parseKeyScript(std::string(bytes.begin(), bytes.end()));
+  } catch (const KeyScriptError& error) {
+    throw KeyScriptError("--keys @" + path + ": " + error.what());
+  }
 }
 
 // The directory of --files, which must be one; empty for the current directory.
@@ -115,6 +130,7 @@ int screen(const std::vector<std::string>& args) {
                              {"--title", true},
                              {"--cp437", false},
                              {"--transliterate", false},
+                             {"--text", false},
                              {"--help", false}});
   if (arguments.has("--help")) {
     std::fputs(kHelp, stdout);
@@ -122,7 +138,7 @@ int screen(const std::vector<std::string>& args) {
   }
   if (arguments.operands().size() != 1) throw UsageError("give one FILE");
   const std::string& path = arguments.operands().front();
-  std::vector<uint16_t> keys = parseKeyScript(scriptText(arguments.value("--keys").value_or("")));
+  std::vector<uint16_t> keys = scriptKeys(arguments.value("--keys").value_or(""));
   HostMachine machine;
   loadDocumentOperand(path, documentOptions(arguments), machine);
   DiskFileSink files = hostFiles(arguments, filesDirectory(arguments));

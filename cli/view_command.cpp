@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kHelp =
     R"(usage: mervalo view FILE [--watch] [--rows 24|25] [--bright-backgrounds]
                     [--lpt1 COMMAND] [--lpt2 COMMAND] [--title TEXT] [--cp437]
-                    [--transliterate]
+                    [--transliterate] [--text]
 
 Shows FILE in this terminal with the viewer the executable carries, as it runs
 under DOS: the 80 x 25 screen at the top left, the same keys, and Esc to end,
@@ -37,7 +37,7 @@ where the terminal has one. Ctrl+Z suspends, Ctrl+L redraws the terminal.
                         document text on its standard input: a program and its
                         arguments, split at spaces and run without a shell
                         (default: lp)
-  --title TEXT, --cp437, --transliterate
+  --title TEXT, --cp437, --transliterate, --text
                         as for build, when FILE is a text file
 
 FILE is an executable made by build, or a text file, converted exactly as build
@@ -63,6 +63,7 @@ int view(const std::vector<std::string>& args) {
                              {"--title", true},
                              {"--cp437", false},
                              {"--transliterate", false},
+                             {"--text", false},
                              {"--help", false}});
   if (arguments.has("--help")) {
     std::fputs(kHelp, stdout);

@@ -1,40 +1,90 @@
 #include "converter/document_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "converter/executable.h"
 #include "converter/loader.h"
 
 namespace {
 
-// Runs `body`, putting the path in front of any message about the file's contents.
+// The longest UTF-8 form of a character that code page 437 shows is three bytes; four
+// leaves room for any conversion that takes more input for one stored byte.
+constexpr size_t kInputBytesPerStoredByte = 4;
+constexpr size_t kByteOrderMark = 3;
+
+std::runtime_error systemError(const std::string& name) {
+  return std::runtime_error(name + ": " + std::strerror(errno));
+}
+
+// `message` with `prefix` in front of each of its lines.
+std::string prefixLines(const std::string& prefix, const std::string& message) {
+  std::string out = prefix;
+  for (char c : message) {
+    out += c;
+    if (c == '\n') out += prefix;
+  }
+  return out;
+}
+
+// Runs `body`, putting the name in front of any message about the file's contents.
 template <typename Body>
-auto aboutFile(const std::string& path, Body body) {
+auto aboutFile(const std::string& name, Body body) {
   try {
     return body();
   } catch (const BuildError& error) {
-    throw BuildError(path + ": " + error.what());
+    throw BuildError(prefixLines(name + ": ", error.what()));
   } catch (const LoadError& error) {
-    throw LoadError(path + ": " + error.what());
+    throw LoadError(prefixLines(name + ": ", error.what()));
   }
 }
 
-}  // namespace
-
-std::vector<uint8_t> readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": " + std::strerror(errno));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error(path + ": read error");
-  return bytes;
+std::runtime_error tooLarge(const std::string& name, size_t limit, const struct stat& info) {
+  std::string message = name + ": the document is too large: ";
+  if (S_ISREG(info.st_mode)) {
+    size_t size = std::max(static_cast<size_t>(info.st_size), limit + 1);  // it may grow
+    message += "the file holds " + std::to_string(size) + " bytes, " +
+               std::to_string(size - limit) + " more than the " + std::to_string(limit) +
+               " that any document that fits can take";
+  } else {
+    message += "it holds more than the " + std::to_string(limit) +
+               " bytes that any document that fits can take";
+  }
+  return BuildError(message);
 }
 
-namespace {
+bool beginsLikeAnExecutable(std::span<const uint8_t> file) {
+  return file.size() >= 2 && file[0] == 'M' && file[1] == 'Z';
+}
+
+TitleField explicitTitle(const std::string& title, bool transliterate) {
+  try {
+    return makeTitleField(title, transliterate);
+  } catch (const BuildError& error) {
+    throw BuildError(prefixLines("--title: ", error.what()));
+  }
+}
+
+// The file's name, as near as the title row can show it; a build never fails for it.
+TitleField defaultTitle(const std::string& name, const DocumentOptions& options) {
+  std::string fileName = std::filesystem::path(name).filename().string();
+  bool changed = false;
+  TitleField field = bestEffortTitleField(fileName, changed, options.transliterate);
+  if (changed && options.warn) {
+    options.warn(name + ": the file name does not fit the title row as it stands (at most " +
+                 std::to_string(kTitleWidth) +
+                 " characters of code page 437): shown with \"?\" for what cannot be shown, "
+                 "cut to fit; --title gives another");
+  }
+  return field;
+}
 
 ConvertedText convertText(std::span<const uint8_t> text, const DocumentOptions& options) {
   ConvertedText converted;
@@ -43,21 +93,68 @@ ConvertedText convertText(std::span<const uint8_t> text, const DocumentOptions& 
   return converted;
 }
 
-BuiltDocument buildDocument(std::span<const uint8_t> text, const std::string& path,
+BuiltDocument buildDocument(std::span<const uint8_t> text, const std::string& name,
                             const DocumentOptions& options) {
-  std::string title = options.title.value_or(std::filesystem::path(path).filename().string());
-  BuiltDocument built;
-  built.converted = convertText(text, options);
-  built.executable =
-      buildExecutable(built.converted.text, makeTitleField(title, options.transliterate));
-  return built;
+  if (!options.text && beginsLikeAnExecutable(text)) {
+    throw BuildError(name +
+                     ": begins with \"MZ\", as a DOS executable does, and is not taken for "
+                     "text; --text builds from it as text");
+  }
+  TitleField title = options.title ? explicitTitle(*options.title, options.transliterate)
+                                   : defaultTitle(name, options);
+  return aboutFile(name, [&] {
+    BuiltDocument built;
+    built.converted = convertText(text, options);
+    built.executable = buildExecutable(built.converted.text, title);
+    return built;
+  });
 }
 
 }  // namespace
 
-std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::string& path,
+size_t documentInputLimit() {
+  size_t largestExecutable = kHeaderSize + (kStackTop - kImageBase);
+  return std::max(largestExecutable,
+                  kByteOrderMark + kInputBytesPerStoredByte * documentCapacity());
+}
+
+std::vector<uint8_t> readDescriptorLimited(int fd, const std::string& name, size_t limit) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw systemError(name);
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    throw systemError(name);
+  }
+  std::vector<uint8_t> bytes(limit + 1);
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw systemError(name);
+    got += static_cast<size_t>(n);
+  }
+  if (got > limit) throw tooLarge(name, limit, info);
+  bytes.resize(got);
+  return bytes;
+}
+
+std::vector<uint8_t> readFileLimited(const std::string& path, size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw systemError(path);
+  try {
+    std::vector<uint8_t> bytes = readDescriptorLimited(fd, path, limit);
+    ::close(fd);
+    return bytes;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::string& name,
                                    const DocumentOptions& options) {
-  return buildDocument(text, path, options).executable;
+  return buildDocument(text, name, options).executable;
 }
 
 std::vector<uint8_t> buildFromFile(const std::string& path, const DocumentOptions& options) {
@@ -70,18 +167,30 @@ ConvertedText convertTextFile(const std::string& path, const DocumentOptions& op
 }
 
 BuiltDocument buildDocumentFromFile(const std::string& path, const DocumentOptions& options) {
-  std::vector<uint8_t> text = readWholeFile(path);
-  return aboutFile(path, [&] { return buildDocument(text, path, options); });
+  return buildDocument(readWholeFile(path), path, options);
+}
+
+Pos loadDocument(std::span<const uint8_t> file, const std::string& name,
+                 const DocumentOptions& options, Segment& segment) {
+  if (options.text || !beginsLikeAnExecutable(file)) {
+    std::vector<uint8_t> executable = buildDocument(file, name, options).executable;
+    return aboutFile(name, [&] { return loadExecutable(executable, segment); });
+  }
+  return aboutFile(name, [&] {
+    try {
+      return loadExecutable(file, segment);
+    } catch (const LoadError& error) {
+      if (looksLikeExecutable(file)) throw;
+      // Its header does not even match its size: perhaps a text that begins with "MZ".
+      throw LoadError(std::string(error.what()) + " (--text reads it as text)");
+    }
+  });
 }
 
 Pos loadDocumentFile(const std::string& path, const DocumentOptions& options, Segment& segment) {
   return loadDocument(readWholeFile(path), path, options, segment);
 }
 
-Pos loadDocument(std::vector<uint8_t> file, const std::string& path, const DocumentOptions& options,
-                 Segment& segment) {
-  return aboutFile(path, [&] {
-    if (!looksLikeExecutable(file)) file = buildFromText(file, path, options);
-    return loadExecutable(file, segment);
-  });
+std::vector<uint8_t> readWholeFile(const std::string& path) {
+  return readFileLimited(path, documentInputLimit());
 }

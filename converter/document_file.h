@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,7 +16,24 @@ struct DocumentOptions {
   InputEncoding encoding = InputEncoding::utf8;
   std::optional<std::string> title;  // default: the input file's name
   bool transliterate = false;        // typography that 437 lacks becomes its nearest form
+  // Read a file that begins with "MZ", as an executable does, as text all the same.
+  bool text = false;
+  // Hears what the user should know of a build that goes ahead (a title that had to be
+  // changed, say), one line at a time; without it nothing is said.
+  std::function<void(const std::string&)> warn;
 };
+
+// The most bytes an input can hold and still make a document that fits: a text of up to
+// four UTF-8 bytes for every byte the executable has room for, or a whole executable. Input
+// is read up to one byte more, so that a larger one is known to be too large without being
+// read to its end (standard input, a device, a file still growing).
+size_t documentInputLimit();
+
+// Reads at most `limit` bytes from `path`; throws std::runtime_error beginning with the path
+// when the file cannot be read or holds more (for a regular file, saying how much more).
+std::vector<uint8_t> readFileLimited(const std::string& path, size_t limit);
+// The same from an open descriptor, such as standard input, named `name` in messages.
+std::vector<uint8_t> readDescriptorLimited(int fd, const std::string& name, size_t limit);
 
 // A text file as the converter stores it, and what the conversion did.
 struct ConvertedText {
@@ -33,22 +51,25 @@ struct BuiltDocument {
 };
 BuiltDocument buildDocumentFromFile(const std::string& path, const DocumentOptions& options);
 
-// The executable the converter makes from `text`, the contents of the file at `path`.
-std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::string& path,
+// The executable the converter makes from `text`, the contents of the input named `name`
+// (whose file name is the default title). Throws BuildError with a message ready for the
+// user: about the text, beginning with the name; about --title, beginning with "--title".
+std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::string& name,
                                    const DocumentOptions& options);
 
 // The executable the converter makes from the text file at `path`. Throws BuildError or
 // std::runtime_error (a file that cannot be read) with a message beginning with the path.
 std::vector<uint8_t> buildFromFile(const std::string& path, const DocumentOptions& options);
 
-// Reads `path` into `segment` as DOS loads an executable, converting a text file first, and
-// returns the title field's position. Throws BuildError, LoadError or std::runtime_error
-// with a message ready for the user, beginning with the path.
+// Loads `file`, the contents of the input named `name`, into `segment` as DOS loads an
+// executable, converting a text file first, and returns the title field's position. A file
+// that begins with "MZ" is an executable unless options.text says otherwise. Throws
+// BuildError or LoadError with a message ready for the user, beginning with the name.
+Pos loadDocument(std::span<const uint8_t> file, const std::string& name,
+                 const DocumentOptions& options, Segment& segment);
+
+// The same for the file at `path`, read up to documentInputLimit().
 Pos loadDocumentFile(const std::string& path, const DocumentOptions& options, Segment& segment);
 
-// The same for a document already read, such as standard input: `name` stands for the path,
-// in messages and as the default title.
-Pos loadDocument(std::vector<uint8_t> file, const std::string& name, const DocumentOptions& options,
-                 Segment& segment);
-
+// The file at `path` as a document input: readFileLimited(path, documentInputLimit()).
 std::vector<uint8_t> readWholeFile(const std::string& path);

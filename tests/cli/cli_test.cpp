@@ -15,67 +15,11 @@
 
 #include "converter/builder.h"
 #include "converter/document_file.h"
+#include "tests/cli/cli_fixture.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // A parameterised test's name holds a "/", which must not make a directory of its own
-    // that TearDown would leave behind.
-    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(test.begin(), test.end(), '/', '-');
-    dir_ = fs::temp_directory_path() / ("mervalo-cli-" + std::to_string(::getpid()) + "-" + test);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path write(const std::string& name, const std::string& text) {
-    fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-
-  static std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  // Runs mervalo with `arguments` (already quoted for the shell), standard input read from
-  // `input`.
-  Outcome run(const std::string& arguments, const std::string& input = "/dev/null") {
-    fs::path out = dir_ / "stdout";
-    fs::path err = dir_ / "stderr";
-    std::string command = std::string(MERVALO_BINARY) + " " + arguments + " >" + out.string() +
-                          " 2>" + err.string() + " <" + input;
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-  }
-
-  // The files in the test's directory other than the captured output.
-  std::vector<std::string> leftovers() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      std::string name = entry.path().filename().string();
-      if (name != "stdout" && name != "stderr") names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
-};
 
 TEST_F(CliTest, BuildWritesTheExecutableTheConverterMakes) {
   fs::path input = write("notes.txt", "one\r\ntwo\n");

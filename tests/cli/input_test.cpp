@@ -1,0 +1,216 @@
+// What the verbs make of bad inputs: every message names the file it is about and where in
+// it, input is read only as far as a document can reach, and nothing takes unbounded time.
+#include <chrono>
+#include <sstream>
+
+#include "converter/builder.h"
+#include "converter/document_file.h"
+#include "converter/executable.h"
+#include "tests/cli/cli_fixture.h"
+
+namespace {
+
+class InputTest : public CliTest {
+ protected:
+  std::vector<std::string> errorLines(const Outcome& outcome) {
+    std::vector<std::string> lines;
+    std::istringstream in(outcome.err);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // An executable made of "one\ntwo\n", written to `name`, and its bytes.
+  std::string executable(const std::string& name) {
+    std::vector<uint8_t> exe = buildFromText(
+        std::vector<uint8_t>{'o', 'n', 'e', '\n', 't', 'w', 'o', '\n'}, name, DocumentOptions{});
+    std::string bytes(exe.begin(), exe.end());
+    write(name, bytes);
+    return bytes;
+  }
+};
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(InputTest, AnEndlessInputIsRefusedOnceItCanNoLongerFit) {
+  auto start = std::chrono::steady_clock::now();
+  Outcome outcome = run("screen /dev/zero");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(contains(outcome.err,
+                       "mervalo: /dev/zero: the document is too large: it holds "
+                       "more than the " +
+                           std::to_string(documentInputLimit()) + " bytes"))
+      << outcome.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+
+  Outcome built = run("build /dev/zero -o " + (dir_ / "X.EXE").string());
+  EXPECT_EQ(built.status, 1);
+  EXPECT_TRUE(contains(built.err, "too large")) << built.err;
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(InputTest, ALargeFileIsRefusedWithItsExactExcess) {
+  size_t limit = documentInputLimit();
+  fs::path input = write("huge.txt", std::string(limit + 1000, 'x'));
+  Outcome outcome = run("build " + input.string() + " -o " + (dir_ / "X.EXE").string());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(contains(outcome.err, "huge.txt: the document is too large: the file holds " +
+                                        std::to_string(limit + 1000) + " bytes, 1000 more than"))
+      << outcome.err;
+}
+
+TEST_F(InputTest, ADirectoryIsNamedInItsMessage) {
+  fs::path folder = dir_ / "folder";
+  fs::create_directory(folder);
+  for (const std::string& arguments :
+       {"screen " + folder.string(), "build " + folder.string() + " -o " + (dir_ / "X").string()}) {
+    Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 1) << arguments;
+    EXPECT_EQ(outcome.err, "mervalo: " + folder.string() + ": Is a directory\n") << arguments;
+  }
+}
+
+struct ScriptCase {
+  std::string keys;
+  std::string message;  // the whole of stderr
+};
+
+class KeyScriptMessageTest : public InputTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+// Each script runs within moments, with a message that says what is wrong and where.
+TEST_P(KeyScriptMessageTest, SaysWhatAndWhere) {
+  fs::path input = write("a.txt", "a\n");
+  auto start = std::chrono::steady_clock::now();
+  Outcome outcome = run("screen " + input.string() + " --keys '" + GetParam().keys + "'");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err, GetParam().message);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, KeyScriptMessageTest,
+    ::testing::Values(
+        ScriptCase{"Down*100000000",
+                   "mervalo: --keys: line 1, column 1: the repeat count 100000000 is out of "
+                   "range (at most 65536)\n"},
+        ScriptCase{"\"0123456789\"*2147483647",
+                   "mervalo: --keys: line 1, column 1: the repeat count 2147483647 is out of "
+                   "range (at most 65536)\n"},
+        ScriptCase{"Up \"0123456789\"*6554",
+                   "mervalo: --keys: line 1, column 4: the script types more than 65536 keys\n"},
+        ScriptCase{"Down*30000 PgDn*30000 Up*30000",
+                   "mervalo: --keys: line 1, column 23: the script types more than 65536 keys\n"},
+        ScriptCase{"Down Dwn",
+                   "mervalo: --keys: line 1, column 6: unknown key 'Dwn' (keys are "
+                   "named like Down, PgDn, F3, Ctrl+C, Shift+F1, Num8)\n"},
+        ScriptCase{"@",
+                   "mervalo: screen: --keys @: name the file that holds the script after @ (see "
+                   "'mervalo screen --help')\n"}));
+
+TEST_F(InputTest, AScriptFileIsNamedWithTheLineAndColumn) {
+  fs::path input = write("a.txt", "a\n");
+  fs::path script = write("keys", "# first\nDown Down\n  Up Dwn\n");
+  Outcome outcome = run("screen " + input.string() + " --keys @" + script.string());
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err, "mervalo: --keys @" + script.string() +
+                             ": line 3, column 6: unknown key 'Dwn' (keys are named like Down, "
+                             "PgDn, F3, Ctrl+C, Shift+F1, Num8)\n");
+
+  fs::path nul = write("nul", std::string("Down\nUp\0x Down", 14));
+  Outcome withNul = run("screen " + input.string() + " --keys @" + nul.string());
+  EXPECT_EQ(withNul.status, 2);
+  EXPECT_TRUE(contains(withNul.err, ": line 2, column 1: unknown key 'Up\\x00x' (keys"))
+      << withNul.err;
+
+  Outcome missing = run("screen " + input.string() + " --keys @" + (dir_ / "none").string());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "mervalo: " + (dir_ / "none").string() + ": No such file or directory\n");
+}
+
+TEST_F(InputTest, AnExplicitTitleIsJudgedAsTheTitle) {
+  fs::path input = write("a.txt", "text\n");
+  Outcome outcome =
+      run("build " + input.string() + " -o " + (dir_ / "X.EXE").string() + " --title 'Price in €'");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "mervalo: --title: character 10: U+20AC \"€\" cannot be shown in code page 437\n");
+}
+
+TEST_F(InputTest, AFileNameThatCannotBeTheTitleGivesABestEffortTitle) {
+  std::string euro = "Price in €.txt";
+  std::string longName = std::string(90, 'n') + ".txt";
+  for (const auto& [name, title] : {std::pair{euro, std::string("Price in ?.txt")},
+                                    std::pair{longName, std::string(80, 'n')}}) {
+    fs::path input = write(name, "text\n");
+    Outcome outcome = run("screen '" + input.string() + "'");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(contains(outcome.out.substr(0, outcome.out.find('\n')), title)) << outcome.out;
+    std::vector<std::string> lines = errorLines(outcome);
+    ASSERT_EQ(lines.size(), 1u) << outcome.err;
+    EXPECT_TRUE(contains(lines[0], "mervalo: warning: " + input.string() + ": the file name"))
+        << lines[0];
+  }
+}
+
+TEST_F(InputTest, ABrokenExecutableIsRefusedWithTheReason) {
+  std::string exe = executable("whole.exe");
+  fs::path cut12 = write("cut12.exe", exe.substr(0, 12));
+  fs::path cut300 = write("cut300.exe", exe.substr(0, 300));
+  Outcome short12 = run("screen " + cut12.string());
+  EXPECT_EQ(short12.status, 1);
+  EXPECT_EQ(short12.err, "mervalo: " + cut12.string() +
+                             ": not an MZ executable: 12 bytes, too few for its 64-byte header "
+                             "(--text reads it as text)\n");
+  Outcome short300 = run("screen " + cut300.string());
+  EXPECT_EQ(short300.status, 1);
+  EXPECT_EQ(short300.err, "mervalo: " + cut300.string() +
+                              ": a broken MZ executable: its header gives " +
+                              std::to_string(exe.size()) +
+                              " bytes, and the file has 300 (--text reads it as text)\n");
+
+  fs::path note = write("note.txt", "MZ is how this note begins.\n");
+  EXPECT_EQ(run("screen " + note.string()).status, 1);
+  Outcome asText = run("screen --text " + note.string());
+  EXPECT_EQ(asText.status, 0) << asText.err;
+  EXPECT_TRUE(contains(asText.out, "MZ is how this note begins.")) << asText.out;
+  Outcome built = run("build " + note.string() + " -o " + (dir_ / "N.EXE").string());
+  EXPECT_EQ(built.status, 1);
+  EXPECT_TRUE(contains(built.err, "begins with \"MZ\"")) << built.err;
+  EXPECT_EQ(run("build --text " + note.string() + " -o " + (dir_ / "N.EXE").string()).status, 0);
+}
+
+TEST_F(InputTest, AnExecutableDosWouldRunWronglyIsRefused) {
+  std::string exe = executable("x.exe");
+  putFileWord(std::span(reinterpret_cast<uint8_t*>(exe.data()), exe.size()), 0x10, 0x8000);
+  fs::path file = write("sp.exe", exe);
+  Outcome outcome = run("screen " + file.string());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "mervalo: " + file.string() +
+                             ": not a document executable: its initial SP is 0x8000, where a "
+                             "document executable of this size has 0xFFFE\n");
+}
+
+TEST_F(InputTest, EveryCharacterThatCannotBeStoredIsListed) {
+  std::string text = "Note ♪ here\nPress ◙ to go on\n";
+  for (int k = 0; k < 25; ++k) text += "a “quote”\n";
+  fs::path input = write("quotes.txt", text);
+  Outcome outcome = run("build " + input.string() + " -o " + (dir_ / "Q.EXE").string());
+  EXPECT_EQ(outcome.status, 1);
+  std::vector<std::string> lines = errorLines(outcome);
+  ASSERT_EQ(lines.size(), 21u) << outcome.err;
+  std::string prefix = "mervalo: " + input.string() + ": ";
+  EXPECT_EQ(lines[0], prefix +
+                          "line 1, column 6: U+266A \"♪\" is the glyph of the line-end byte CR "
+                          "in code page 437 and cannot stand inside a line");
+  EXPECT_EQ(lines[1], prefix +
+                          "line 2, column 7: U+25D9 \"◙\" is the glyph of the line-end byte LF "
+                          "in code page 437 and cannot stand inside a line");
+  EXPECT_EQ(lines[2], prefix + "line 3, column 3: U+201C \"“\" cannot be shown in code page 437");
+  EXPECT_EQ(lines[3], prefix + "line 3, column 9: U+201D \"”\" cannot be shown in code page 437");
+  EXPECT_EQ(lines[19], prefix + "line 11, column 9: U+201D \"”\" cannot be shown in code page 437");
+  EXPECT_EQ(lines[20], prefix + "32 more not listed (52 in all)");
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"quotes.txt"});
+}
+
+}  // namespace
