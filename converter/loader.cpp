@@ -130,7 +130,7 @@ bool looksLikeExecutable(std::span<const uint8_t> file) {
 Pos loadExecutable(std::span<const uint8_t> file, Segment& segment) {
   checkHeader(file);
   size_t imageSize = file.size() - kHeaderSize;
-  segment = Segment{};
+  segment.bytes.fill(0);
   std::copy(file.begin() + kHeaderSize, file.end(), segment.bytes.begin() + kImageBase);
   std::optional<Pos> title = findBlock(segment, kImageBase + imageSize);
   if (!title) throw LoadError("no document block found in the executable");

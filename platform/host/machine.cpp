@@ -122,13 +122,19 @@ AttachedMachine::~AttachedMachine() {
 // The services, answered from the running machine.
 
 uint8_t segmentByte(Pos pos) {
-  return machine().segment.byte(pos);
+  HostMachine& m = machine();
+  m.watch.read(pos, 1);
+  return m.segment.byte(pos);
 }
 uint16_t segmentWord(Pos pos) {
-  return machine().segment.word(pos);
+  HostMachine& m = machine();
+  m.watch.read(pos, 2);
+  return m.segment.word(pos);
 }
 void setSegmentWord(Pos pos, uint16_t value) {
-  machine().segment.setWord(pos, value);
+  HostMachine& m = machine();
+  m.watch.write(pos, 2);
+  m.segment.setWord(pos, value);
 }
 Pos titleFieldPos() {
   return machine().titleField;
@@ -178,7 +184,7 @@ int16_t openFile(const uint8_t* name) {
 
 void writeFile(int16_t handle, Pos from, uint16_t count) {
   std::vector<uint8_t> bytes(count);
-  for (uint16_t k = 0; k < count; ++k) bytes[k] = machine().segment.byte(from + k);
+  for (uint16_t k = 0; k < count; ++k) bytes[k] = segmentByte(static_cast<Pos>(from + k));
   machine().files->write(handle, bytes);
 }
 

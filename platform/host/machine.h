@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -95,8 +96,31 @@ class MemoryFileSink : public FileSink {
   int16_t nextHandle_ = 5;  // DOS hands out 5 first: 0-4 are the standard devices
 };
 
+// Where in the segment the viewer may read and write, [from, to): a test or a fuzzer narrows
+// the ranges to catch a stray access, which is recorded, never stopped.
+struct SegmentWatch {
+  uint32_t readFrom = 0;
+  uint32_t readTo = 0x10000;
+  uint32_t writeFrom = 0;
+  uint32_t writeTo = 0x10000;
+  std::optional<Pos> strayRead;  // the first access outside its range
+  std::optional<Pos> strayWrite;
+
+  void read(Pos pos, int size) { check(pos, size, readFrom, readTo, strayRead); }
+  void write(Pos pos, int size) { check(pos, size, writeFrom, writeTo, strayWrite); }
+
+ private:
+  static void check(Pos pos, int size, uint32_t from, uint32_t to, std::optional<Pos>& stray) {
+    for (int k = 0; k < size; ++k) {
+      auto at = static_cast<Pos>(pos + k);
+      if ((at < from || at >= to) && !stray) stray = at;
+    }
+  }
+};
+
 struct HostMachine {
   Segment segment;
+  SegmentWatch watch;
   Pos titleField = 0;
   CellScreen screen;
   KeySource* keys = nullptr;

@@ -1,0 +1,96 @@
+// The converter on any text and options: an executable or a clean error (BuildError); when
+// it succeeds, the reader takes the executable back to the same text and title.
+//
+// Input: a byte of options (bit 0: code page 437 input, bit 1: an explicit title, bit 2:
+// --text), a byte with the title's length, the title, then the text.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "converter/document_file.h"
+#include "converter/loader.h"
+#include "document/document.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+struct ConverterInput {
+  DocumentOptions options;
+  std::span<const uint8_t> text;
+};
+
+ConverterInput decode(std::span<const uint8_t> data) {
+  ConverterInput input;
+  if (data.size() < 2) return input;
+  uint8_t flags = data[0];
+  size_t titleLength = std::min<size_t>(data[1], data.size() - 2);
+  input.options.encoding = (flags & 1) != 0 ? InputEncoding::cp437 : InputEncoding::utf8;
+  if ((flags & 2) != 0) {
+    input.options.title = std::string(data.begin() + 2, data.begin() + 2 + titleLength);
+  }
+  input.options.text = (flags & 4) != 0;
+  input.text = data.subspan(2 + titleLength);
+  return input;
+}
+
+// The lines of code page 437 input, cut at LF, CR LF and a lone CR, each given CR LF: what
+// the stored text must be, worked out here without the converter.
+std::vector<uint8_t> storedFromCp437(std::span<const uint8_t> text) {
+  std::vector<uint8_t> stored;
+  for (size_t at = 0; at < text.size(); ++at) {
+    uint8_t byte = text[at];
+    if (byte == kCR || byte == kLF) {
+      if (byte == kCR && at + 1 < text.size() && text[at + 1] == kLF) ++at;
+      stored.insert(stored.end(), {kCR, kLF});
+    } else {
+      stored.push_back(byte);
+    }
+  }
+  if (!text.empty() && text.back() != kCR && text.back() != kLF)
+    stored.insert(stored.end(), {kCR, kLF});
+  return stored;
+}
+
+void checkRoundTrip(const ConverterInput& input, std::span<const uint8_t> exe) {
+  auto segment = std::make_unique<Segment>();
+  Pos title = 0;
+  try {
+    title = loadExecutable(exe, *segment);
+  } catch (const LoadError& error) {
+    fuzzFailure(std::string("the reader refuses the converter's executable: ") + error.what());
+  }
+  Pos text = title + block::text;
+  uint16_t length = segment->word(title + block::textLength);
+  std::vector<uint8_t> stored(segment->bytes.begin() + text,
+                              segment->bytes.begin() + text + length);
+  fuzzCheck(stored == convertDocument(input.text, input.options.encoding), "stored text differs");
+  if (input.options.encoding == InputEncoding::cp437) {
+    fuzzCheck(stored == storedFromCp437(input.text), "code page 437 text not kept as it was");
+  }
+  size_t lines = static_cast<size_t>(std::count(stored.begin(), stored.end(), kLF));
+  fuzzCheck(segment->word(title + block::entryCount) == lines + 1, "entryCount is not lines + 1");
+  if (input.options.title) {
+    TitleField field = makeTitleField(*input.options.title);
+    fuzzCheck(std::equal(field.begin(), field.end(), segment->bytes.begin() + title),
+              "title differs");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ConverterInput input = decode(std::span(data, size));
+  std::vector<uint8_t> exe;
+  try {
+    exe = buildFromText(input.text, "fuzz.txt", input.options);
+  } catch (const BuildError& error) {
+    fuzzCheck(error.what()[0] != '\0', "an empty message");
+    return 0;
+  }
+  checkRoundTrip(input, exe);
+  return 0;
+}

@@ -1,0 +1,83 @@
+// Writes the seed corpus of the fuzz targets from the test fixtures and the scenario files:
+// the executables the converter makes of the fixtures (reader), the fixtures with options
+// (converter), the scenarios' key scripts (key-script parser), and each scenario's document
+// with its keys (viewer).
+//
+//   make_corpus FIXTURE_DIR SCENARIO_DIR CORPUS_DIR
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "converter/document_file.h"
+#include "platform/host/key_script.h"
+#include "tests/fuzz/viewer_input.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void put(const fs::path& file, std::span<const uint8_t> bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> bytesOf(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+std::vector<fs::path> filesIn(const fs::path& dir, const std::string& extension) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (extension.empty() || entry.path().extension() == extension) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The "document:" and "keys:" lines of a scenario file.
+std::pair<std::string, std::string> scenarioOf(const fs::path& file) {
+  std::ifstream in(file);
+  std::string document;
+  std::string keys;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("document: ", 0) == 0) document = line.substr(10);
+    if (line.rfind("keys:", 0) == 0) keys = line.size() > 6 ? line.substr(6) : "";
+  }
+  return {document, keys};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fputs("usage: make_corpus FIXTURE_DIR SCENARIO_DIR CORPUS_DIR\n", stderr);
+    return 2;
+  }
+  fs::path fixtures = argv[1];
+  fs::path scenarios = argv[2];
+  fs::path corpus = argv[3];
+  for (const fs::path& fixture : filesIn(fixtures, ".txt")) {
+    std::string name = fixture.stem().string();
+    std::vector<uint8_t> text = readWholeFile(fixture.string());
+    put(corpus / "reader" / name, buildFromText(text, fixture.filename().string(), {}));
+    for (uint8_t flags : {0, 1, 2}) {
+      std::vector<uint8_t> input{flags, 5, 'T', 'i', 't', 'l', 'e'};
+      input.insert(input.end(), text.begin(), text.end());
+      put(corpus / "converter" / (name + "-" + std::to_string(flags)), input);
+    }
+  }
+  for (const fs::path& file : filesIn(scenarios, ".scn")) {
+    auto [document, keys] = scenarioOf(file);
+    std::string name = file.stem().string();
+    put(corpus / "key_script" / name, bytesOf(keys));
+    std::vector<uint8_t> text = readWholeFile((fixtures / document).string());
+    if (text.size() > 0xFFFF) continue;
+    put(corpus / "viewer" / name, encodeViewerInput(text, 1, parseKeyScript(keys)));
+  }
+  return 0;
+}
