@@ -83,7 +83,8 @@ void keep(CampaignCase k, const std::string& difference, const fs::path& dir) {
   scenario.document = name + ".txt";
   scenario.keys = k.scriptText();
   RunResult host = runOnHost(executable, parseKeyScript(scenario.keys));
-  std::ofstream(dir / (name + ".scn")) << formatScenario(scenario, host.screen());
+  std::ofstream(dir / (name + ".scn"))
+      << formatScenario(scenario, host.screen(), DriveContents{host.files, host.printed});
   std::ofstream(dir / (name + ".diff")) << difference << "\nafter shrinking:\n" << stillDiffers;
 }
 

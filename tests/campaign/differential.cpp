@@ -36,7 +36,8 @@ std::string compareRuns(const RunResult& host, const RunResult& real) {
     out += compareScreens("waiting screen", *host.waitingScreen, *real.waitingScreen);
   }
   out += compareScreens("end screen", host.endScreen, real.endScreen);
-  if (host.files != real.files) out += "the files written differ\n";
+  if (host.files != real.files) out += "the files on the drive differ\n";
+  if (host.printed != real.printed) out += "what the printer ports received differs\n";
   if (host.ended != real.ended) out += "only one build ended\n";
   return out;
 }
