@@ -46,7 +46,9 @@ int16_t markerTest(Pos lineFirst, Pos from, uint8_t x) {
 ScanHit scanLines(int16_t startLine, uint16_t startOffset, LineTest test, uint8_t x) {
   auto lastLine = static_cast<int16_t>(entryCount() - 2);
   int16_t line = startLine;
-  Pos first = lineStart(line);
+  // A start line past the last one has no table entry to read (C in an empty document):
+  // entry 0, which every document has, stands in for it, unscanned.
+  Pos first = lineStart(line <= lastLine ? line : 0);
   Pos from = line <= lastLine ? stepIntoLine(first, startOffset) : kLineEnded;
   // The rest of the start line, then every document line once from its first byte, the
   // start line last: below it first, then from the top. A start line past the last line

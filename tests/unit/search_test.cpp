@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/document.h"
+#include "platform/host/machine.h"
 #include "tests/support/cells.h"
 #include "tests/support/document_machine.h"
 #include "viewer/commands.h"
@@ -150,5 +151,19 @@ INSTANTIATE_TEST_SUITE_P(
         BookmarkCase{"an unreachable marker does not hide a later one",
                      std::string(32768, 'x') + "~#3\nb\n~#3\n", 0, 0, '3', 2, 0}),
     [](const auto& test) { return caseName(test.param.name); });
+
+// C searches from the line below the top row: in an empty document that line has no table
+// entry, and nothing past the sentinel may be read for it.
+TEST(FindAgain, ReadsNothingPastTheEmptyDocumentsSentinel) {
+  DocumentMachine doc("");
+  HostMachine& machine = doc.machine();
+  Pos title = machine.titleField;
+  machine.watch.readFrom = title;
+  machine.watch.readTo = machine.segment.word(title + block::lineTablePos) + 2u;
+  setSearch("", 0);
+  EXPECT_EQ(findAgain(), PageRefresh::full);
+  EXPECT_EQ(topLine(), 0);
+  EXPECT_FALSE(machine.watch.strayRead.has_value()) << *machine.watch.strayRead;
+}
 
 }  // namespace
