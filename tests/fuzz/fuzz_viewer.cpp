@@ -51,8 +51,11 @@ class CheckingKeys : public KeySource {
   // The messages are made only when a check fails: this runs after every key.
   void check() const {
     const SegmentWatch& watch = machine_.watch;
-    if (watch.strayRead)
-      fuzzFailure("a read outside the document block at " + hex(*watch.strayRead));
+    if (watch.strayRead) {
+      fuzzFailure("a read at " + hex(*watch.strayRead) + ", outside the document block " +
+                  hex(static_cast<Pos>(watch.readFrom)) + "-" +
+                  hex(static_cast<Pos>(watch.readTo - 1)));
+    }
     if (watch.strayWrite)
       fuzzFailure("a write beside the view-state words at " + hex(*watch.strayWrite));
     Pos title = machine_.titleField;
