@@ -12,7 +12,7 @@
 #include <string>
 
 #include "converter/builder.h"
-#include "converter/loader.h"
+#include "converter/executable.h"
 #include "document/document.h"
 #include "platform/host/machine.h"
 #include "platform/key_codes.h"
@@ -103,29 +103,62 @@ void watchTheBlock(HostMachine& machine) {
   machine.watch.writeTo = title + block::textLength;
 }
 
+// The document as the converter stores code page 437 input, made here without its checks
+// and messages, which the converter's own fuzzer covers: this one runs the viewer.
+std::vector<uint8_t> storedText(std::span<const uint8_t> text) {
+  std::vector<uint8_t> stored;
+  stored.reserve(text.size() + 2);
+  for (size_t at = 0; at < text.size(); ++at) {
+    uint8_t byte = text[at];
+    if (byte == kCR || byte == kLF) {
+      if (byte == kCR && at + 1 < text.size() && text[at + 1] == kLF) ++at;
+      stored.insert(stored.end(), {kCR, kLF});
+    } else {
+      stored.push_back(byte);
+    }
+  }
+  if (!text.empty() && text.back() != kCR && text.back() != kLF) {
+    stored.insert(stored.end(), {kCR, kLF});
+  }
+  return stored;
+}
+
+// One machine for every run, cleared as a fresh one would be: allocating 64 KiB afresh for
+// each run would cost more than most runs take.
+HostMachine& freshMachine() {
+  static auto machine = std::make_unique<HostMachine>();
+  machine->segment.bytes.fill(0);
+  machine->screen = CellScreen{};
+  machine->watch = SegmentWatch{};
+  return *machine;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ViewerInput input = decodeViewerInput(std::span(data, size));
-  std::vector<uint8_t> stored = convertDocument(input.document, InputEncoding::cp437);
+  if (input.document.size() > documentCapacity()) return 0;  // it cannot fit: no run
+  std::vector<uint8_t> stored = storedText(input.document);
   std::vector<uint8_t> exe;
   try {
     exe = buildExecutable(stored, makeTitleField("FUZZ"));
   } catch (const BuildError&) {
     return 0;  // too large for the segment
   }
-  auto machine = std::make_unique<HostMachine>();
-  machine->titleField = loadExecutable(exe, machine->segment);
-  watchTheBlock(*machine);
-  Limits limits{
-      static_cast<int16_t>(machine->segment.word(machine->titleField + block::entryCount)),
-      longestLine(stored)};
-  CheckingKeys keys(input.keys, *machine, limits);
+  // Loaded as DOS loads it; the block is where this build's viewer ends, as the reader's own
+  // fuzzer checks the reader finds it.
+  HostMachine& machine = freshMachine();
+  std::copy(exe.begin() + kHeaderSize, exe.end(), machine.segment.bytes.begin() + kImageBase);
+  machine.titleField = viewerImage().titleField;
+  watchTheBlock(machine);
+  Limits limits{static_cast<int16_t>(machine.segment.word(machine.titleField + block::entryCount)),
+                longestLine(stored)};
+  CheckingKeys keys(input.keys, machine, limits);
   MemoryFileSink files;
-  machine->keys = &keys;
-  machine->files = &files;
+  machine.keys = &keys;
+  machine.files = &files;
   {
-    AttachedMachine attached(*machine);
+    AttachedMachine attached(machine);
     runViewer();
   }
   keys.check();

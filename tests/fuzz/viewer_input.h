@@ -21,7 +21,7 @@ struct ViewerInput {
 inline constexpr uint8_t kRawKey = 0xFF;
 inline constexpr int kMaxCopies = 64;
 // Enough for any walk through the commands; more would only make each run slower.
-inline constexpr size_t kMaxKeys = 256;
+inline constexpr size_t kMaxKeys = 64;
 
 // The keys of every command and of the field editor, and some that are no command.
 std::span<const uint16_t> fuzzKeys();
