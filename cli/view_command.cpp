@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 
 #include "cli/arguments.h"
 #include "cli/verbs.h"
@@ -83,20 +84,23 @@ int view(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   const std::string& path = arguments.operands().front();
+  // Warnings are said once the viewer has ended, like the write failures: until then the
+  // terminal is the viewer's screen. A file watched may say the same one at every reading.
+  DocumentOptions document = documentOptions(arguments);
+  std::set<std::string> warnings;
+  document.warn = [&](const std::string& warning) { warnings.insert(warning); };
+  DiskFileSink files = hostFiles(arguments, "");
   if (arguments.has("--watch")) {
     if (path == "-") throw UsageError("--watch needs a file: standard input cannot change");
-    DiskFileSink files = hostFiles(arguments, "");
-    viewWatching(path, documentOptions(arguments), options, files);
-    reportWriteFailures("view", files);
-    return kExitOk;
+    viewWatching(path, document, options, files);
+  } else {
+    HostMachine machine;
+    loadDocumentOperand(path, document, machine);
+    machine.files = &files;
+    viewInTerminal(machine, options, runViewer);
   }
-  HostMachine machine;
-  loadDocumentOperand(path, documentOptions(arguments), machine);
-  DiskFileSink files = hostFiles(arguments, "");
-  machine.files = &files;
-  viewInTerminal(machine, options, runViewer);
-  // Only now: while the viewer ran, the terminal was its screen.
   reportWriteFailures("view", files);
+  for (const std::string& warning : warnings) reportError("warning: " + warning);
   return kExitOk;
 }
 
