@@ -83,7 +83,7 @@ std::vector<uint16_t> scriptKeys(const std::string& argument) {
   }
   std::string path = argument.substr(1);
   if (path.empty()) throw UsageError("--keys @: name the file that holds the script after @");
-  std::vector<uint8_t> bytes = readFileLimited(path, kMaxScriptBytes);
+  std::vector<uint8_t> bytes = readFileLimited(path, kMaxScriptBytes, "a key script");
   try {
     return parseKeyScript(std::string(bytes.begin(), bytes.end()));
   } catch (const KeyScriptError& error) {

@@ -46,18 +46,18 @@ auto aboutFile(const std::string& name, Body body) {
   }
 }
 
-std::runtime_error tooLarge(const std::string& name, size_t limit, const struct stat& info) {
-  std::string message = name + ": the document is too large: ";
+std::runtime_error tooLarge(const std::string& name, const std::string& what, size_t limit,
+                            const struct stat& info) {
+  std::string message = name + ": too large for " + what + ": ";
   if (S_ISREG(info.st_mode)) {
     size_t size = std::max(static_cast<size_t>(info.st_size), limit + 1);  // it may grow
     message += "the file holds " + std::to_string(size) + " bytes, " +
                std::to_string(size - limit) + " more than the " + std::to_string(limit) +
-               " that any document that fits can take";
+               " it can take";
   } else {
-    message += "it holds more than the " + std::to_string(limit) +
-               " bytes that any document that fits can take";
+    message += "more than the " + std::to_string(limit) + " bytes it can take";
   }
-  return BuildError(message);
+  return std::runtime_error(message);
 }
 
 bool beginsLikeAnExecutable(std::span<const uint8_t> file) {
@@ -118,7 +118,8 @@ size_t documentInputLimit() {
                   kByteOrderMark + kInputBytesPerStoredByte * documentCapacity());
 }
 
-std::vector<uint8_t> readDescriptorLimited(int fd, const std::string& name, size_t limit) {
+std::vector<uint8_t> readDescriptorLimited(int fd, const std::string& name, size_t limit,
+                                           const std::string& what) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw systemError(name);
   if (S_ISDIR(info.st_mode)) {
@@ -134,16 +135,17 @@ std::vector<uint8_t> readDescriptorLimited(int fd, const std::string& name, size
     if (n < 0) throw systemError(name);
     got += static_cast<size_t>(n);
   }
-  if (got > limit) throw tooLarge(name, limit, info);
+  if (got > limit) throw tooLarge(name, what, limit, info);
   bytes.resize(got);
   return bytes;
 }
 
-std::vector<uint8_t> readFileLimited(const std::string& path, size_t limit) {
+std::vector<uint8_t> readFileLimited(const std::string& path, size_t limit,
+                                     const std::string& what) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw systemError(path);
   try {
-    std::vector<uint8_t> bytes = readDescriptorLimited(fd, path, limit);
+    std::vector<uint8_t> bytes = readDescriptorLimited(fd, path, limit, what);
     ::close(fd);
     return bytes;
   } catch (...) {
@@ -192,5 +194,5 @@ Pos loadDocumentFile(const std::string& path, const DocumentOptions& options, Se
 }
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {
-  return readFileLimited(path, documentInputLimit());
+  return readFileLimited(path, documentInputLimit(), "a document");
 }

@@ -30,10 +30,13 @@ struct DocumentOptions {
 size_t documentInputLimit();
 
 // Reads at most `limit` bytes from `path`; throws std::runtime_error beginning with the path
-// when the file cannot be read or holds more (for a regular file, saying how much more).
-std::vector<uint8_t> readFileLimited(const std::string& path, size_t limit);
+// when the file cannot be read, or holds more than `what` (say, "a document") can take, which
+// a regular file's message says by how much.
+std::vector<uint8_t> readFileLimited(const std::string& path, size_t limit,
+                                     const std::string& what);
 // The same from an open descriptor, such as standard input, named `name` in messages.
-std::vector<uint8_t> readDescriptorLimited(int fd, const std::string& name, size_t limit);
+std::vector<uint8_t> readDescriptorLimited(int fd, const std::string& name, size_t limit,
+                                           const std::string& what);
 
 // A text file as the converter stores it, and what the conversion did.
 struct ConvertedText {
@@ -71,5 +74,5 @@ Pos loadDocument(std::span<const uint8_t> file, const std::string& name,
 // The same for the file at `path`, read up to documentInputLimit().
 Pos loadDocumentFile(const std::string& path, const DocumentOptions& options, Segment& segment);
 
-// The file at `path` as a document input: readFileLimited(path, documentInputLimit()).
+// The file at `path` as a document input, read up to documentInputLimit().
 std::vector<uint8_t> readWholeFile(const std::string& path);

@@ -37,16 +37,13 @@ TEST_F(InputTest, AnEndlessInputIsRefusedOnceItCanNoLongerFit) {
   auto start = std::chrono::steady_clock::now();
   Outcome outcome = run("screen /dev/zero");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(contains(outcome.err,
-                       "mervalo: /dev/zero: the document is too large: it holds "
-                       "more than the " +
-                           std::to_string(documentInputLimit()) + " bytes"))
-      << outcome.err;
+  EXPECT_EQ(outcome.err, "mervalo: /dev/zero: too large for a document: more than the " +
+                             std::to_string(documentInputLimit()) + " bytes it can take\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 
   Outcome built = run("build /dev/zero -o " + (dir_ / "X.EXE").string());
   EXPECT_EQ(built.status, 1);
-  EXPECT_TRUE(contains(built.err, "too large")) << built.err;
+  EXPECT_TRUE(contains(built.err, "too large for a document")) << built.err;
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
@@ -55,9 +52,10 @@ TEST_F(InputTest, ALargeFileIsRefusedWithItsExactExcess) {
   fs::path input = write("huge.txt", std::string(limit + 1000, 'x'));
   Outcome outcome = run("build " + input.string() + " -o " + (dir_ / "X.EXE").string());
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(contains(outcome.err, "huge.txt: the document is too large: the file holds " +
-                                        std::to_string(limit + 1000) + " bytes, 1000 more than"))
-      << outcome.err;
+  EXPECT_EQ(outcome.err, "mervalo: " + input.string() +
+                             ": too large for a document: the file holds " +
+                             std::to_string(limit + 1000) + " bytes, 1000 more than the " +
+                             std::to_string(limit) + " it can take\n");
 }
 
 TEST_F(InputTest, ADirectoryIsNamedInItsMessage) {
