@@ -139,17 +139,21 @@ TEST_P(SignalTest, RemovesTheTemporaryFileAndEndsAsTheSignalEnds) {
   while (text.size() < 50000) text += "A large document, so that writing it takes a while.\n";
   fs::path input = dir_.parent_path() / (dir_.filename().string() + "-input.txt");
   std::ofstream(input) << text;
+  std::string expected = expectedExecutable(input);
   for (int attempt = 0; attempt < 20; ++attempt) {
     int status = buildSignalledOnCreation(input, dir_ / "OUT.EXE", signal);
     std::vector<std::string> left = leftovers();
+    bool signalled = WIFSIGNALED(status) && WTERMSIG(status) == signal;
     if (left == std::vector<std::string>{"OUT.EXE"}) {
-      // The build was done before the signal came.
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << attempt;
+      // The executable was in place before the signal came (which may still end the
+      // process, as it would any other): it must be whole.
+      EXPECT_TRUE(signalled || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+      EXPECT_EQ(slurp(dir_ / "OUT.EXE"), expected) << attempt;
       fs::remove(dir_ / "OUT.EXE");
       continue;
     }
     EXPECT_TRUE(left.empty()) << attempt << ": " << (left.empty() ? "" : left.front());
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << attempt << ": " << status;
+    EXPECT_TRUE(signalled) << attempt << ": " << status;
     if (!left.empty()) fs::remove_all(dir_ / left.front());
   }
   fs::remove(input);
