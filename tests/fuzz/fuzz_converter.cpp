@@ -2,7 +2,7 @@
 // it succeeds, the reader takes the executable back to the same text and title.
 //
 // Input: a byte of options (bit 0: code page 437 input, bit 1: an explicit title, bit 2:
-// --text), a byte with the title's length, the title, then the text.
+// --text, bit 3: --transliterate), a byte with the title's length, the title, then the text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +33,7 @@ ConverterInput decode(std::span<const uint8_t> data) {
     input.options.title = std::string(data.begin() + 2, data.begin() + 2 + titleLength);
   }
   input.options.text = (flags & 4) != 0;
+  input.options.transliterate = (flags & 8) != 0;
   input.text = data.subspan(2 + titleLength);
   return input;
 }
@@ -67,14 +68,17 @@ void checkRoundTrip(const ConverterInput& input, std::span<const uint8_t> exe) {
   uint16_t length = segment->word(title + block::textLength);
   std::vector<uint8_t> stored(segment->bytes.begin() + text,
                               segment->bytes.begin() + text + length);
-  fuzzCheck(stored == convertDocument(input.text, input.options.encoding), "stored text differs");
+  TextConversion conversion;
+  conversion.transliterate = input.options.transliterate;
+  fuzzCheck(stored == convertDocument(input.text, input.options.encoding, &conversion),
+            "stored text differs");
   if (input.options.encoding == InputEncoding::cp437) {
     fuzzCheck(stored == storedFromCp437(input.text), "code page 437 text not kept as it was");
   }
   size_t lines = static_cast<size_t>(std::count(stored.begin(), stored.end(), kLF));
   fuzzCheck(segment->word(title + block::entryCount) == lines + 1, "entryCount is not lines + 1");
   if (input.options.title) {
-    TitleField field = makeTitleField(*input.options.title);
+    TitleField field = makeTitleField(*input.options.title, input.options.transliterate);
     fuzzCheck(std::equal(field.begin(), field.end(), segment->bytes.begin() + title),
               "title differs");
   }

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     std::string name = fixture.stem().string();
     std::vector<uint8_t> text = readWholeFile(fixture.string());
     put(corpus / "reader" / name, buildFromText(text, fixture.filename().string(), {}));
-    for (uint8_t flags : {0, 1, 2}) {
+    for (uint8_t flags : {0, 1, 2, 8}) {
       std::vector<uint8_t> input{flags, 5, 'T', 'i', 't', 'l', 'e'};
       input.insert(input.end(), text.begin(), text.end());
       put(corpus / "converter" / (name + "-" + std::to_string(flags)), input);
