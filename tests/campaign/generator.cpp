@@ -10,6 +10,13 @@ namespace {
 const std::vector<std::string> kWords = {"alpha", "Beta", "GAMMA", "delta", "note",  "Line",
                                          "x",     "zz",   "end",   "the",   "TheEnd"};
 
+// `first` and `rest` one after the other, built by appending: GCC 12 misreads a literal plus
+// a string, inlined at -O3, as overlapping copies.
+std::string appended(std::string first, std::initializer_list<std::string> rest) {
+  for (const std::string& part : rest) first += part;
+  return first;
+}
+
 std::string hexDigit(Choices& c) {
   return std::string(1, "0123456789abcdefABCDEF"[c.below(22)]);
 }
@@ -18,13 +25,13 @@ std::string hexDigit(Choices& c) {
 std::string piece(Choices& c) {
   switch (c.below(14)) {
     case 0:
-      return "~" + hexDigit(c) + hexDigit(c);  // a colour escape
+      return appended("~", {hexDigit(c), hexDigit(c)});  // a colour escape
     case 1:
       return "~~";
     case 2:
-      return "~#" + std::string(1, "1234567890x~#"[c.below(13)]);  // a bookmark marker
+      return appended("~#", {std::string(1, "1234567890x~#"[c.below(13)])});  // a marker
     case 3:
-      return "~" + hexDigit(c) + std::string(1, "gz #~"[c.below(5)]);  // a broken escape
+      return appended("~", {hexDigit(c), std::string(1, "gz #~"[c.below(5)])});  // broken
     case 4:
       return "~";
     case 5:
@@ -187,7 +194,7 @@ void addCommand(Choices& c, CampaignCase& k) {
       return;
     case 5:
     case 6:
-      k.script.push_back(named("F" + std::to_string(c.between(1, 10))));
+      k.script.push_back(named(appended("F", {std::to_string(c.between(1, 10))})));
       return;
     case 7:
       k.script.push_back(named("T"));
