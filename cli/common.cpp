@@ -51,7 +51,7 @@ void loadDocumentOperand(const std::string& operand, const DocumentOptions& opti
   if (operand == "-") {
     // Read only as far as a document can reach: a pipe may never end.
     std::vector<uint8_t> file =
-        readDescriptorLimited(STDIN_FILENO, kStandardInputName, documentInputLimit());
+        readDescriptorLimited(STDIN_FILENO, kStandardInputName, documentInputLimit(), "a document");
     machine.titleField = loadDocument(file, kStandardInputName, options, machine.segment);
   } else {
     machine.titleField = loadDocumentFile(operand, options, machine.segment);

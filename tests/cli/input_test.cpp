@@ -41,6 +41,11 @@ TEST_F(InputTest, AnEndlessInputIsRefusedOnceItCanNoLongerFit) {
                              std::to_string(documentInputLimit()) + " bytes it can take\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 
+  Outcome piped = run("screen -", "/dev/zero");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, "mervalo: stdin: too large for a document: more than the " +
+                           std::to_string(documentInputLimit()) + " bytes it can take\n");
+
   Outcome built = run("build /dev/zero -o " + (dir_ / "X.EXE").string());
   EXPECT_EQ(built.status, 1);
   EXPECT_TRUE(contains(built.err, "too large for a document")) << built.err;

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGINT, SIGTERM,
 TEST_F(OutputTest, AFailedWriteToStandardOutputFails) {
   fs::path input = write("notes.txt", "to a full disk\n");
   for (std::string arguments : {"screen " + input.string(), std::string("build --help")}) {
-    Outcome outcome = run(arguments, "/dev/full");
+    Outcome outcome = run(arguments, "/dev/null", "/dev/full");
     EXPECT_EQ(outcome.status, 1) << arguments;
     EXPECT_NE(outcome.err.find("standard output: No space left on device"), std::string::npos)
         << arguments << ": " << outcome.err;
