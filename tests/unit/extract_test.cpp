@@ -94,7 +94,9 @@ TEST(Extract, FindsTheBlockWhereverTheViewerPutsIt) {
   size_t table = title + block::text + before.text.size();
   putFileWord(executable, title + block::lineTablePos,
               static_cast<uint16_t>(fileWord(executable, title + block::lineTablePos) + kLonger));
-  for (size_t entry = table; entry < executable.size(); entry += 2) {
+  // The table's entries only: zero padding may follow it, and must stay zero.
+  size_t entries = fileWord(executable, title + block::entryCount);
+  for (size_t entry = table; entry < table + 2 * entries; entry += 2) {
     putFileWord(executable, entry, static_cast<uint16_t>(fileWord(executable, entry) + kLonger));
   }
   auto header = mzHeader(executable.size());
