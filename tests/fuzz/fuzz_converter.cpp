@@ -15,6 +15,7 @@
 #include "converter/loader.h"
 #include "document/document.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/viewer_input.h"
 
 namespace {
 
@@ -36,24 +37,6 @@ ConverterInput decode(std::span<const uint8_t> data) {
   input.options.transliterate = (flags & 8) != 0;
   input.text = data.subspan(2 + titleLength);
   return input;
-}
-
-// The lines of code page 437 input, cut at LF, CR LF and a lone CR, each given CR LF: what
-// the stored text must be, worked out here without the converter.
-std::vector<uint8_t> storedFromCp437(std::span<const uint8_t> text) {
-  std::vector<uint8_t> stored;
-  for (size_t at = 0; at < text.size(); ++at) {
-    uint8_t byte = text[at];
-    if (byte == kCR || byte == kLF) {
-      if (byte == kCR && at + 1 < text.size() && text[at + 1] == kLF) ++at;
-      stored.insert(stored.end(), {kCR, kLF});
-    } else {
-      stored.push_back(byte);
-    }
-  }
-  if (!text.empty() && text.back() != kCR && text.back() != kLF)
-    stored.insert(stored.end(), {kCR, kLF});
-  return stored;
 }
 
 void checkRoundTrip(const ConverterInput& input, std::span<const uint8_t> exe) {

@@ -103,26 +103,6 @@ void watchTheBlock(HostMachine& machine) {
   machine.watch.writeTo = title + block::textLength;
 }
 
-// The document as the converter stores code page 437 input, made here without its checks
-// and messages, which the converter's own fuzzer covers: this one runs the viewer.
-std::vector<uint8_t> storedText(std::span<const uint8_t> text) {
-  std::vector<uint8_t> stored;
-  stored.reserve(text.size() + 2);
-  for (size_t at = 0; at < text.size(); ++at) {
-    uint8_t byte = text[at];
-    if (byte == kCR || byte == kLF) {
-      if (byte == kCR && at + 1 < text.size() && text[at + 1] == kLF) ++at;
-      stored.insert(stored.end(), {kCR, kLF});
-    } else {
-      stored.push_back(byte);
-    }
-  }
-  if (!text.empty() && text.back() != kCR && text.back() != kLF) {
-    stored.insert(stored.end(), {kCR, kLF});
-  }
-  return stored;
-}
-
 // One machine for every run, cleared as a fresh one would be: allocating 64 KiB afresh for
 // each run would cost more than most runs take.
 HostMachine& freshMachine() {
@@ -138,7 +118,7 @@ HostMachine& freshMachine() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ViewerInput input = decodeViewerInput(std::span(data, size));
   if (input.document.size() > documentCapacity()) return 0;  // it cannot fit: no run
-  std::vector<uint8_t> stored = storedText(input.document);
+  std::vector<uint8_t> stored = storedFromCp437(input.document);
   std::vector<uint8_t> exe;
   try {
     exe = buildExecutable(stored, makeTitleField("FUZZ"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "document/document.h"
 #include "platform/host/keyboard.h"
 
 std::span<const uint16_t> fuzzKeys() {
@@ -57,4 +58,20 @@ std::vector<uint8_t> encodeViewerInput(std::span<const uint8_t> text, int copies
     }
   }
   return data;
+}
+
+std::vector<uint8_t> storedFromCp437(std::span<const uint8_t> text) {
+  std::vector<uint8_t> stored;
+  for (size_t at = 0; at < text.size(); ++at) {
+    uint8_t byte = text[at];
+    if (byte == kCR || byte == kLF) {
+      if (byte == kCR && at + 1 < text.size() && text[at + 1] == kLF) ++at;
+      stored.insert(stored.end(), {kCR, kLF});
+    } else {
+      stored.push_back(byte);
+    }
+  }
+  if (!text.empty() && text.back() != kCR && text.back() != kLF)
+    stored.insert(stored.end(), {kCR, kLF});
+  return stored;
 }

@@ -29,3 +29,9 @@ std::span<const uint16_t> fuzzKeys();
 ViewerInput decodeViewerInput(std::span<const uint8_t> data);
 std::vector<uint8_t> encodeViewerInput(std::span<const uint8_t> text, int copies,
                                        std::span<const uint16_t> keys);
+
+// The lines of code page 437 input, cut at LF, CR LF and a lone CR, each given CR LF: the
+// text the converter must store, worked out here without the converter. The converter's
+// fuzzer checks the converter against it; the viewer's fuzzer stores its documents so,
+// without the converter's checks and messages.
+std::vector<uint8_t> storedFromCp437(std::span<const uint8_t> text);
