@@ -47,12 +47,7 @@ int extract(const std::vector<std::string>& args) {
   if (!looksLikeExecutable(file)) {
     throw LoadError(path + ": not an executable (extract reads the document out of one)");
   }
-  StoredDocument stored;
-  try {
-    stored = readStoredDocument(file);
-  } catch (const LoadError& error) {
-    throw LoadError(path + ": " + error.what());
-  }
+  StoredDocument stored = readStoredDocument(file, path);
   std::vector<uint8_t> out = stored.text;
   if (!arguments.has("--cp437")) {
     ExtractedText text = storedTextAsUtf8(stored.text);

@@ -120,11 +120,7 @@ nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& inf
 StoredDocument storedDocument(const std::string& path, const DocumentOptions& options) {
   std::vector<uint8_t> file = readWholeFile(path);
   if (!looksLikeExecutable(file)) file = buildFromText(file, path, options);
-  try {
-    return readStoredDocument(file);
-  } catch (const LoadError& error) {
-    throw LoadError(path + ": " + error.what());
-  }
+  return readStoredDocument(file, path);
 }
 
 int info(const std::vector<std::string>& args) {

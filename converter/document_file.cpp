@@ -189,6 +189,10 @@ Pos loadDocument(std::span<const uint8_t> file, const std::string& name,
   });
 }
 
+StoredDocument readStoredDocument(std::span<const uint8_t> file, const std::string& name) {
+  return aboutFile(name, [&] { return readStoredDocument(file); });
+}
+
 Pos loadDocumentFile(const std::string& path, const DocumentOptions& options, Segment& segment) {
   return loadDocument(readWholeFile(path), path, options, segment);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "converter/builder.h"
+#include "converter/stored_document.h"
 #include "platform/host/host_segment.h"
 
 struct DocumentOptions {
@@ -73,6 +74,10 @@ Pos loadDocument(std::span<const uint8_t> file, const std::string& name,
 
 // The same for the file at `path`, read up to documentInputLimit().
 Pos loadDocumentFile(const std::string& path, const DocumentOptions& options, Segment& segment);
+
+// The document that `file`, the executable named `name`, carries. Throws LoadError with a
+// message beginning with the name.
+StoredDocument readStoredDocument(std::span<const uint8_t> file, const std::string& name);
 
 // The file at `path` as a document input, read up to documentInputLimit().
 std::vector<uint8_t> readWholeFile(const std::string& path);

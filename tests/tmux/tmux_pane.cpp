@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -192,4 +194,30 @@ std::string TmuxPane::tty() {
   std::string tty = tmux("display-message -t view -p '#{pane_tty}'");
   if (!tty.empty() && tty.back() == '\n') tty.pop_back();
   return tty;
+}
+
+std::string waitFor(const std::function<std::string()>& check) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  std::string problem;
+  while (!(problem = check()).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return problem;
+}
+
+std::string rowText(TmuxPane& pane, int row) {
+  PaneRows rows = pane.cells();
+  if (row >= static_cast<int>(rows.size())) return "";
+  std::string text;
+  for (const PaneCell& cell : rows[static_cast<size_t>(row)]) text += cell.glyph;
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::string waitForRow(TmuxPane& pane, int row, const std::string& wanted) {
+  return waitFor([&] {
+    std::string text = rowText(pane, row);
+    return text.find(wanted) != std::string::npos
+               ? std::string()
+               : "row " + std::to_string(row) + " is \"" + text + "\", not \"" + wanted + "\"";
+  });
 }

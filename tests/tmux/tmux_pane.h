@@ -2,6 +2,7 @@
 // colours as tmux shows them, and its cursor.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,3 +63,13 @@ class TmuxPane {
 
 // Quotes `text` for sh.
 std::string shellQuoted(const std::string& text);
+
+// Waits until `check` finds nothing wrong, and returns what it last found. The deadline is
+// there to end a test that would otherwise wait for ever, not to time anything.
+std::string waitFor(const std::function<std::string()>& check);
+
+// The text of the pane's row, trailing blanks dropped; empty for a row the pane lacks.
+std::string rowText(TmuxPane& pane, int row);
+
+// Waits until row `row` holds `wanted`; returns what it holds if it never does.
+std::string waitForRow(TmuxPane& pane, int row, const std::string& wanted);

@@ -132,17 +132,6 @@ std::string differences(const PaneRows& expected, const PaneRows& shown,
   return out;
 }
 
-// Waits until `check` finds nothing wrong, and returns what it last found. The deadline is
-// there to end a test that would otherwise wait for ever, not to time anything.
-std::string waitFor(const std::function<std::string()>& check) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  std::string problem;
-  while (!(problem = check()).empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return problem;
-}
-
 // A directory of fixture documents for one test.
 class Fixtures {
  public:
@@ -244,24 +233,6 @@ class ViewInPane {
   std::vector<Key> keys_;
   TmuxPane pane_;
 };
-
-// The text of the pane's row, trailing blanks dropped.
-std::string rowText(TmuxPane& pane, int row) {
-  PaneRows rows = pane.cells();
-  if (row >= static_cast<int>(rows.size())) return "";
-  std::string text;
-  for (const PaneCell& cell : rows[static_cast<size_t>(row)]) text += cell.glyph;
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-std::string waitForRow(TmuxPane& pane, int row, const std::string& wanted) {
-  return waitFor([&] {
-    std::string text = rowText(pane, row);
-    return text.find(wanted) != std::string::npos
-               ? std::string()
-               : "row " + std::to_string(row) + " is \"" + text + "\", not \"" + wanted + "\"";
-  });
-}
 
 TEST(ViewInTmux, EveryKeyLeavesTheViewersCellsOnTheTerminal) {
   ViewInPane view(kSample);

@@ -15,28 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string rowText(TmuxPane& pane, int row) {
-  PaneRows rows = pane.cells();
-  if (row >= static_cast<int>(rows.size())) return "";
-  std::string text;
-  for (const PaneCell& cell : rows[static_cast<size_t>(row)]) text += cell.glyph;
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-// Waits until row `row` holds `wanted`; returns what it holds if it never does. The deadline
-// ends a test that would otherwise wait for ever; it times nothing.
-std::string waitForRow(TmuxPane& pane, int row, const std::string& wanted) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  std::string text;
-  while ((text = rowText(pane, row)).find(wanted) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return "row " + std::to_string(row) + " is \"" + text + "\", not \"" + wanted + "\"";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return "";
-}
-
 std::string numbered(int count, const std::string& word) {
   std::string text;
   for (int n = 1; n <= count; ++n) {
