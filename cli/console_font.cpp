@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/host/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/host/cp437.h"
+#include "text/cp437.h"
 
 const std::array<Rgb, 16> kTextPalette = {{
     {0x00, 0x00, 0x00},

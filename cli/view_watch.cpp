@@ -12,11 +12,12 @@
 #include <stdexcept>
 
 #include "document/document.h"
-#include "platform/host/cp437.h"
 #include "platform/host/machine.h"
 #include "platform/key_codes.h"
 #include "platform/services.h"
 #include "platform/terminal/terminal_view.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -96,18 +97,15 @@ class PositionRestorer : public KeySource {
   bool pending_ = position_.topLine != 0 || position_.columnOffset != 0;
 };
 
-// The code page 437 form of a UTF-8 message: "?" for what 437 cannot show.
+// The code page 437 form of a UTF-8 message: "?" for what 437 cannot show, and for each byte
+// that is not UTF-8.
 std::vector<uint8_t> messageBytes(const std::string& message) {
   std::vector<uint8_t> bytes;
   for (size_t at = 0; at < message.size();) {
-    auto lead = static_cast<uint8_t>(message[at]);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (size_t k = 1; k < length && at + k < message.size(); ++k) {
-      c = c << 6 | (static_cast<uint8_t>(message[at + k]) & 0x3F);
-    }
-    at += length;
-    std::optional<uint8_t> byte = c < 0x20 ? std::nullopt : cp437FromUnicode(c);
+    char32_t c = 0;
+    size_t length = decodeUtf8(message, at, c);
+    at += length == 0 ? 1 : length;
+    std::optional<uint8_t> byte = length == 0 || c < 0x20 ? std::nullopt : cp437FromUnicode(c);
     bytes.push_back(byte.value_or('?'));
   }
   return bytes;

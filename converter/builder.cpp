@@ -8,7 +8,8 @@
 #include "converter/executable.h"
 #include "converter/transliterate.h"
 #include "document/document.h"
-#include "platform/host/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -23,33 +24,6 @@ std::string codePoint(char32_t c) {
   out += " \"";
   appendUtf8(out, c);
   return out + "\"";
-}
-
-// Decodes one UTF-8 sequence at `at`; returns its length, or 0 if it is not valid UTF-8
-// (overlong forms, surrogates and values past U+10FFFF included).
-size_t decodeUtf8(std::span<const uint8_t> in, size_t at, char32_t& out) {
-  uint8_t lead = in[at];
-  size_t length = lead < 0x80           ? 1
-                  : (lead >> 5) == 0x6  ? 2
-                  : (lead >> 4) == 0xE  ? 3
-                  : (lead >> 3) == 0x1E ? 4
-                                        : 0;
-  if (length == 0 || at + length > in.size()) return 0;
-  if (length == 1) {
-    out = lead;
-    return 1;
-  }
-  char32_t value = lead & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) {
-    if ((in[at + k] & 0xC0) != 0x80) return 0;
-    value = value << 6 | (in[at + k] & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return 0;
-  }
-  out = value;
-  return length;
 }
 
 // What stops a text from becoming a document, one line of the message each: every character

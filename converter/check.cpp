@@ -8,8 +8,9 @@
 #include "converter/markup_pieces.h"
 #include "converter/stored_document.h"
 #include "document/document.h"
-#include "platform/host/cp437.h"
 #include "platform/services.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 

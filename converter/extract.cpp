@@ -2,7 +2,8 @@
 
 #include "converter/stored_document.h"
 #include "document/document.h"
-#include "platform/host/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 

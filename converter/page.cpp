@@ -5,7 +5,8 @@
 
 #include "document/document.h"
 #include "platform/host/browser_keys.h"
-#include "platform/host/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include "converter/executable.h"
 #include "converter/loader.h"
 #include "document/document.h"
-#include "platform/host/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 StoredDocument readStoredDocument(std::span<const uint8_t> file) {
   Segment segment;

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/host/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 std::string screenRowText(const CellScreen& screen, int row) {
   std::string text;

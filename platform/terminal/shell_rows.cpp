@@ -3,7 +3,8 @@
 #include <curses.h>
 #include <term.h>
 
-#include "platform/host/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 

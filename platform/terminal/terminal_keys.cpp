@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/host/cp437.h"
 #include "platform/host/keyboard.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/host/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 

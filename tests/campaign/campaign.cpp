@@ -13,11 +13,12 @@
 #include <iostream>
 #include <string>
 
-#include "platform/host/cp437.h"
 #include "platform/host/key_script.h"
 #include "tests/campaign/differential.h"
 #include "tests/scenarios/scenario.h"
 #include "tests/support/runs.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -16,11 +16,12 @@
 
 #include "converter/builder.h"
 #include "converter/document_file.h"
-#include "platform/host/cp437.h"
 #include "platform/host/key_script.h"
 #include "platform/host/screen_text.h"
 #include "tests/dosbox/dosbox_run.h"
 #include "tests/support/runs.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 

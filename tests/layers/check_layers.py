@@ -24,12 +24,13 @@ ALLOWED = {
     "field/": [INTERFACE],
     "viewer/": ["document/", "field/", INTERFACE],
     "platform/bios/": [INTERFACE],
-    "platform/host/": [INTERFACE],
+    "text/": [],
+    "platform/host/": ["text/", INTERFACE],
     WEB: [INTERFACE],
-    "platform/terminal/": ["platform/host/", INTERFACE],
-    "converter/": ["document/", "platform/host/", INTERFACE],
+    "platform/terminal/": ["platform/host/", "text/", INTERFACE],
+    "converter/": ["document/", "platform/host/", "text/", INTERFACE],
     "cli/": ["converter/", "viewer/", "document/", "field/", "platform/terminal/",
-             "platform/host/", INTERFACE],
+             "platform/host/", "text/", INTERFACE],
 }
 FREESTANDING = {"stdint.h", "stddef.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)

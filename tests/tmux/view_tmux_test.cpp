@@ -17,11 +17,12 @@
 
 #include "cli/scripted_run.h"
 #include "converter/document_file.h"
-#include "platform/host/cp437.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/terminal_colors.h"
 #include "tests/tmux/tmux_pane.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 

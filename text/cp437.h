@@ -1,9 +1,8 @@
-// Code page 437, the character set of the PC's text mode, and UTF-8.
+// Code page 437, the character set of the PC's text mode.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 // The Unicode form of the glyph the PC shows for `byte`. Control bytes show their PC glyphs
 // (0x01 a smiling face, 0x1A an arrow, 0x7F a house); 0x00 shows a blank cell.
@@ -12,5 +11,3 @@ char32_t cp437Glyph(uint8_t byte);
 // The byte that shows `character`: its glyph's byte, a control character's own byte, or one
 // of a few look-alikes (Greek beta for sharp s, and so on); nothing when 437 cannot show it.
 std::optional<uint8_t> cp437FromUnicode(char32_t character);
-
-void appendUtf8(std::string& out, char32_t character);
