@@ -41,9 +41,12 @@ PageRefresh scrollLeft() {
   return PageRefresh::full;
 }
 
+// Compared before the step is added: a bookmark may have left columnOffset so far in that
+// adding the step would wrap past 32,767.
 PageRefresh scrollRight() {
-  int16_t offset = add16(columnOffset(), kColumnStep);
-  setColumnOffset(offset >= kMaxColumnOffset ? kMaxColumnOffset : offset);
+  int16_t offset = columnOffset();
+  if (offset > kMaxColumnOffset - kColumnStep) offset = kMaxColumnOffset - kColumnStep;
+  setColumnOffset(add16(offset, kColumnStep));
   return PageRefresh::full;
 }
 

@@ -117,7 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"right reaches 1020", 32, 0, 1000, scrollRight, 0, 1020, kFull},
                       MoveCase{"right at 1020 redraws", 32, 0, 1020, scrollRight, 0, 1020, kFull},
                       MoveCase{"right from 1010", 32, 0, 1010, scrollRight, 0, 1020, kFull},
-                      MoveCase{"right from 1500", 32, 0, 1500, scrollRight, 0, 1020, kFull}),
+                      MoveCase{"right from 1500", 32, 0, 1500, scrollRight, 0, 1020, kFull},
+                      MoveCase{"right from 32748", 32, 0, 32748, scrollRight, 0, 1020, kFull},
+                      MoveCase{"right from 32767", 32, 0, 32767, scrollRight, 0, 1020, kFull},
+                      MoveCase{"left from 32767", 32, 0, 32767, scrollLeft, 0, 32747, kFull}),
     [](const auto& test) { return caseName(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
