@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/host/keyboard.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -14,22 +15,28 @@ bool isSpace(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-// A word of the script as a message can show it: control bytes (a NUL among them, which
-// would end the message) as \xNN, and a long word cut short.
+// A word of the script as a message can show it: whole UTF-8 characters as they are,
+// control bytes (a NUL among them, which would end the message) and bytes that are no
+// UTF-8 as \xNN, and a long word cut short at a character's start.
 std::string shown(std::string_view word) {
   constexpr size_t kLongest = 40;
   std::string out;
-  for (char c : word.substr(0, kLongest)) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+  size_t at = 0;
+  while (at < word.size() && at < kLongest) {
+    auto byte = static_cast<unsigned char>(word[at]);
+    char32_t character = 0;
+    size_t length = byte < 0x80 ? 1 : decodeUtf8(word, at, character);
+    if (byte < 0x20 || byte == 0x7F || length == 0) {
       char hex[8];
       snprintf(hex, sizeof hex, "\\x%02X", byte);
       out += hex;
+      length = 1;
     } else {
-      out += c;
+      out += word.substr(at, length);
     }
+    at += length;
   }
-  if (word.size() > kLongest) out += "...";
+  if (at < word.size()) out += "...";
   return out;
 }
 
@@ -54,22 +61,48 @@ std::string where(std::string_view script, size_t at) {
   return "line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1);
 }
 
-std::vector<uint16_t> typedText(std::string_view text) {
+// A fault of one character within an item, reported at that character's own column.
+class CharacterError : public KeyScriptError {
+ public:
+  CharacterError(size_t at, const std::string& message) : KeyScriptError(message), at_(at) {}
+  size_t at() const { return at_; }
+
+ private:
+  size_t at_;
+};
+
+// Why no key types the character that begins at `at` of `text`.
+std::string untypable(std::string_view text, size_t at) {
+  char32_t character = static_cast<unsigned char>(text[at]);
+  size_t length = character < 0x80 ? 1 : decodeUtf8(text, at, character);
+  if (length == 0)
+    return "no key types the byte " + shown(text.substr(at, 1)) + ", which is no UTF-8";
+  char code[16];
+  snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+  return "no key types the character " + shown(text.substr(at, length)) + " (" + code +
+         "; only printable ASCII can be typed)";
+}
+
+// A quoted text's bytes, and where each stands in the script.
+struct Text {
+  std::string bytes;
+  std::vector<size_t> positions;
+};
+
+// The keys that type a quoted text, character by character.
+std::vector<uint16_t> typedText(const Text& text) {
   std::vector<uint16_t> keys;
-  for (char c : text) {
-    std::optional<uint16_t> key = keyForCharacter(c);
-    if (!key) {
-      throw KeyScriptError("no key types the character " + shown(std::string(1, c)) +
-                           " (only printable ASCII can be typed)");
-    }
+  for (size_t k = 0; k < text.bytes.size(); ++k) {
+    std::optional<uint16_t> key = keyForCharacter(text.bytes[k]);
+    if (!key) throw CharacterError(text.positions[k], untypable(text.bytes, k));
     keys.push_back(*key);
   }
   return keys;
 }
 
 // Reads a quoted text from `at` (on the opening quote); \" and \\ stand for " and \.
-std::string quoted(std::string_view script, size_t& at) {
-  std::string text;
+Text quoted(std::string_view script, size_t& at) {
+  Text text;
   for (++at; at < script.size(); ++at) {
     char c = script[at];
     if (c == '"') {
@@ -77,9 +110,16 @@ std::string quoted(std::string_view script, size_t& at) {
       return text;
     }
     if (c == '\\' && at + 1 < script.size()) c = script[++at];
-    text.push_back(c);
+    text.bytes.push_back(c);
+    text.positions.push_back(at);
   }
   throw KeyScriptError("a quoted text is not closed");
+}
+
+// Whether `word` is one character, such as "N", ";" or one that no key types.
+bool isOneCharacter(std::string_view word) {
+  char32_t character = 0;
+  return word.size() == 1 || (!word.empty() && decodeUtf8(word, 0, character) == word.size());
 }
 
 std::vector<uint16_t> wordKeys(std::string_view word) {
@@ -92,7 +132,11 @@ std::vector<uint16_t> wordKeys(std::string_view word) {
     throw KeyScriptError("'" + shown(word) + "' is not a 16-bit key word");
   }
   if (std::optional<uint16_t> key = keyForName(word)) return {*key};
-  if (word.size() == 1) return typedText(word);
+  if (isOneCharacter(word)) {
+    std::optional<uint16_t> key = keyForCharacter(word[0]);
+    if (key && word.size() == 1) return {*key};
+    throw KeyScriptError(untypable(word, 0));
+  }
   throw KeyScriptError("unknown key '" + shown(word) +
                        "' (keys are named like Down, PgDn, F3, Ctrl+C, Shift+F1, Num8)");
 }
@@ -147,10 +191,10 @@ namespace {
 std::vector<uint16_t> itemKeys(std::string_view script, size_t& at) {
   size_t start = at;
   if (script[at] == '"') {
-    std::vector<uint16_t> text = typedText(quoted(script, at));
+    std::vector<uint16_t> keys = typedText(quoted(script, at));
     start = at;
     while (at < script.size() && !isSpace(script[at])) ++at;
-    return repeated(text, script.substr(start, at - start));
+    return repeated(keys, script.substr(start, at - start));
   }
   while (at < script.size() && !isSpace(script[at])) ++at;
   return wordWithRepeat(script.substr(start, at - start));
@@ -175,6 +219,8 @@ std::vector<uint16_t> parseKeyScript(std::string_view script) {
       std::vector<uint16_t> item = itemKeys(script, at);
       if (keys.size() + item.size() > kMaxScriptKeys) throw tooManyKeys();
       keys.insert(keys.end(), item.begin(), item.end());
+    } catch (const CharacterError& error) {
+      throw KeyScriptError(where(script, error.at()) + ": " + error.what());
     } catch (const KeyScriptError& error) {
       throw KeyScriptError(where(script, start) + ": " + error.what());
     }

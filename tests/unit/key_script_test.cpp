@@ -71,8 +71,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"Down*0", "line 1, column 1: a repeat needs a count of 1 or more, as in Down*5"},
         BadScript{"Down*-3", "line 1, column 1: a repeat needs a count of 1 or more, as in Down*5"},
         BadScript{"\"é\"",
-                  "line 1, column 1: no key types the character \xC3 (only printable "
+                  "line 1, column 2: no key types the character é (U+00E9; only printable "
                   "ASCII can be typed)"},
+        BadScript{"Up\n\"ab\\\"€\"*2",
+                  "line 2, column 6: no key types the character € (U+20AC; only printable "
+                  "ASCII can be typed)"},
+        BadScript{"Down \"a\tb\"",
+                  "line 1, column 8: no key types the character \\x09 (U+0009; only printable "
+                  "ASCII can be typed)"},
+        BadScript{"\"ab\xC3\"", "line 1, column 4: no key types the byte \\xC3, which is no UTF-8"},
+        BadScript{"Up ü",
+                  "line 1, column 4: no key types the character ü (U+00FC; only printable "
+                  "ASCII can be typed)"},
+        BadScript{"Ünknown\xFF",
+                  "line 1, column 1: unknown key 'Ünknown\\xFF' (keys are named like Down, "
+                  "PgDn, F3, Ctrl+C, Shift+F1, Num8)"},
         BadScript{"Up*x",
                   "line 1, column 1: unknown key 'Up*x' (keys are named like Down, PgDn, "
                   "F3, Ctrl+C, Shift+F1, Num8)"},
