@@ -37,10 +37,11 @@ void useUtf8() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-// The keyboard: standard input when it is the terminal, else the terminal itself.
+// The keyboard: standard input when it is the terminal, else the terminal itself, opened
+// close-on-exec so that no print command inherits it.
 FILE* keyboard() {
   if (isatty(STDIN_FILENO)) return stdin;
-  FILE* tty = std::fopen("/dev/tty", "r");
+  FILE* tty = std::fopen("/dev/tty", "re");
   if (tty == nullptr) throw TerminalError("cannot read keys: standard input is not a terminal");
   return tty;
 }

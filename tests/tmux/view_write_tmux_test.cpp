@@ -77,4 +77,33 @@ TEST(ViewWritesInTmux, TWritesIntoTheCurrentDirectoryAndTellsWhatFailedAtTheEnd)
       << paneText(pane.cells());
 }
 
+// An executable script in `dir`, run as a print command.
+fs::path script(const fs::path& dir, const std::string& name, const std::string& body) {
+  fs::path path = dir / name;
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+// With the document from a pipe, the keys come from /dev/tty; a print command gets none of
+// the viewer's descriptors but its standard input, output and error.
+TEST(ViewWritesInTmux, APrintCommandInheritsNoDescriptorOfTheViewer) {
+  TestDirectory directory;
+  const fs::path& dir = directory.path;
+  std::ofstream(dir / "doc.txt") << "printed\n";
+  fs::path printer = script(dir, "printer",
+                            "cat >/dev/null; for fd in 3 4 5 6 7 8 9; do "
+                            "[ -e /proc/$$/fd/$fd ] && echo $fd; done >\"$1.new\"; "
+                            "mv \"$1.new\" \"$1\"");
+  TmuxPane pane(100, 30,
+                "cat " + shellQuoted((dir / "doc.txt").string()) + " | " + shellQuoted(kMervalo) +
+                    " view - --lpt1 " +
+                    shellQuoted(printer.string() + " " + (dir / "fds").string()) +
+                    "; exec sleep 600");
+  ASSERT_EQ(waitForRow(pane, 0, "stdin"), "");
+  pane.sendKeys({"t", "L", "P", "T", "1", "Enter"});
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(dir / "fds"); })) << paneText(pane.cells());
+  EXPECT_EQ(slurp(dir / "fds"), "");
+}
+
 }  // namespace
