@@ -3,14 +3,14 @@
 #include <exception>
 #include <stdexcept>
 
-#include "cli/arguments.h"
+#include "cli/command_line.h"
 #include "cli/verbs.h"
 #include "converter/document_file.h"
 #include "platform/host/disk_files.h"
 #include "platform/host/key_script.h"
 #include "platform/host/machine.h"
 
-DocumentOptions documentOptions(const Arguments& arguments) {
+DocumentOptions documentOptions(const ParsedArguments& arguments) {
   DocumentOptions options;
   if (arguments.has("--cp437")) options.encoding = InputEncoding::cp437;
   options.title = arguments.value("--title");
@@ -20,12 +20,10 @@ DocumentOptions documentOptions(const Arguments& arguments) {
   return options;
 }
 
-DiskFileSink hostFiles(const Arguments& arguments, const std::string& directory) {
+DiskFileSink hostFiles(const ParsedArguments& arguments, const std::string& directory) {
   std::array<PrintCommand, 2> printers;
   for (size_t port = 0; port < printers.size(); ++port) {
-    std::string option = kPrintOptions[port];
-    printers[port] = splitCommand(arguments.value(option).value_or("lp"));
-    if (printers[port].empty()) throw UsageError(option + " needs a command");
+    printers[port] = splitCommand(arguments.value(kPrintOptions[port]).value_or("lp"));
   }
   return DiskFileSink(directory, std::move(printers));
 }
@@ -58,12 +56,12 @@ void loadDocumentOperand(const std::string& operand, const DocumentOptions& opti
   }
 }
 
-int reportingErrors(const char* verb, int (*body)(const std::vector<std::string>&),
-                    const std::vector<std::string>& args) {
+int reportingErrors(std::string_view verb, const std::function<int()>& body) {
   try {
-    return body(args);
+    return body();
   } catch (const UsageError& error) {
-    reportError(std::string(verb) + ": " + error.what() + " (see 'mervalo " + verb + " --help')");
+    std::string name(verb);
+    reportError(name + ": " + error.what() + " (see 'mervalo " + name + " --help')");
     return kExitUsage;
   } catch (const KeyScriptError& error) {
     reportError(error.what());  // it says which script, and where in it

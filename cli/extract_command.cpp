@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "cli/arguments.h"
+#include "cli/command_line.h"
 #include "cli/output_file.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
@@ -11,20 +11,6 @@
 
 namespace {
 
-constexpr const char* kHelp = R"(usage: mervalo extract FILE.EXE [-o OUTPUT] [--cp437]
-
-Writes the document that FILE.EXE carries as a text file: UTF-8 with LF line
-ends and the markup as it is stored, so that 'mervalo build' of that file with
-the same title (see 'mervalo info') makes the same executable again, byte for
-byte. Executables of other builds are read too, wherever their viewer puts the
-document, as long as the document itself has this layout.
-
-  -o, --output OUTPUT  the text file to write (written whole, or not at all);
-                       default: standard output
-  --cp437              write the bytes as stored: code page 437, CR LF line
-                       ends (build it again with --cp437)
-)";
-
 void warnOfInnerCrs(const std::string& path, const std::vector<int>& lines) {
   for (int line : lines) {
     reportError(path + ": line " + std::to_string(line) +
@@ -33,15 +19,7 @@ void warnOfInnerCrs(const std::string& path, const std::vector<int>& lines) {
   }
 }
 
-int extract(const std::vector<std::string>& args) {
-  Arguments arguments(args,
-                      {{"-o", true}, {"--output", true}, {"--cp437", false}, {"--help", false}});
-  if (arguments.has("--help")) {
-    std::fputs(kHelp, stdout);
-    return kExitOk;
-  }
-  if (arguments.operands().size() != 1) throw UsageError("give one FILE.EXE");
-  if (arguments.has("-o") && arguments.has("--output")) throw UsageError("give -o only once");
+int extract(const ParsedArguments& arguments) {
   const std::string& path = arguments.operands().front();
   std::vector<uint8_t> file = readWholeFile(path);
   if (!looksLikeExecutable(file)) {
@@ -54,8 +32,7 @@ int extract(const std::vector<std::string>& args) {
     warnOfInnerCrs(path, text.linesWithInnerCr);
     out.assign(text.utf8.begin(), text.utf8.end());
   }
-  std::optional<std::string> output = arguments.value("-o");
-  if (!output) output = arguments.value("--output");
+  std::optional<std::string> output = arguments.value("--output");
   if (output) {
     writeFileAtomically(*output, out);
   } else {
@@ -66,6 +43,6 @@ int extract(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int runExtract(const std::vector<std::string>& args) {
-  return reportingErrors("extract", extract, args);
+int runExtract(const ParsedArguments& arguments) {
+  return extract(arguments);
 }

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "cli/arguments.h"
+#include "cli/command_line.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "converter/document_file.h"
@@ -10,21 +10,6 @@
 #include "converter/stored_document.h"
 
 namespace {
-
-constexpr const char* kHelp =
-    R"(usage: mervalo info FILE [--json] [--title TEXT] [--cp437] [--transliterate]
-
-Tells what FILE holds: its title; its lines; the bytes of its text and of its
-line table; the viewer's size and the room left in the 64 KiB segment; the
-bookmarks, with the F key and the line each press of it goes to; the colours
-its escapes set; and its longest line.
-
-  --json          the same as one JSON object, for scripts
-  --title TEXT, --cp437, --transliterate
-                  as for build, when FILE is a text file
-
-FILE is an executable, or a text file, converted exactly as build converts it.
-)";
 
 std::string signedWithCommas(long value) {
   std::string text(value < 0 ? 1 : 0, '-');
@@ -123,17 +108,7 @@ StoredDocument storedDocument(const std::string& path, const DocumentOptions& op
   return readStoredDocument(file, path);
 }
 
-int info(const std::vector<std::string>& args) {
-  Arguments arguments(args, {{"--json", false},
-                             {"--title", true},
-                             {"--cp437", false},
-                             {"--transliterate", false},
-                             {"--help", false}});
-  if (arguments.has("--help")) {
-    std::fputs(kHelp, stdout);
-    return kExitOk;
-  }
-  if (arguments.operands().size() != 1) throw UsageError("give one FILE");
+int info(const ParsedArguments& arguments) {
   const std::string& path = arguments.operands().front();
   DocumentInfo described = describeDocument(storedDocument(path, documentOptions(arguments)));
   if (arguments.has("--json")) {
@@ -146,6 +121,6 @@ int info(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int runInfo(const std::vector<std::string>& args) {
-  return reportingErrors("info", info, args);
+int runInfo(const ParsedArguments& arguments) {
+  return info(arguments);
 }

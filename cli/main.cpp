@@ -6,44 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
+#include "cli/help_text.h"
+#include "cli/option_table.h"
 #include "cli/verbs.h"
-
-namespace {
-
-constexpr const char* kUsage = R"(usage: mervalo <verb> [arguments]
-
-Turns a plain text file into one small DOS executable that shows it full-screen in
-80 x 25 text mode, and shows such documents here without DOS.
-
-verbs:
-  build INPUT -o OUTPUT [--title TEXT] [--cp437] [--transliterate]
-        [--text]
-        make the executable OUTPUT from the text file INPUT
-  view FILE [--watch] [--bright-backgrounds] [--lpt1 COMMAND] [--lpt2 COMMAND]
-       [--title TEXT] [--cp437] [--transliterate] [--text]
-        read FILE in this terminal, with the viewer the executable carries;
-        with --watch, again whenever FILE changes
-  screen FILE [--keys SCRIPT] [--attrs] [--png OUT.png] [--html OUT.html]
-         [--files DIR] [--lpt1 COMMAND] [--lpt2 COMMAND] [--title TEXT] [--cp437]
-         [--transliterate] [--text]
-        run the viewer on FILE without a terminal, type SCRIPT, and print the
-        final screen, or draw it as a picture or a web page
-  html FILE -o PAGE [--bright-backgrounds] [--title TEXT] [--cp437]
-        write PAGE, one self-contained web page that shows FILE with the same
-        viewer, compiled for WebAssembly
-  extract FILE.EXE [-o OUTPUT] [--cp437]
-        write the document an executable carries as a text file again
-  info FILE [--json]
-        the title, size, room left, bookmarks, colours and longest line
-  check FILE.txt
-        the document's problems, as FILE:LINE:COLUMN: warning: lines
-  help  this text
-
-FILE is an executable made by build, or a text file, converted exactly as build
-converts it; - reads it from standard input. Run 'mervalo <verb> --help' for the details of a verb.
-)";
-
-}  // namespace
 
 void reportError(const std::string& message) {
   // One "mervalo: " a line, so that every line of a list of problems says who speaks.
@@ -67,20 +33,66 @@ int flushedStandardOutput(int status) {
   return kExitFailure;
 }
 
-int runVerb(const std::string& verb, const std::vector<std::string>& args) {
-  if (verb == "help" || verb == "--help" || verb == "-h") {
-    std::fputs(kUsage, stdout);
+using VerbBody = int (*)(const ParsedArguments&);
+
+VerbBody bodyOf(std::string_view verb) {
+  constexpr std::pair<std::string_view, VerbBody> kBodies[] = {
+      {"build", runBuild},     {"view", runView}, {"screen", runScreen}, {"html", runHtml},
+      {"extract", runExtract}, {"info", runInfo}, {"check", runCheck}};
+  for (auto [name, body] : kBodies) {
+    if (name == verb) return body;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> verbNamesList() {
+  std::vector<std::string> names = {"help"};
+  for (const VerbRow& verb : verbTable()) names.emplace_back(verb.name);
+  return names;
+}
+
+int unknownVerb(const std::string& verb) {
+  std::string message = "unknown verb '" + verb + "'";
+  if (std::optional<std::string> near = nearestName(verb, verbNamesList())) {
+    message += " (did you mean '" + *near + "'?)";
+  } else {
+    message += " (try 'mervalo help')";
+  }
+  reportError(message);
+  return kExitUsage;
+}
+
+int help(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    std::fputs(commandHelp().c_str(), stdout);
     return kExitOk;
   }
-  if (verb == "build") return runBuild(args);
-  if (verb == "check") return runCheck(args);
-  if (verb == "extract") return runExtract(args);
-  if (verb == "info") return runInfo(args);
-  if (verb == "screen") return runScreen(args);
-  if (verb == "html") return runHtml(args);
-  if (verb == "view") return runView(args);
-  reportError("unknown verb '" + verb + "' (try 'mervalo help')");
-  return kExitUsage;
+  const VerbRow* verb = findVerb(args.front());
+  if (!verb || args.size() > 1) {
+    if (!verb) return unknownVerb(args.front());
+    reportError("help: give one VERB (see 'mervalo help')");
+    return kExitUsage;
+  }
+  std::fputs(verbHelp(*verb).c_str(), stdout);
+  return kExitOk;
+}
+
+int runVerb(const std::string& verb, const std::vector<std::string>& args) {
+  if (verb == "help" || verb == kHelpOption || verb == kHelpAlias) return help(args);
+  if (verb == "--version") {
+    std::printf("mervalo %.*s\n", static_cast<int>(toolVersion().size()), toolVersion().data());
+    return kExitOk;
+  }
+  const VerbRow* row = findVerb(verb);
+  if (!row) return unknownVerb(verb);
+  return reportingErrors(row->name, [&] {
+    ParsedArguments arguments(*row, args);
+    if (arguments.helpAsked()) {
+      std::fputs(verbHelp(*row).c_str(), stdout);
+      return kExitOk;
+    }
+    return bodyOf(row->name)(arguments);
+  });
 }
 
 }  // namespace
@@ -88,7 +100,7 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    std::fputs(kUsage, stderr);
+    std::fputs(commandUsage().c_str(), stderr);
     return kExitUsage;
   }
   std::string verb = args.front();

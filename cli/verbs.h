@@ -1,16 +1,20 @@
 // The verbs of the mervalo command; each returns the process's exit status.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-int runBuild(const std::vector<std::string>& args);
-int runHtml(const std::vector<std::string>& args);
-int runCheck(const std::vector<std::string>& args);
-int runExtract(const std::vector<std::string>& args);
-int runInfo(const std::vector<std::string>& args);
-int runScreen(const std::vector<std::string>& args);
-int runView(const std::vector<std::string>& args);
+class ParsedArguments;
+
+int runBuild(const ParsedArguments& arguments);
+int runHtml(const ParsedArguments& arguments);
+int runCheck(const ParsedArguments& arguments);
+int runExtract(const ParsedArguments& arguments);
+int runInfo(const ParsedArguments& arguments);
+int runScreen(const ParsedArguments& arguments);
+int runView(const ParsedArguments& arguments);
 
 // Exit statuses shared by the verbs.
 inline constexpr int kExitOk = 0;
@@ -23,7 +27,6 @@ void reportError(const std::string& message);
 
 struct DocumentOptions;
 struct HostMachine;
-class Arguments;
 class DiskFileSink;
 
 // Loads the document a verb's FILE operand names: "-" is standard input, read to its end,
@@ -33,14 +36,14 @@ void loadDocumentOperand(const std::string& operand, const DocumentOptions& opti
 inline constexpr const char* kStandardInputName = "stdin";
 
 // --title, --cp437 and --transliterate, shared by every verb that converts a text file.
-DocumentOptions documentOptions(const Arguments& arguments);
+DocumentOptions documentOptions(const ParsedArguments& arguments);
 
 // The options of the verbs that run the viewer on the host's files: --lpt1 and --lpt2.
 inline constexpr const char* kPrintOptions[] = {"--lpt1", "--lpt2"};
 
 // Where T writes: names relative to `directory` (empty: the current one), and the print
-// commands of --lpt1 and --lpt2 (default: lp). Throws UsageError for an empty command.
-DiskFileSink hostFiles(const Arguments& arguments, const std::string& directory);
+// commands of --lpt1 and --lpt2 (default: lp).
+DiskFileSink hostFiles(const ParsedArguments& arguments, const std::string& directory);
 
 // Says on stderr, in one line, what T could not write, if anything.
 void reportWriteFailures(const char* verb, const DiskFileSink& files);
@@ -48,5 +51,4 @@ void reportWriteFailures(const char* verb, const DiskFileSink& files);
 std::string transliterationNote(const std::string& path, size_t changed);
 
 // Runs `body` and turns what it throws into a message and an exit status.
-int reportingErrors(const char* verb, int (*body)(const std::vector<std::string>&),
-                    const std::vector<std::string>& args);
+int reportingErrors(std::string_view verb, const std::function<int()>& body);

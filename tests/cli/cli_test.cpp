@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, CliUsageTest,
     ::testing::Values(
         UsageCase{"", 2, "usage: mervalo"}, UsageCase{"frobnicate", 2, "unknown verb 'frobnicate'"},
-        UsageCase{"build", 2, "give one INPUT file"}, UsageCase{"build a.txt", 2, "-o OUTPUT"},
+        UsageCase{"build", 2, "give one FILE"}, UsageCase{"build a.txt", 2, "-o OUTPUT"},
         UsageCase{"build a.txt -o", 2, "-o needs a value"},
         UsageCase{"build a.txt -o x --colour", 2, "unknown option --colour"},
         UsageCase{"build /no/such.txt -o x", 1, "/no/such.txt: No such file"},
@@ -89,8 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"screen", 2, "give one FILE"},
         UsageCase{"screen a.txt --keys Dwn", 2, "unknown key 'Dwn'"},
         UsageCase{"view a.txt", 2, "standard output is not a terminal"},
-        UsageCase{"html", 2, "give one FILE"}, UsageCase{"html a.txt", 2, "-o PAGE"},
-        UsageCase{"html /no/such.txt -o x.html", 1, "/no/such.txt: No such file"}));
+        UsageCase{"html", 2, "give one FILE"}, UsageCase{"html a.txt", 2, "-o OUTPUT"},
+        UsageCase{"html /no/such.txt -o x.html", 1, "/no/such.txt: No such file"},
+        UsageCase{"biuld a.txt", 2, "unknown verb 'biuld' (did you mean 'build'?)"},
+        UsageCase{"build a.txt -o x --tittle T", 2,
+                  "build: unknown option --tittle (did you mean --title?) (see 'mervalo build "
+                  "--help')"},
+        UsageCase{"build a.txt -o x --json", 2, "--json is an option of info, not of build"},
+        UsageCase{"build a.txt -o x --output y", 2, "--output is given twice"},
+        UsageCase{"build a.txt -o x --cp437=yes", 2, "--cp437 takes no value"},
+        UsageCase{"build a.txt b.txt -o x", 2, "give one FILE (2 were given)"},
+        UsageCase{"view a.txt --rows 26", 2, "--rows takes 24 or 25"},
+        UsageCase{"screen a.txt --lpt2 ' '", 2, "--lpt2 needs a command"},
+        UsageCase{"help biuld", 2, "did you mean 'build'?"}));
 
 TEST_F(CliTest, HtmlMakesTheSamePageOfAnExecutableAsOfItsText) {
   fs::path input = write("notes.txt", "~1fone\ntwo\n");

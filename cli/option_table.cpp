@@ -1,0 +1,293 @@
+#include "cli/option_table.h"
+
+#include <algorithm>
+#include <array>
+
+#ifndef MERVALO_VERSION
+#define MERVALO_VERSION "unknown"
+#endif
+
+namespace {
+
+using namespace verbs;
+
+// The verbs that run the viewer on the host's files, and so have T write and print there.
+constexpr VerbSet kRunning = view | screen;
+// The verbs that show colours, where bit 7 may blink or brighten the background.
+constexpr VerbSet kShowing = view | screen | html;
+
+constexpr std::array kOptions = {
+    OptionRow{"--output", "-o", "OUTPUT", ValueKind::file, "",
+              "the file to write: written to a temporary file beside it and renamed, so that it "
+              "is either whole or as it was; a symbolic link is followed, a device or a FIFO "
+              "written into; - writes standard output",
+              build | html | extract, build | html},
+    OptionRow{"--title", "", "TEXT", ValueKind::text, "",
+              "the title row, centred, at most 80 characters (default: FILE's name, or \"stdin\" "
+              "for -)",
+              converting, 0},
+    OptionRow{"--cp437", "", "", ValueKind::none, "",
+              "FILE is in code page 437 already: take its bytes as they are (default: FILE is "
+              "UTF-8 and is converted to 437)",
+              converting | check, 0},
+    OptionRow{"--cp437", "", "", ValueKind::none, "",
+              "write the bytes as stored: code page 437, CR LF line ends (build it again with "
+              "--cp437)",
+              extract, 0},
+    OptionRow{"--transliterate", "", "", ValueKind::none, "",
+              "write the typography that 437 lacks (curly quotes, dashes, the ellipsis, special "
+              "spaces and the like) in its nearest 437 or ASCII form, and say how many characters "
+              "changed; without it, such characters are errors",
+              converting | check, 0},
+    OptionRow{"--text", "", "", ValueKind::none, "",
+              "FILE is text even though it begins with \"MZ\", as a DOS executable does (without "
+              "it, such a FILE is taken for an executable)",
+              converting, 0},
+    OptionRow{"--watch", "", "", ValueKind::none, "",
+              "read FILE again whenever it changes on disk, and show it at the same line and "
+              "column where the new text still has them; while it does not build, the error is "
+              "shown in place of the page",
+              view, 0},
+    OptionRow{"--rows", "", "24|25", ValueKind::choice, "24 25",
+              "24: always rows 1-24; 25: all rows, so the terminal must have 25 (default: 25 "
+              "where the terminal has them)",
+              view, 0},
+    OptionRow{"--keys", "", "SCRIPT", ValueKind::keys, "",
+              "the keys to type: a key script, or @PATH for one in a file", screen, 0},
+    OptionRow{"--waiting", "", "", ValueKind::none, "",
+              "print the screen the viewer was waiting on when the script ran out (a prompt with "
+              "its field open, say), not the one the Escs that end it leave",
+              screen, 0},
+    OptionRow{"--attrs", "", "", ValueKind::none, "",
+              "also print 25 lines of 80 two-digit hex attributes and a last line with the "
+              "cursor as ROW COL",
+              screen, 0},
+    OptionRow{"--png", "", "OUT.png", ValueKind::file, "",
+              "draw the screen as the PC shows it instead: 640 x 400 pixels, 8 x 16 a cell, the "
+              "16 colours of its text mode, the console font of Debian's console-data, and "
+              "blinking text in its \"on\" phase; - writes standard output",
+              screen, 0},
+    OptionRow{"--html", "", "OUT.html", ValueKind::file, "",
+              "write the screen as a web page instead: the same characters and colours as text, "
+              "with no scripts and nothing from elsewhere; - writes standard output",
+              screen, 0},
+    OptionRow{"--bright-backgrounds", "", "", ValueKind::none, "",
+              "show bit 7 of a colour as a bright background (default: blinking, as the PC's "
+              "text mode starts)",
+              kShowing, 0},
+    OptionRow{"--files", "", "DIR", ValueKind::directory, "",
+              "the directory that the names T writes to are relative to (default: the current "
+              "one)",
+              screen, 0},
+    OptionRow{"--lpt1", "", "COMMAND", ValueKind::command, "",
+              "what T runs to print to LPT1 (or PRN), the document text on its standard input: a "
+              "program and its arguments, split at spaces and run without a shell (default: lp)",
+              kRunning, 0},
+    OptionRow{"--lpt2", "", "COMMAND", ValueKind::command, "",
+              "what T runs to print to LPT2, as --lpt1 (default: lp)", kRunning, 0},
+    OptionRow{"--json", "", "", ValueKind::none, "", "the same as one JSON object, for scripts",
+              info, 0},
+};
+
+constexpr std::string_view kFileOperand =
+    "FILE is an executable made by build, or a text file, converted exactly as build converts "
+    "it; - reads it from standard input, titled \"stdin\" unless --title says otherwise.";
+
+constexpr std::array kVerbs = {
+    VerbRow{"build", build, "FILE", OperandCount::one,
+            "make the DOS executable OUTPUT from the text file FILE",
+            R"(Makes OUTPUT, a DOS executable that shows the text of FILE when it is run.
+FILE - reads the text from standard input, titled "stdin" unless --title says
+otherwise.)",
+            R"(Lines may end with LF, CR LF or CR. The document, the viewer and its stack
+share one 64 KiB segment; a document too large for it is refused. The
+warnings of 'mervalo check' are printed on standard error, and the executable
+is made all the same. A new OUTPUT gets the mode 0666 less the umask.
+
+Markup in the text: ~1f sets the colour (background, foreground in hex),
+~~ shows a tilde, ~#1 to ~#0 mark bookmarks for F1 to F10.)"},
+    VerbRow{"view", view, "FILE", OperandCount::one,
+            "read FILE in this terminal, with the viewer the executable carries",
+            R"(Shows FILE in this terminal with the viewer the executable carries, as it runs
+under DOS: the 80 x 25 screen at the top left, the same keys, and Esc to end,
+which leaves the page above the shell's prompt. On a terminal of 24 rows, rows
+1-24 show (the text and the status row) and the title goes to the window title
+where the terminal has one. Ctrl+Z suspends, Ctrl+L redraws the terminal.)",
+            R"(FILE is an executable made by build, or a text file, converted exactly as build
+converts it; - reads it from standard input (titled "stdin" unless --title
+says otherwise), and the keys still come from the terminal.
+
+T writes the document text, as the executable stores it (markup and CR LF
+line ends included), to the file whose name is typed: a path, relative to the
+current directory. An existing file is replaced whole, or written over in
+place where its directory cannot be written; a file without write permission
+is left as it is, also for root; a symbolic link is written through, and a
+FIFO or a device is written into. LPT1 and LPT2 (in any case, with a colon or
+an extension; PRN is LPT1) print instead. What T could not write is said on
+stderr when the viewer ends.)"},
+    VerbRow{"screen", screen, "FILE", OperandCount::one,
+            "run the viewer on FILE without a terminal, type SCRIPT, and print the final "
+            "screen, or draw it as a picture or a web page",
+            R"(Runs the viewer on FILE with no terminal: types the keys of SCRIPT, then Esc
+until the viewer ends, and prints the final screen as 25 lines of text, or
+draws it as a picture or a web page.)",
+            R"(FILE - reads the document from standard input, titled "stdin" unless --title
+says otherwise.
+
+A script names keys, separated by spaces:
+  Down PgDn F3 Enter Esc Ctrl+C Shift+F1 Num8   keys by name
+  "some text"                                   typed character by character
+  N 3 ;                                         one character, typed
+  0x3B00                                        a BIOS key word, in hex
+  Right*51                                      repeated
+  # a comment, to the end of the line
+A script types at most 65536 keys.
+
+T writes files and prints as under 'mervalo view' (see 'mervalo view --help');
+what it could not write is said on stderr.)"},
+    VerbRow{"html", html, "FILE", OperandCount::one,
+            "write OUTPUT, one self-contained web page that shows FILE with the same viewer, "
+            "compiled for WebAssembly",
+            R"(Writes OUTPUT, one HTML file that shows FILE as the DOS executable does: the
+80 x 25 screen, the same keys, and Esc to end, which leaves the page on the
+screen. The page runs the viewer itself, compiled for WebAssembly, and needs
+nothing else: open it from disk in a current browser, or put it on a web site.)",
+            R"(T writes the document as a download under the name typed; LPT1 and LPT2 open
+the browser's print dialog for it.
+
+FILE is an executable made by build, or a text file, converted exactly as build
+converts it.)"},
+    VerbRow{"extract", extract, "FILE", OperandCount::one,
+            "write the document an executable carries as a text file again",
+            R"(Writes the document that the executable FILE carries as a text file: UTF-8 with
+LF line ends and the markup as it is stored, so that 'mervalo build' of that
+file with the same title (see 'mervalo info') makes the same executable again,
+byte for byte. Executables of other builds are read too, wherever their viewer
+puts the document, as long as the document itself has this layout. Without
+-o, the text goes to standard output.)",
+            ""},
+    VerbRow{"info", info, "FILE", OperandCount::one,
+            "the title, size, room left, bookmarks, colours and longest line",
+            R"(Tells what FILE holds: its title; its lines; the bytes of its text and of its
+line table; the viewer's size and the room left in the 64 KiB segment; the
+bookmarks, with the F key and the line each press of it goes to; the colours
+its escapes set; and its longest line.)",
+            kFileOperand},
+    VerbRow{"check", check, "FILE", OperandCount::one,
+            "the document's problems, as FILE:LINE:COLUMN: warning: lines",
+            R"(Reports the problems of a document's text, one a line, as
+FILE:LINE:COLUMN: warning: WHAT, then how much of the room for a document it
+takes. Exits with 0 when there is no warning, 1 when there is one or more.
+build prints the same warnings, and builds all the same.)",
+            R"(It warns of:
+  - a tilde and one hex digit without a second: the tilde is dropped
+  - a tilde, or a tilde and a number sign, at the end of a line
+  - a bookmark for a character no F key goes to (only 1 to 9 and 0)
+  - a second bookmark for the same F key (and says which press goes where)
+  - text past the last column that Right can reach: Right stops 1,020
+    columns in, so about 1,100 columns of a line can be seen
+  - a tab, which shows as one cell, not as spaces
+  - a colour escape whose foreground is its background: invisible text)"},
+};
+
+constexpr std::string_view kCommandAbout =
+    R"(Turns a plain text file into one small DOS executable that shows it full-screen in
+80 x 25 text mode, and shows such documents here without DOS: in this terminal,
+as a picture, or on a web page.
+
+FILE is an executable made by build, or a text file, converted exactly as build
+converts it; - reads it from standard input. An OUTPUT of - is standard output.)";
+
+constexpr std::string_view kViewerKeys =
+    R"(  Up, Down      scroll one line
+  PgUp, PgDn    scroll a page (22 lines; one line of the old page stays)
+  Left, Right   scroll 20 columns sideways
+  Home, End     go to the start, or to the last page
+  N             go to a line: type its number on the status row, Enter
+  F             find a text, without regard to case; its line comes to the top
+  C             find the same text again, from the line below the top one
+  F1 ... F10    jump to the bookmark marked ~#1 ... ~#9, ~#0
+  T             write the document to a file or print it: type a name, Enter
+  Esc           end; the page stays on the screen)";
+
+constexpr std::string_view kExitStatuses =
+    R"(  0   done; for check, no warning
+  1   bad input: a file that cannot be read, converted or written; for check,
+      warnings
+  2   the command line is wrong: an unknown verb or option, a missing operand)";
+
+}  // namespace
+
+std::span<const OptionRow> optionTable() {
+  return kOptions;
+}
+std::span<const VerbRow> verbTable() {
+  return kVerbs;
+}
+std::string_view commandAbout() {
+  return kCommandAbout;
+}
+std::string_view viewerKeys() {
+  return kViewerKeys;
+}
+std::string_view exitStatuses() {
+  return kExitStatuses;
+}
+std::string_view toolVersion() {
+  return MERVALO_VERSION;
+}
+
+const VerbRow* findVerb(std::string_view name) {
+  auto found = std::find_if(kVerbs.begin(), kVerbs.end(),
+                            [&](const VerbRow& row) { return row.name == name; });
+  return found == kVerbs.end() ? nullptr : &*found;
+}
+
+namespace {
+
+bool hasName(const OptionRow& row, std::string_view name) {
+  if (row.name == name) return true;
+  std::string_view rest = row.aliases;
+  while (!rest.empty()) {
+    size_t space = rest.find(' ');
+    if (rest.substr(0, space) == name) return true;
+    rest = space == std::string_view::npos ? "" : rest.substr(space + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+const OptionRow* findOption(const VerbRow& verb, std::string_view name) {
+  for (const OptionRow& row : kOptions) {
+    if ((row.verbs & verb.bit) && hasName(row, name)) return &row;
+  }
+  return nullptr;
+}
+
+std::string optionNames(const OptionRow& row, std::string_view separator, bool aliasesFirst) {
+  std::string names;
+  std::string_view rest = row.aliases;
+  auto add = [&](std::string_view name) {
+    if (!names.empty()) names += separator;
+    names += name;
+  };
+  if (!aliasesFirst) add(row.name);
+  while (!rest.empty()) {
+    size_t space = rest.find(' ');
+    add(rest.substr(0, space));
+    rest = space == std::string_view::npos ? "" : rest.substr(space + 1);
+  }
+  if (aliasesFirst) add(row.name);
+  return names;
+}
+
+std::string verbNames(VerbSet set, std::string_view separator) {
+  std::string names;
+  for (const VerbRow& verb : kVerbs) {
+    if (!(set & verb.bit)) continue;
+    if (!names.empty()) names += separator;
+    names += verb.name;
+  }
+  return names;
+}

@@ -1,0 +1,143 @@
+// The option table is the command line: every row is taken by its verbs and refused by the
+// others, and every help text says what the table says.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/help_text.h"
+#include "cli/option_table.h"
+#include "tests/cli/cli_fixture.h"
+
+namespace {
+
+// A command line that `verb` takes, with `row` given once.
+std::vector<std::string> lineWith(const VerbRow& verb, const OptionRow& row) {
+  std::vector<std::string> args = {"notes.txt"};
+  for (const OptionRow& other : optionTable()) {
+    if ((other.requiredBy & verb.bit) && &other != &row) {
+      args.insert(args.end(), {std::string(other.name), "x"});
+    }
+  }
+  args.emplace_back(row.name);
+  if (row.kind == ValueKind::choice) {
+    args.emplace_back(row.choices.substr(0, row.choices.find(' ')));
+  } else if (row.kind != ValueKind::none) {
+    args.emplace_back("value");
+  }
+  return args;
+}
+
+TEST(OptionTableTest, EveryRowIsTakenByItsVerbsAndRefusedByTheOthers) {
+  for (const OptionRow& row : optionTable()) {
+    for (const VerbRow& verb : verbTable()) {
+      std::vector<std::string> args = lineWith(verb, row);
+      if (row.verbs & verb.bit) {
+        ParsedArguments parsed(verb, args);
+        EXPECT_TRUE(parsed.has(row.name)) << verb.name << " " << row.name;
+        EXPECT_EQ(parsed.operands(), std::vector<std::string>{"notes.txt"}) << verb.name;
+      } else if (!findOption(verb, row.name)) {
+        EXPECT_THROW(ParsedArguments(verb, args), UsageError) << verb.name << " " << row.name;
+      }
+    }
+  }
+}
+
+TEST(OptionTableTest, AnAliasIsTheSameOptionAndAValueMayFollowAnEqualsSign) {
+  const VerbRow& build = *findVerb("build");
+  ParsedArguments shortName(build, {"a.txt", "-o", "A.EXE"});
+  ParsedArguments longName(build, {"--output=A.EXE", "a.txt"});
+  ParsedArguments afterDashes(build, {"-o", "A.EXE", "--", "-a.txt"});
+  EXPECT_EQ(shortName.value("--output"), "A.EXE");
+  EXPECT_EQ(longName.value("--output"), "A.EXE");
+  EXPECT_EQ(afterDashes.operands(), std::vector<std::string>{"-a.txt"});
+  ParsedArguments stdinOperand(build, {"-", "-o", "-"});
+  EXPECT_EQ(stdinOperand.operands(), std::vector<std::string>{"-"});
+  EXPECT_EQ(stdinOperand.value("--output"), "-");
+}
+
+TEST(OptionTableTest, ANameANeighbourLetterAwayIsSuggested) {
+  std::vector<std::string> verbs = {"build", "view", "screen", "html", "extract", "info"};
+  EXPECT_EQ(nearestName("biuld", verbs), "build");
+  EXPECT_EQ(nearestName("scren", verbs), "screen");
+  EXPECT_EQ(nearestName("frobnicate", verbs), std::nullopt);
+  EXPECT_EQ(nearestName("--tittle", {"--title", "--text", "--cp437"}), "--title");
+  EXPECT_EQ(nearestName("--colour", {"--title", "--text", "--cp437"}), std::nullopt);
+}
+
+class HelpTest : public CliTest {
+ protected:
+  // The options named in a usage text: every word that begins with a dash.
+  static std::set<std::string> optionsIn(const std::string& usage) {
+    std::set<std::string> names;
+    std::istringstream words(usage);
+    for (std::string word; words >> word;) {
+      size_t start = word.find_first_not_of("[");
+      size_t end = word.find_first_of("]", start);
+      word = word.substr(start, end - start);
+      if (word.size() > 1 && word[0] == '-') names.insert(word);
+    }
+    return names;
+  }
+
+  static std::set<std::string> tableOptions(const VerbRow& verb) {
+    std::set<std::string> names;
+    for (const OptionRow& row : optionTable()) {
+      if (!(row.verbs & verb.bit)) continue;
+      std::string all = optionNames(row, " ");
+      names.insert(all.substr(0, all.find(' ')));
+    }
+    return names;
+  }
+};
+
+TEST_F(HelpTest, EachVerbsHelpNamesExactlyTheOptionsItTakes) {
+  for (const VerbRow& verb : verbTable()) {
+    std::string name(verb.name);
+    for (const std::string& asked :
+         {name + " --help", name + " -h", "help " + name, name + " x --bogus -h"}) {
+      Outcome outcome = run(asked);
+      EXPECT_EQ(outcome.status, 0) << asked << outcome.err;
+      EXPECT_EQ(outcome.out, verbHelp(verb)) << asked;
+    }
+    std::string usage = verbUsage(verb);
+    EXPECT_EQ(optionsIn(usage), tableOptions(verb)) << usage;
+    for (const OptionRow& row : optionTable()) {
+      if (!(row.verbs & verb.bit)) continue;
+      std::string entry = "  " + optionNames(row);
+      EXPECT_NE(verbHelp(verb).find(entry), std::string::npos) << name << ": " << entry;
+    }
+  }
+}
+
+TEST_F(HelpTest, TheCommandsHelpListsEveryVerbAndEveryRowWithItsVerbs) {
+  Outcome outcome = run("help");
+  ASSERT_EQ(outcome.status, 0);
+  for (const VerbRow& verb : verbTable()) {
+    size_t begin = outcome.out.find("\n  mervalo " + std::string(verb.name) + " ");
+    ASSERT_NE(begin, std::string::npos) << verb.name;
+    size_t end =
+        std::min(outcome.out.find("\n  mervalo ", begin + 1), outcome.out.find("\n\n", begin));
+    EXPECT_EQ(optionsIn(outcome.out.substr(begin, end - begin)), tableOptions(verb)) << verb.name;
+  }
+  for (const OptionRow& row : optionTable()) {
+    std::string entry = "  " + optionNames(row);
+    size_t at = outcome.out.find(entry);
+    ASSERT_NE(at, std::string::npos) << entry;
+    EXPECT_NE(outcome.out.find("(" + verbNames(row.verbs) + ")", at), std::string::npos) << entry;
+  }
+  EXPECT_EQ(run("--help").out, outcome.out);
+  EXPECT_EQ(run("-h").out, outcome.out);
+}
+
+TEST_F(HelpTest, VersionIsTheProjects) {
+  Outcome outcome = run("--version");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "mervalo " + std::string(toolVersion()) + "\n");
+  EXPECT_EQ(toolVersion(), "2.3");
+}
+
+}  // namespace
