@@ -13,10 +13,6 @@
 
 namespace {
 
-std::string where(int line, int column) {
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 std::string codePoint(char32_t c) {
   char text[16];
   snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
@@ -26,29 +22,24 @@ std::string codePoint(char32_t c) {
   return out + "\"";
 }
 
-// What stops a text from becoming a document, one line of the message each: every character
-// that cannot be stored is listed, up to kMaxListed, so that one build shows what to mend.
-class Problems {
- public:
-  static constexpr size_t kMaxListed = 20;
-
-  void add(const std::string& problem) {
-    if (count_++ < kMaxListed) listed_ += (listed_.empty() ? "" : "\n") + problem;
-  }
-  [[noreturn]] void fail() const {
-    std::string message = listed_;
-    if (count_ > kMaxListed) {
-      message += "\n" + std::to_string(count_ - kMaxListed) + " more not listed (" +
-                 std::to_string(count_) + " in all)";
+// The message of a list of problems: the first kMaxListed, one a line, then how many more.
+std::string listed(const std::vector<Diagnostic>& problems) {
+  std::string message;
+  for (size_t k = 0; k < problems.size() && k < BuildError::kMaxListed; ++k) {
+    const Diagnostic& problem = problems[k];
+    if (k > 0) message += "\n";
+    if (problem.line > 0) {
+      message += "line " + std::to_string(problem.line) + ", column " +
+                 std::to_string(problem.column) + ": ";
     }
-    throw BuildError(message);
+    message += problem.message;
   }
-  bool any() const { return count_ != 0; }
-
- private:
-  std::string listed_;
-  size_t count_ = 0;
-};
+  if (problems.size() > BuildError::kMaxListed) {
+    message += "\n" + std::to_string(problems.size() - BuildError::kMaxListed) +
+               " more not listed (" + std::to_string(problems.size()) + " in all)";
+  }
+  return message;
+}
 
 // Why `c` cannot stand inside a line of the document, or nothing when it can: code page 437
 // has no glyph for it, or its glyph's byte is CR or LF, which end a line in the stored text.
@@ -61,32 +52,125 @@ std::optional<std::string> unstorable(char32_t c, std::optional<uint8_t> byte) {
   return std::nullopt;
 }
 
-void startLine(TextConversion* conversion) {
-  if (conversion != nullptr && conversion->transliterate) conversion->sourceColumns.emplace_back();
+std::string hexBytes(std::span<const uint8_t> bytes) {
+  std::string out = bytes.size() == 1 ? "byte" : "bytes";
+  for (uint8_t byte : bytes) {
+    char text[4];
+    snprintf(text, sizeof text, " %02X", byte);
+    out += text;
+  }
+  return out;
 }
 
-// Appends the byte (or, transliterating, the bytes) for input character `c` at `column`.
-void appendCharacter(std::vector<uint8_t>& text, char32_t c, bool utf8, int line, int column,
-                     TextConversion* conversion, Problems& problems) {
-  size_t before = text.size();
-  std::optional<std::string_view> replacement;
-  if (utf8 && conversion != nullptr && conversion->transliterate) replacement = transliteration(c);
-  if (replacement) {
-    text.insert(text.end(), replacement->begin(), replacement->end());
-    ++conversion->transliterated;
-  } else {
-    std::optional<uint8_t> byte = utf8 ? cp437FromUnicode(c) : static_cast<uint8_t>(c);
-    if (auto why = unstorable(c, byte)) {
-      problems.add(where(line, column) + ": " + *why);
-    } else {
-      text.push_back(*byte);
+// The input's characters, one at a time, into the stored text: line ends become CR LF, every
+// other character its code page 437 byte (or, transliterating, bytes), and each problem a
+// record with the line and column where it stands.
+class TextConverter {
+ public:
+  TextConverter(std::span<const uint8_t> input, InputEncoding encoding, TextConversion& conversion,
+                std::vector<Diagnostic>& errors)
+      : input_(input),
+        utf8_(encoding == InputEncoding::utf8),
+        conversion_(conversion),
+        errors_(errors) {}
+
+  std::vector<uint8_t> run() {
+    if (utf8_ && input_.size() >= 3 && input_[0] == 0xEF && input_[1] == 0xBB &&
+        input_[2] == 0xBF) {
+      at_ = 3;
     }
+    startLine();
+    while (at_ < input_.size()) {
+      char32_t c = input_[at_];
+      size_t length = utf8_ ? decodeUtf8(input_, at_, c) : 1;
+      if (length == 0) {
+        storeInvalidRun();
+        continue;
+      }
+      at_ += length;
+      if (c == kCR || c == kLF) {
+        if (c == kCR && at_ < input_.size() && input_[at_] == kLF) ++at_;
+        endLine();
+      } else {
+        storeCharacter(c);
+      }
+    }
+    if (lineOpen_) endLine();
+    // Every line ended with the line start behind it; the last such start begins no line.
+    if (conversion_.transliterate) conversion_.sourceColumns.pop_back();
+    return std::move(text_);
   }
-  if (conversion != nullptr && conversion->transliterate) {
-    conversion->sourceColumns.back().insert(conversion->sourceColumns.back().end(),
-                                            text.size() - before, column);
+
+ private:
+  void startLine() {
+    if (conversion_.transliterate) conversion_.sourceColumns.emplace_back();
   }
-}
+
+  void endLine() {
+    text_.push_back(kCR);
+    text_.push_back(kLF);
+    ++line_;
+    column_ = 1;
+    lineOpen_ = false;
+    startLine();
+  }
+
+  // Bytes for the character at the current column, which they all stand for.
+  void store(std::span<const uint8_t> bytes) {
+    text_.insert(text_.end(), bytes.begin(), bytes.end());
+    if (conversion_.transliterate) {
+      conversion_.sourceColumns.back().insert(conversion_.sourceColumns.back().end(), bytes.size(),
+                                              column_);
+    }
+    ++column_;
+    lineOpen_ = true;
+  }
+
+  void storeCharacter(char32_t c) {
+    std::optional<std::string_view> replacement;
+    if (utf8_ && conversion_.transliterate) replacement = transliteration(c);
+    if (replacement) {
+      store({reinterpret_cast<const uint8_t*>(replacement->data()), replacement->size()});
+      ++conversion_.transliterated;
+      return;
+    }
+    std::optional<uint8_t> byte = utf8_ ? cp437FromUnicode(c) : static_cast<uint8_t>(c);
+    if (auto why = unstorable(c, byte)) {
+      errors_.push_back({line_, column_, Severity::error, std::move(*why)});
+      byte = '?';
+    } else if (c == kTab) {
+      conversion_.tabs.push_back(text_.size());
+    }
+    store({&*byte, 1});
+  }
+
+  // Bytes that are no UTF-8 up to the next that is: one error, and a "?" and a column for
+  // each byte, as an editor shows them.
+  void storeInvalidRun() {
+    size_t from = at_;
+    char32_t c = 0;
+    while (at_ < input_.size() && decodeUtf8(input_, at_, c) == 0) ++at_;
+    std::span<const uint8_t> run = input_.subspan(from, at_ - from);
+    std::string message = "not valid UTF-8 (" + hexBytes(run) + ")";
+    if (!invalidSeen_) message += "; for text in code page 437, use --cp437";
+    invalidSeen_ = true;
+    errors_.push_back({line_, column_, Severity::error, std::move(message)});
+    for (size_t k = 0; k < run.size(); ++k) store(std::span<const uint8_t>(&kUnstorable, 1));
+  }
+
+  static constexpr uint8_t kUnstorable = '?';
+
+  std::span<const uint8_t> input_;
+  bool utf8_;
+  TextConversion& conversion_;
+  std::vector<Diagnostic>& errors_;
+  std::vector<uint8_t> text_;
+  size_t at_ = 0;
+  int line_ = 1;
+  int column_ = 1;
+  bool lineOpen_ = false;
+  bool invalidSeen_ = false;
+};
 
 size_t viewerEnd() {
   return kImageBase + viewerImage().bytes.size();
@@ -98,6 +182,28 @@ size_t segmentLimit() {
 
 }  // namespace
 
+std::string prefixLines(const std::string& prefix, const std::string& message) {
+  std::string out = prefix;
+  for (char c : message) {
+    out += c;
+    if (c == '\n') out += prefix;
+  }
+  return out;
+}
+
+BuildError::BuildError(const std::string& message)
+    : BuildError(message, {{0, 0, Severity::error, message}}) {}
+
+BuildError::BuildError(std::vector<Diagnostic> problems)
+    : std::runtime_error(listed(problems)), problems_(std::move(problems)) {}
+
+BuildError::BuildError(const std::string& message, std::vector<Diagnostic> problems)
+    : std::runtime_error(message), problems_(std::move(problems)) {}
+
+BuildError BuildError::prefixed(const std::string& prefix) const {
+  return BuildError(prefixLines(prefix, what()), problems_);
+}
+
 int TextConversion::sourceColumn(size_t line, size_t byte) const {
   if (line < sourceColumns.size() && byte < sourceColumns[line].size()) {
     return sourceColumns[line][byte];
@@ -105,52 +211,23 @@ int TextConversion::sourceColumn(size_t line, size_t byte) const {
   return static_cast<int>(byte) + 1;
 }
 
+std::vector<uint8_t> convertDocumentListingErrors(std::span<const uint8_t> input,
+                                                  InputEncoding encoding,
+                                                  TextConversion* conversion,
+                                                  std::vector<Diagnostic>& errors) {
+  TextConversion unasked;
+  TextConversion& told = conversion != nullptr ? *conversion : unasked;
+  bool transliterate = told.transliterate;
+  told = TextConversion();
+  told.transliterate = transliterate;
+  return TextConverter(input, encoding, told, errors).run();
+}
+
 std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncoding encoding,
                                      TextConversion* conversion) {
-  if (conversion != nullptr) *conversion = TextConversion{conversion->transliterate, 0, {}};
-  startLine(conversion);
-  std::vector<uint8_t> text;
-  size_t at = 0;
-  bool utf8 = encoding == InputEncoding::utf8;
-  if (utf8 && input.size() >= 3 && input[0] == 0xEF && input[1] == 0xBB && input[2] == 0xBF) {
-    at = 3;
-  }
-  Problems problems;
-  int line = 1;
-  int column = 1;
-  bool lineOpen = false;
-  while (at < input.size()) {
-    char32_t c = input[at];
-    size_t length = utf8 ? decodeUtf8(input, at, c) : 1;
-    if (length == 0) {
-      // Past a broken sequence the columns mean nothing more: this is the last one listed.
-      problems.add(where(line, column) +
-                   ": not valid UTF-8 (for text in code page 437, use --cp437)");
-      problems.fail();
-    }
-    at += length;
-    if (c == kCR || c == kLF) {
-      if (c == kCR && at < input.size() && input[at] == kLF) ++at;
-      text.push_back(kCR);
-      text.push_back(kLF);
-      ++line;
-      column = 1;
-      lineOpen = false;
-      startLine(conversion);
-      continue;
-    }
-    appendCharacter(text, c, utf8, line, column, conversion, problems);
-    ++column;
-    lineOpen = true;
-  }
-  if (problems.any()) problems.fail();
-  if (lineOpen) {
-    text.push_back(kCR);
-    text.push_back(kLF);
-    startLine(conversion);
-  }
-  // Every line ended with the line start behind it; the last such start begins no line.
-  if (conversion != nullptr && conversion->transliterate) conversion->sourceColumns.pop_back();
+  std::vector<Diagnostic> errors;
+  std::vector<uint8_t> text = convertDocumentListingErrors(input, encoding, conversion, errors);
+  if (!errors.empty()) throw BuildError(std::move(errors));
   return text;
 }
 
@@ -158,7 +235,8 @@ namespace {
 
 // The title in code page 437, with `transliterate` typography replaced as in the text, a
 // "?" standing for each character 437 cannot show, and the reason for each in `problems`.
-std::vector<uint8_t> titleBytes(std::string_view title, bool transliterate, Problems& problems) {
+std::vector<uint8_t> titleBytes(std::string_view title, bool transliterate,
+                                std::vector<Diagnostic>& problems) {
   std::vector<uint8_t> bytes;
   auto in = std::span(reinterpret_cast<const uint8_t*>(title.data()), title.size());
   for (size_t at = 0; at < in.size();) {
@@ -172,10 +250,11 @@ std::vector<uint8_t> titleBytes(std::string_view title, bool transliterate, Prob
       bytes.insert(bytes.end(), replacement->begin(), replacement->end());
     } else {
       if (length == 0) {
-        problems.add(character + "not valid UTF-8");
+        problems.push_back({0, 0, Severity::error, character + "not valid UTF-8"});
         length = 1;
       } else if (!byte) {
-        problems.add(character + codePoint(c) + " cannot be shown in code page 437");
+        problems.push_back({0, 0, Severity::error,
+                            character + codePoint(c) + " cannot be shown in code page 437"});
       }
       bytes.push_back(byte.value_or('?'));
     }
@@ -193,9 +272,9 @@ TitleField centred(std::span<const uint8_t> bytes) {
 }  // namespace
 
 TitleField makeTitleField(std::string_view title, bool transliterate) {
-  Problems problems;
+  std::vector<Diagnostic> problems;
   std::vector<uint8_t> bytes = titleBytes(title, transliterate, problems);
-  if (problems.any()) problems.fail();
+  if (!problems.empty()) throw BuildError(std::move(problems));
   if (bytes.size() > kTitleWidth) {
     throw BuildError("the title has " + std::to_string(bytes.size()) + " characters; at most " +
                      std::to_string(kTitleWidth) + " fit on the title row");
@@ -204,9 +283,9 @@ TitleField makeTitleField(std::string_view title, bool transliterate) {
 }
 
 TitleField bestEffortTitleField(std::string_view title, bool& changed, bool transliterate) {
-  Problems problems;
+  std::vector<Diagnostic> problems;
   std::vector<uint8_t> bytes = titleBytes(title, transliterate, problems);
-  changed = problems.any() || bytes.size() > kTitleWidth;
+  changed = !problems.empty() || bytes.size() > kTitleWidth;
   if (bytes.size() > kTitleWidth) bytes.resize(kTitleWidth);
   return centred(bytes);
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint8_t kTab = 0x09;
-
 using Line = std::span<const uint8_t>;
 
 std::string glyph(uint8_t byte) {
@@ -92,7 +90,7 @@ std::optional<std::string> markupProblem(Line line, const MarkupPiece& piece) {
 class Checker {
  public:
   Checker(std::span<const uint8_t> text, const TextConversion& conversion)
-      : lines_(storedLines(text)), conversion_(conversion), keys_(bookmarkKeys(text)) {
+      : text_(text), lines_(storedLines(text)), conversion_(conversion), keys_(bookmarkKeys(text)) {
     // Right stops at its limit; a bookmark beyond it takes the view further, and from there
     // Left steps back and every line can be scrolled to.
     for (const BookmarkKey& key : keys_) {
@@ -102,19 +100,17 @@ class Checker {
     }
   }
 
-  std::vector<DocumentWarning> run() {
+  std::vector<Diagnostic> run() {
     for (size_t k = 0; k < lines_.size(); ++k) checkLine(k);
     for (const BookmarkKey& key : keys_) checkBookmarkKey(key);
-    std::stable_sort(warnings_.begin(), warnings_.end(), [](const auto& a, const auto& b) {
-      return a.line != b.line ? a.line < b.line : a.column < b.column;
-    });
+    sortByPlace(warnings_);
     return std::move(warnings_);
   }
 
  private:
   void warn(size_t line, size_t byte, std::string message) {
-    warnings_.push_back(
-        {static_cast<int>(line + 1), conversion_.sourceColumn(line, byte), std::move(message)});
+    warnings_.push_back({static_cast<int>(line + 1), conversion_.sourceColumn(line, byte),
+                         Severity::warning, std::move(message)});
   }
 
   void checkLine(size_t k) {
@@ -128,15 +124,20 @@ class Checker {
     checkReach(k, line);
   }
 
+  // The line's tabs, in one warning: only what the input wrote as a tab, not a character
+  // whose glyph shares the tab's byte.
   void checkTabs(size_t k, Line line) {
-    auto first = std::find(line.begin(), line.end(), kTab);
-    if (first == line.end()) return;
-    auto count = std::count(line.begin(), line.end(), kTab);
+    const std::vector<size_t>& tabs = conversion_.tabs;
+    auto first = std::lower_bound(tabs.begin(), tabs.end(), offsetOf(line));
+    auto end = std::lower_bound(first, tabs.end(), offsetOf(line) + line.size());
+    if (first == end) return;
     std::string message = "a tab shows as one cell (the glyph " + glyph(kTab) +
                           "), not as spaces to the next tab stop";
-    if (count > 1) message += " (" + std::to_string(count) + " tabs in this line)";
-    warn(k, static_cast<size_t>(first - line.begin()), std::move(message));
+    if (end - first > 1) message += " (" + std::to_string(end - first) + " tabs in this line)";
+    warn(k, *first - offsetOf(line), std::move(message));
   }
+
+  size_t offsetOf(Line line) const { return static_cast<size_t>(line.data() - text_.data()); }
 
   void checkReach(size_t k, Line line) {
     if (line.size() <= reach_) return;
@@ -167,23 +168,19 @@ class Checker {
     }
   }
 
+  std::span<const uint8_t> text_;
   std::vector<Line> lines_;
   const TextConversion& conversion_;
   std::vector<BookmarkKey> keys_;
   size_t reach_ = kRightLimit;
-  std::vector<DocumentWarning> warnings_;
+  std::vector<Diagnostic> warnings_;
 };
 
 }  // namespace
 
-std::vector<DocumentWarning> checkDocument(std::span<const uint8_t> text,
-                                           const TextConversion& conversion) {
+std::vector<Diagnostic> checkDocument(std::span<const uint8_t> text,
+                                      const TextConversion& conversion) {
   return Checker(text, conversion).run();
-}
-
-std::string formatWarning(const std::string& path, const DocumentWarning& warning) {
-  return path + ":" + std::to_string(warning.line) + ":" + std::to_string(warning.column) +
-         ": warning: " + warning.message;
 }
 
 SizeUse sizeUse(std::span<const uint8_t> text) {

@@ -9,21 +9,18 @@
 #include <vector>
 
 #include "converter/builder.h"
-
-struct DocumentWarning {
-  int line;    // from 1
-  int column;  // from 1, in characters of the input
-  std::string message;
-  bool operator==(const DocumentWarning&) const = default;
-};
+#include "converter/diagnostic.h"
 
 // The warnings for `text` (as the converter stores it), by line and column; `conversion`
-// maps stored bytes back to input columns.
-std::vector<DocumentWarning> checkDocument(std::span<const uint8_t> text,
-                                           const TextConversion& conversion = {});
+// maps stored bytes back to input columns and tells which bytes were tabs in the input.
+std::vector<Diagnostic> checkDocument(std::span<const uint8_t> text,
+                                      const TextConversion& conversion);
 
-// "FILE:LINE:COLUMN: warning: MESSAGE", as compilers write it, for editors to jump to.
-std::string formatWarning(const std::string& path, const DocumentWarning& warning);
+// The names the verbs still use for a warning and its line.
+using DocumentWarning = Diagnostic;
+inline std::string formatWarning(const std::string& path, const Diagnostic& warning) {
+  return formatDiagnostic(path, warning);
+}
 
 // Right stops at this column offset: as far as the viewer scrolls sideways by itself.
 inline constexpr size_t kRightLimit = 1020;

@@ -24,23 +24,13 @@ std::runtime_error systemError(const std::string& name) {
   return std::runtime_error(name + ": " + std::strerror(errno));
 }
 
-// `message` with `prefix` in front of each of its lines.
-std::string prefixLines(const std::string& prefix, const std::string& message) {
-  std::string out = prefix;
-  for (char c : message) {
-    out += c;
-    if (c == '\n') out += prefix;
-  }
-  return out;
-}
-
 // Runs `body`, putting the name in front of any message about the file's contents.
 template <typename Body>
 auto aboutFile(const std::string& name, Body body) {
   try {
     return body();
   } catch (const BuildError& error) {
-    throw BuildError(prefixLines(name + ": ", error.what()));
+    throw error.prefixed(name + ": ");
   } catch (const LoadError& error) {
     throw LoadError(prefixLines(name + ": ", error.what()));
   }
@@ -68,7 +58,7 @@ TitleField explicitTitle(const std::string& title, bool transliterate) {
   try {
     return makeTitleField(title, transliterate);
   } catch (const BuildError& error) {
-    throw BuildError(prefixLines("--title: ", error.what()));
+    throw error.prefixed("--title: ");
   }
 }
 
@@ -96,9 +86,10 @@ ConvertedText convertText(std::span<const uint8_t> text, const DocumentOptions& 
 BuiltDocument buildDocument(std::span<const uint8_t> text, const std::string& name,
                             const DocumentOptions& options) {
   if (!options.text && beginsLikeAnExecutable(text)) {
-    throw BuildError(name +
-                     ": begins with \"MZ\", as a DOS executable does, and is not taken for "
-                     "text; --text builds from it as text");
+    throw BuildError(
+        "begins with \"MZ\", as a DOS executable does, and is not taken for text; --text "
+        "builds from it as text")
+        .prefixed(name + ": ");
   }
   TitleField title = options.title ? explicitTitle(*options.title, options.transliterate)
                                    : defaultTitle(name, options);

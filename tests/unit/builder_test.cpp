@@ -93,17 +93,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadTextCase{"a\r\n\r\n  \xF0\x9F\x98\x80",
                     "line 3, column 3: U+1F600 \"😀\" cannot be shown in code page 437"},
         BadTextCase{"é\xFF",
-                    "line 1, column 2: not valid UTF-8 (for text in code page 437, use "
-                    "--cp437)"},
+                    "line 1, column 2: not valid UTF-8 (byte FF); for text in code page 437, use "
+                    "--cp437"},
         BadTextCase{"\xC0\xAF",
-                    "line 1, column 1: not valid UTF-8 (for text in code page 437, "
-                    "use --cp437)"},
+                    "line 1, column 1: not valid UTF-8 (bytes C0 AF); for text in code page 437, "
+                    "use --cp437"},
         BadTextCase{"x\n\xED\xA0\x80",
-                    "line 2, column 1: not valid UTF-8 (for text in code page "
-                    "437, use --cp437)"},
+                    "line 2, column 1: not valid UTF-8 (bytes ED A0 80); for text in code page "
+                    "437, use --cp437"},
         BadTextCase{"\xE2\x82",
-                    "line 1, column 1: not valid UTF-8 (for text in code page 437, "
-                    "use --cp437)"},
+                    "line 1, column 1: not valid UTF-8 (bytes E2 82); for text in code page 437, "
+                    "use --cp437"},
+        BadTextCase{"\xE9t\xE9 \xE2\x82x",
+                    "line 1, column 1: not valid UTF-8 (byte E9); for text in code page 437, use "
+                    "--cp437\n"
+                    "line 1, column 3: not valid UTF-8 (byte E9)\n"
+                    "line 1, column 5: not valid UTF-8 (bytes E2 82)"},
         BadTextCase{"Note ♪ here",
                     "line 1, column 6: U+266A \"♪\" is the glyph of the "
                     "line-end byte CR in code page 437 and cannot stand inside a "
@@ -115,8 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 1, column 1: U+201C \"“\" cannot be shown in code page 437\n"
                     "line 1, column 3: U+201D \"”\" cannot be shown in code page 437\n"
                     "line 1, column 5: U+20AC \"€\" cannot be shown in code page 437\n"
-                    "line 2, column 1: not valid UTF-8 (for text in code page 437, use "
-                    "--cp437)"}));
+                    "line 2, column 1: not valid UTF-8 (byte FF); for text in code page 437, use "
+                    "--cp437\n"
+                    "line 2, column 2: U+20AC \"€\" cannot be shown in code page 437"}));
 
 TEST(ConvertDocument, ListsTwentyUnshowableCharactersThenCountsTheRest) {
   std::string text;
@@ -132,7 +138,48 @@ TEST(ConvertDocument, ListsTwentyUnshowableCharactersThenCountsTheRest) {
     EXPECT_NE(message.find("\nline 10, column 5: U+201D"), std::string::npos) << message;
     EXPECT_EQ(message.find("line 11,"), std::string::npos) << message;
     EXPECT_EQ(message.substr(message.rfind('\n') + 1), "40 more not listed (60 in all)");
+    ASSERT_EQ(error.problems().size(), 60u) << "every one is a record";
+    EXPECT_EQ(
+        error.problems().back(),
+        (Diagnostic{30, 5, Severity::error, "U+201D \"”\" cannot be shown in code page 437"}));
   }
+}
+
+// check reports the errors beside the warnings: the text goes on past each, with "?" in
+// place of what cannot be stored, so that the columns behind it stay true.
+TEST(ConvertDocument, ListingTheErrorsKeepsTheRestOfTheText) {
+  std::vector<Diagnostic> errors;
+  TextConversion conversion;
+  std::vector<uint8_t> text =
+      convertDocumentListingErrors(bytesOf("“x” \xE9\xE9~5\n\tb"), kUtf8, &conversion, errors);
+  EXPECT_EQ(escaped(stringOf(text)), escaped("?x? ??~5\r\n\tb\r\n"));
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0].line * 100 + errors[0].column, 101);
+  EXPECT_EQ(errors[1].line * 100 + errors[1].column, 103);
+  EXPECT_EQ(errors[2],
+            (Diagnostic{1, 5, Severity::error,
+                        "not valid UTF-8 (bytes E9 E9); for text in code page 437, use --cp437"}));
+  EXPECT_EQ(conversion.tabs, std::vector<size_t>{10});
+}
+
+TEST(ConvertDocument, OnlyARealTabIsRecordedAsOne) {
+  TextConversion fromUtf8;
+  std::vector<uint8_t> text = convertDocument(bytesOf("○\t○\t"), kUtf8, &fromUtf8);
+  EXPECT_EQ(escaped(stringOf(text)), escaped("\t\t\t\t\r\n"));
+  EXPECT_EQ(fromUtf8.tabs, (std::vector<size_t>{1, 3})) << "U+25CB shares the tab's byte";
+  TextConversion fromCp437;
+  convertDocument(bytesOf("a\tb\t"), kCp437, &fromCp437);
+  EXPECT_EQ(fromCp437.tabs, (std::vector<size_t>{1, 3}));
+}
+
+TEST(BuildError, APrefixedMessageKeepsTheRecordsAsTheyWere) {
+  BuildError error = BuildError(std::vector<Diagnostic>{{2, 4, Severity::error, "bad"},
+                                                        {0, 0, Severity::error, "worse"}})
+                         .prefixed("notes.txt: ");
+  EXPECT_EQ(std::string(error.what()), "notes.txt: line 2, column 4: bad\nnotes.txt: worse");
+  EXPECT_EQ(error.problems()[0].message, "bad");
+  std::vector<Diagnostic> placeless = {{0, 0, Severity::error, "too large"}};
+  EXPECT_EQ(BuildError("too large").problems(), placeless);
 }
 
 TEST(TitleField, CentresTheTitleBetweenNulBytes) {
@@ -342,7 +389,8 @@ class TransliterateTest : public ::testing::TestWithParam<TransliterationCase> {
 
 TEST_P(TransliterateTest, WritesTheNearestForm) {
   const TransliterationCase& c = GetParam();
-  TextConversion conversion{true, 0, {}};
+  TextConversion conversion;
+  conversion.transliterate = true;
   std::vector<uint8_t> text = convertDocument(bytesOf(c.input), InputEncoding::utf8, &conversion);
   EXPECT_EQ(escaped(stringOf(text)), escaped(c.stored + "\r\n")) << c.input;
   EXPECT_EQ(conversion.transliterated, c.changed) << c.input;
@@ -374,7 +422,8 @@ TEST(Transliterate, AlsoTheTitle) {
 }
 
 TEST(Transliterate, MapsStoredBytesToInputColumns) {
-  TextConversion conversion{true, 0, {}};
+  TextConversion conversion;
+  conversion.transliterate = true;
   convertDocument(bytesOf("…x\nab\n"), InputEncoding::utf8, &conversion);
   ASSERT_EQ(conversion.sourceColumns.size(), 2u);
   EXPECT_EQ(conversion.sourceColumns[0], (std::vector<int>{1, 1, 1, 2}));

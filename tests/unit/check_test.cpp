@@ -30,7 +30,8 @@ struct CheckCase {
 };
 
 std::vector<DocumentWarning> warningsFor(const std::string& document, bool transliterate = false) {
-  TextConversion conversion{transliterate, 0, {}};
+  TextConversion conversion;
+  conversion.transliterate = transliterate;
   std::vector<uint8_t> text = convertDocument(bytesOf(document), InputEncoding::utf8, &conversion);
   return checkDocument(text, conversion);
 }
@@ -114,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "a\tb\tc\nno tab\n\td\n",
                   {{1, 2, "not as spaces to the next tab stop (2 tabs in this line)"},
                    {3, 1, "a tab shows as one cell"}}},
+        CheckCase{"a character whose glyph is the tab's byte is no tab", "○ ◘ ○\n", {}},
         CheckCase{"foreground equal to the background",
                   "~11hidden ~4Cfine\n",
                   {{1, 1, "'~11': its foreground is its background (blue)"}}},
@@ -121,6 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "~C4hidden where it blinks\n",
                   {{1, 1, "'~c4': its foreground (red) is the background that bit 7 leaves"}}}),
     [](const auto& test) { return caseName(test.param.name); });
+
+TEST(CheckTabs, InCodePage437InputTheTabsByteIsATab) {
+  TextConversion conversion;
+  std::vector<uint8_t> text =
+      convertDocument(bytesOf("ok\n\ta\n"), InputEncoding::cp437, &conversion);
+  std::vector<Diagnostic> warnings = checkDocument(text, conversion);
+  ASSERT_EQ(warnings.size(), 1u) << listed(warnings);
+  EXPECT_EQ(warnings[0].line * 100 + warnings[0].column, 201);
+  EXPECT_EQ(warnings[0].severity, Severity::warning);
+}
 
 TEST(CheckColumns, AreTheInputsColumnsAfterTransliteration) {
   std::vector<DocumentWarning> warnings = warningsFor("“x” … ~5\n", true);

@@ -1,0 +1,31 @@
+#include "converter/diagnostic.h"
+
+#include <algorithm>
+
+std::string_view severityName(Severity severity) {
+  switch (severity) {
+    case Severity::error:
+      return "error";
+    case Severity::warning:
+      return "warning";
+    case Severity::note:
+      return "note";
+  }
+  return "error";
+}
+
+std::string formatDiagnostic(std::string_view file, const Diagnostic& diagnostic) {
+  std::string out(file);
+  if (diagnostic.line > 0) {
+    out += ":" + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column);
+  }
+  out += ": ";
+  out += severityName(diagnostic.severity);
+  return out + ": " + diagnostic.message;
+}
+
+void sortByPlace(std::vector<Diagnostic>& diagnostics) {
+  std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const auto& a, const auto& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+}
