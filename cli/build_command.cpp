@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
-#include "cli/output_file.h"
+#include "cli/output_target.h"
 #include "cli/verbs.h"
 #include "converter/check.h"
 #include "converter/document_file.h"
@@ -10,8 +10,9 @@ namespace {
 
 int build(const ParsedArguments& arguments) {
   std::optional<std::string> output = arguments.value("--output");
-  const std::string& input = arguments.operands().front();
-  BuiltDocument built = buildDocumentFromFile(input, documentOptions(arguments));
+  DocumentInput file = readDocumentOperand(arguments.operands().front());
+  const std::string& input = file.name;
+  BuiltDocument built = buildDocument(file.bytes, input, documentOptions(arguments));
   for (const DocumentWarning& warning :
        checkDocument(built.converted.text, built.converted.conversion)) {
     std::fprintf(stderr, "%s\n", formatWarning(input, warning).c_str());
@@ -20,7 +21,7 @@ int build(const ParsedArguments& arguments) {
     std::fprintf(stderr, "%s\n",
                  transliterationNote(input, built.converted.conversion.transliterated).c_str());
   }
-  writeFileAtomically(*output, built.executable);
+  writeOutput(*output, built.executable, file);
   return kExitOk;
 }
 

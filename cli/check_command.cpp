@@ -9,8 +9,9 @@
 namespace {
 
 int check(const ParsedArguments& arguments) {
-  const std::string& path = arguments.operands().front();
-  ConvertedText converted = convertTextFile(path, documentOptions(arguments));
+  DocumentInput input = readDocumentOperand(arguments.operands().front());
+  const std::string& path = input.name;
+  ConvertedText converted = convertDocumentText(input.bytes, path, documentOptions(arguments));
   std::vector<DocumentWarning> warnings = checkDocument(converted.text, converted.conversion);
   std::string out;
   for (const DocumentWarning& warning : warnings) out += formatWarning(path, warning) + "\n";

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <exception>
@@ -44,16 +45,36 @@ std::string transliterationNote(const std::string& path, size_t changed) {
          " changed to the nearest code page 437 or ASCII form (--transliterate)";
 }
 
-void loadDocumentOperand(const std::string& operand, const DocumentOptions& options,
-                         HostMachine& machine) {
+namespace {
+
+std::optional<FileIdentity> regularFileIdentity(int status, const struct stat& info) {
+  if (status != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
+DocumentInput readDocumentOperand(const std::string& operand) {
+  DocumentInput input;
+  struct stat info {};
   if (operand == "-") {
-    // Read only as far as a document can reach: a pipe may never end.
-    std::vector<uint8_t> file =
+    input.name = kStandardInputName;
+    input.identity = regularFileIdentity(::fstat(STDIN_FILENO, &info), info);
+    input.bytes =
         readDescriptorLimited(STDIN_FILENO, kStandardInputName, documentInputLimit(), "a document");
-    machine.titleField = loadDocument(file, kStandardInputName, options, machine.segment);
   } else {
-    machine.titleField = loadDocumentFile(operand, options, machine.segment);
+    input.name = operand;
+    input.identity = regularFileIdentity(::stat(operand.c_str(), &info), info);
+    input.bytes = readWholeFile(operand);
   }
+  return input;
+}
+
+DocumentInput loadDocumentOperand(const std::string& operand, const DocumentOptions& options,
+                                  HostMachine& machine) {
+  DocumentInput input = readDocumentOperand(operand);
+  machine.titleField = loadDocument(input.bytes, input.name, options, machine.segment);
+  return input;
 }
 
 int reportingErrors(std::string_view verb, const std::function<int()>& body) {

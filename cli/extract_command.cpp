@@ -1,8 +1,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
-#include "cli/output_file.h"
-#include "cli/standard_output.h"
+#include "cli/output_target.h"
 #include "cli/verbs.h"
 #include "converter/document_file.h"
 #include "converter/extract.h"
@@ -20,24 +19,19 @@ void warnOfInnerCrs(const std::string& path, const std::vector<int>& lines) {
 }
 
 int extract(const ParsedArguments& arguments) {
-  const std::string& path = arguments.operands().front();
-  std::vector<uint8_t> file = readWholeFile(path);
-  if (!looksLikeExecutable(file)) {
-    throw LoadError(path + ": not an executable (extract reads the document out of one)");
-  }
-  StoredDocument stored = readStoredDocument(file, path);
+  DocumentInput input = readDocumentOperand(arguments.operands().front());
+  const std::string& path = input.name;
+  // Here --cp437 says how to write the text, not how to read it: a text FILE is UTF-8.
+  DocumentOptions options = documentOptions(arguments);
+  options.encoding = InputEncoding::utf8;
+  StoredDocument stored = storedDocument(input.bytes, path, options);
   std::vector<uint8_t> out = stored.text;
   if (!arguments.has("--cp437")) {
     ExtractedText text = storedTextAsUtf8(stored.text);
     warnOfInnerCrs(path, text.linesWithInnerCr);
     out.assign(text.utf8.begin(), text.utf8.end());
   }
-  std::optional<std::string> output = arguments.value("--output");
-  if (output) {
-    writeFileAtomically(*output, out);
-  } else {
-    writeStandardOutput(out);
-  }
+  writeOutput(arguments.value("--output").value_or("-"), out, input);
   return kExitOk;
 }
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
-#include "cli/output_file.h"
+#include "cli/output_target.h"
 #include "cli/verbs.h"
 #include "converter/document_file.h"
 #include "converter/page.h"
@@ -11,13 +11,13 @@ namespace {
 int html(const ParsedArguments& arguments) {
   std::optional<std::string> output = arguments.value("--output");
   Segment segment;
-  Pos titleField =
-      loadDocumentFile(arguments.operands().front(), documentOptions(arguments), segment);
+  DocumentInput input = readDocumentOperand(arguments.operands().front());
+  Pos titleField = loadDocument(input.bytes, input.name, documentOptions(arguments), segment);
   PageOptions options;
   options.brightBackgrounds = arguments.has("--bright-backgrounds");
   std::string page = makePage(segment, titleField, options);
-  writeFileAtomically(*output,
-                      std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()));
+  writeOutput(*output, std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()),
+              input);
   return kExitOk;
 }
 

@@ -102,15 +102,11 @@ nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& inf
   return json;
 }
 
-StoredDocument storedDocument(const std::string& path, const DocumentOptions& options) {
-  std::vector<uint8_t> file = readWholeFile(path);
-  if (!looksLikeExecutable(file)) file = buildFromText(file, path, options);
-  return readStoredDocument(file, path);
-}
-
 int info(const ParsedArguments& arguments) {
-  const std::string& path = arguments.operands().front();
-  DocumentInfo described = describeDocument(storedDocument(path, documentOptions(arguments)));
+  DocumentInput input = readDocumentOperand(arguments.operands().front());
+  const std::string& path = input.name;
+  DocumentInfo described =
+      describeDocument(storedDocument(input.bytes, path, documentOptions(arguments)));
   if (arguments.has("--json")) {
     writeStandardOutput(infoJson(path, described).dump(2, ' ', false) + "\n");
   } else {

@@ -29,7 +29,7 @@ constexpr std::array kOptions = {
     OptionRow{"--cp437", "", "", ValueKind::none, "",
               "FILE is in code page 437 already: take its bytes as they are (default: FILE is "
               "UTF-8 and is converted to 437)",
-              converting | check, 0},
+              converting, 0},
     OptionRow{"--cp437", "", "", ValueKind::none, "",
               "write the bytes as stored: code page 437, CR LF line ends (build it again with "
               "--cp437)",
@@ -38,11 +38,11 @@ constexpr std::array kOptions = {
               "write the typography that 437 lacks (curly quotes, dashes, the ellipsis, special "
               "spaces and the like) in its nearest 437 or ASCII form, and say how many characters "
               "changed; without it, such characters are errors",
-              converting | check, 0},
+              converting | extract, 0},
     OptionRow{"--text", "", "", ValueKind::none, "",
               "FILE is text even though it begins with \"MZ\", as a DOS executable does (without "
               "it, such a FILE is taken for an executable)",
-              converting, 0},
+              converting | extract, 0},
     OptionRow{"--watch", "", "", ValueKind::none, "",
               "read FILE again whenever it changes on disk, and show it at the same line and "
               "column where the new text still has them; while it does not build, the error is "
@@ -165,7 +165,9 @@ file with the same title (see 'mervalo info') makes the same executable again,
 byte for byte. Executables of other builds are read too, wherever their viewer
 puts the document, as long as the document itself has this layout. Without
 -o, the text goes to standard output.)",
-            ""},
+            R"(FILE may be a text file too, converted exactly as build converts it (from UTF-8:
+--cp437 here is about the text written): extract then writes what the
+executable would store. FILE - reads it from standard input.)"},
     VerbRow{"info", info, "FILE", OperandCount::one,
             "the title, size, room left, bookmarks, colours and longest line",
             R"(Tells what FILE holds: its title; its lines; the bytes of its text and of its

@@ -19,8 +19,9 @@ inline constexpr VerbSet extract = 1u << 4;
 inline constexpr VerbSet info = 1u << 5;
 inline constexpr VerbSet check = 1u << 6;
 inline constexpr VerbSet all = (1u << 7) - 1;
-// The verbs that convert a text FILE as build does, into a document they show or describe.
-inline constexpr VerbSet converting = build | view | screen | html | info;
+// The verbs that convert a text FILE as build does and take all of its options; extract
+// converts one too, but its --cp437 is about the text it writes.
+inline constexpr VerbSet converting = build | view | screen | html | info | check;
 }  // namespace verbs
 
 // What an option's value is, for its check and for completing it in a shell.

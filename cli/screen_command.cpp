@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "cli/command_line.h"
-#include "cli/output_file.h"
+#include "cli/output_target.h"
 #include "cli/screen_picture.h"
 #include "cli/scripted_run.h"
 #include "cli/standard_output.h"
@@ -53,15 +53,16 @@ std::string filesDirectory(const ParsedArguments& arguments) {
   return *directory;
 }
 
-void writePictures(const ParsedArguments& arguments, const CellScreen& shown) {
+void writePictures(const ParsedArguments& arguments, const CellScreen& shown,
+                   const DocumentInput& input) {
   HighBit highBit =
       arguments.has("--bright-backgrounds") ? HighBit::brightBackground : HighBit::blink;
   if (std::optional<std::string> png = arguments.value("--png")) {
-    writeFileAtomically(*png, screenPng(shown, loadConsoleFont(), highBit));
+    writeOutput(*png, screenPng(shown, loadConsoleFont(), highBit), input);
   }
   if (std::optional<std::string> html = arguments.value("--html")) {
     std::string page = screenHtml(shown, highBit);
-    writeFileAtomically(*html, {reinterpret_cast<const uint8_t*>(page.data()), page.size()});
+    writeOutput(*html, {reinterpret_cast<const uint8_t*>(page.data()), page.size()}, input);
   }
 }
 
@@ -69,13 +70,13 @@ int screen(const ParsedArguments& arguments) {
   const std::string& path = arguments.operands().front();
   std::vector<uint16_t> keys = scriptKeys(arguments.value("--keys").value_or(""));
   HostMachine machine;
-  loadDocumentOperand(path, documentOptions(arguments), machine);
+  DocumentInput input = loadDocumentOperand(path, documentOptions(arguments), machine);
   DiskFileSink files = hostFiles(arguments, filesDirectory(arguments));
   machine.files = &files;
   ScriptedRun run = runScripted(machine, std::move(keys));
   const CellScreen& shown = arguments.has("--waiting") ? run.lastSeen() : run.endScreen;
   if (arguments.has("--png") || arguments.has("--html")) {
-    writePictures(arguments, shown);
+    writePictures(arguments, shown, input);
   } else {
     writeStandardOutput(screenDump(shown, arguments.has("--attrs")));
   }

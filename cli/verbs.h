@@ -1,7 +1,9 @@
 // The verbs of the mervalo command; each returns the process's exit status.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +31,24 @@ struct DocumentOptions;
 struct HostMachine;
 class DiskFileSink;
 
-// Loads the document a verb's FILE operand names: "-" is standard input, read to its end,
-// and named "stdin" in messages and in the default title.
-void loadDocumentOperand(const std::string& operand, const DocumentOptions& options,
-                         HostMachine& machine);
+// A verb's FILE operand, read: a path, or "-" for standard input, named "stdin" in messages
+// and in the default title. Read only as far as a document can reach: a pipe may never end.
+struct FileIdentity {
+  uint64_t device;
+  uint64_t inode;
+};
+struct DocumentInput {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  std::optional<FileIdentity> identity;  // a regular file's, so that no output replaces it
+};
+DocumentInput readDocumentOperand(const std::string& operand);
 inline constexpr const char* kStandardInputName = "stdin";
+
+// Loads the document a verb's FILE operand names into the machine, as DOS loads it, and
+// returns the input as read.
+DocumentInput loadDocumentOperand(const std::string& operand, const DocumentOptions& options,
+                                  HostMachine& machine);
 
 // --title, --cp437 and --transliterate, shared by every verb that converts a text file.
 DocumentOptions documentOptions(const ParsedArguments& arguments);

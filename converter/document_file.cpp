@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "converter/executable.h"
@@ -83,14 +84,37 @@ ConvertedText convertText(std::span<const uint8_t> text, const DocumentOptions& 
   return converted;
 }
 
-BuiltDocument buildDocument(std::span<const uint8_t> text, const std::string& name,
-                            const DocumentOptions& options) {
-  if (!options.text && beginsLikeAnExecutable(text)) {
+// The message for a verb that needs a text and was given an executable.
+void requireText(std::span<const uint8_t> file, const std::string& name,
+                 const DocumentOptions& options) {
+  if (judgeDocument(file, name, options) == DocumentKind::executable) {
     throw BuildError(
-        "begins with \"MZ\", as a DOS executable does, and is not taken for text; --text "
-        "builds from it as text")
+        "is a DOS executable, not a text to build from ('mervalo extract' gives its text back; "
+        "--text takes its bytes as text)")
         .prefixed(name + ": ");
   }
+}
+
+}  // namespace
+
+DocumentKind judgeDocument(std::span<const uint8_t> file, const std::string& name,
+                           const DocumentOptions& options) {
+  if (options.text || !beginsLikeAnExecutable(file)) return DocumentKind::text;
+  if (looksLikeExecutable(file)) return DocumentKind::executable;
+  // Its header does not even match its size: perhaps a text that begins with "MZ". The
+  // loader says what is wrong with it as an executable.
+  auto scratch = std::make_unique<Segment>();
+  try {
+    loadExecutable(file, *scratch);
+  } catch (const LoadError& error) {
+    throw LoadError(prefixLines(name + ": ", error.what()) + " (--text reads it as text)");
+  }
+  return DocumentKind::executable;
+}
+
+BuiltDocument buildDocument(std::span<const uint8_t> text, const std::string& name,
+                            const DocumentOptions& options) {
+  requireText(text, name, options);
   TitleField title = options.title ? explicitTitle(*options.title, options.transliterate)
                                    : defaultTitle(name, options);
   return aboutFile(name, [&] {
@@ -101,7 +125,20 @@ BuiltDocument buildDocument(std::span<const uint8_t> text, const std::string& na
   });
 }
 
-}  // namespace
+ConvertedText convertDocumentText(std::span<const uint8_t> text, const std::string& name,
+                                  const DocumentOptions& options) {
+  requireText(text, name, options);
+  if (options.title) explicitTitle(*options.title, options.transliterate);
+  return aboutFile(name, [&] { return convertText(text, options); });
+}
+
+StoredDocument storedDocument(std::span<const uint8_t> file, const std::string& name,
+                              const DocumentOptions& options) {
+  if (judgeDocument(file, name, options) == DocumentKind::executable) {
+    return readStoredDocument(file, name);
+  }
+  return readStoredDocument(buildDocument(file, name, options).executable, name);
+}
 
 size_t documentInputLimit() {
   size_t largestExecutable = kHeaderSize + (kStackTop - kImageBase);
@@ -151,33 +188,16 @@ std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::str
 }
 
 std::vector<uint8_t> buildFromFile(const std::string& path, const DocumentOptions& options) {
-  return buildDocumentFromFile(path, options).executable;
-}
-
-ConvertedText convertTextFile(const std::string& path, const DocumentOptions& options) {
-  std::vector<uint8_t> text = readWholeFile(path);
-  return aboutFile(path, [&] { return convertText(text, options); });
-}
-
-BuiltDocument buildDocumentFromFile(const std::string& path, const DocumentOptions& options) {
-  return buildDocument(readWholeFile(path), path, options);
+  return buildDocument(readWholeFile(path), path, options).executable;
 }
 
 Pos loadDocument(std::span<const uint8_t> file, const std::string& name,
                  const DocumentOptions& options, Segment& segment) {
-  if (options.text || !beginsLikeAnExecutable(file)) {
+  if (judgeDocument(file, name, options) == DocumentKind::text) {
     std::vector<uint8_t> executable = buildDocument(file, name, options).executable;
     return aboutFile(name, [&] { return loadExecutable(executable, segment); });
   }
-  return aboutFile(name, [&] {
-    try {
-      return loadExecutable(file, segment);
-    } catch (const LoadError& error) {
-      if (looksLikeExecutable(file)) throw;
-      // Its header does not even match its size: perhaps a text that begins with "MZ".
-      throw LoadError(std::string(error.what()) + " (--text reads it as text)");
-    }
-  });
+  return aboutFile(name, [&] { return loadExecutable(file, segment); });
 }
 
 StoredDocument readStoredDocument(std::span<const uint8_t> file, const std::string& name) {

@@ -45,15 +45,36 @@ struct ConvertedText {
   TextConversion conversion;
 };
 
-// Converts the text of the file at `path`. Throws as buildFromFile does.
-ConvertedText convertTextFile(const std::string& path, const DocumentOptions& options);
-
 // The executable made of a converted text, and that text.
 struct BuiltDocument {
   std::vector<uint8_t> executable;
   ConvertedText converted;
 };
-BuiltDocument buildDocumentFromFile(const std::string& path, const DocumentOptions& options);
+
+// What an input is to a verb: a text to convert, or an executable to read.
+enum class DocumentKind { text, executable };
+
+// Judges `file`, the contents of the input named `name`: one that begins with "MZ", as an
+// executable does, is an executable unless options.text says it is text. Throws LoadError,
+// naming the input and what is wrong with it as an executable, for one that begins so but
+// whose header does not fit it: every verb refuses such a file alike.
+DocumentKind judgeDocument(std::span<const uint8_t> file, const std::string& name,
+                           const DocumentOptions& options);
+
+// The executable made of `text`, the contents of the input named `name`, and its converted
+// text. Throws BuildError naming the input for an executable (as judged above) or a text that
+// cannot be built, and for a --title that cannot be the title.
+BuiltDocument buildDocument(std::span<const uint8_t> text, const std::string& name,
+                            const DocumentOptions& options);
+
+// The text of `text` converted as buildDocument converts it, without building: the same
+// inputs and titles are refused, but a document too large to build is converted all the same.
+ConvertedText convertDocumentText(std::span<const uint8_t> text, const std::string& name,
+                                  const DocumentOptions& options);
+
+// The document `file` holds: the one an executable carries, or the one its text builds.
+StoredDocument storedDocument(std::span<const uint8_t> file, const std::string& name,
+                              const DocumentOptions& options);
 
 // The executable the converter makes from `text`, the contents of the input named `name`
 // (whose file name is the default title). Throws BuildError with a message ready for the

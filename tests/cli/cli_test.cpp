@@ -387,12 +387,12 @@ TEST_F(CliTest, ExtractWritesTheTextThatBuildsTheSameExecutable) {
   EXPECT_EQ(raw.out, "~1f\x82 \x01\ttab\r\n~#1 ~~ \xB0\r\n");
 }
 
-TEST_F(CliTest, ExtractRefusesWhatIsNoExecutable) {
-  fs::path text = write("notes.txt", "just text\n");
+TEST_F(CliTest, ExtractOfATextWritesWhatItsExecutableWouldStore) {
+  fs::path text = write("notes.txt", "one\r\ntwo\rthree");
   Outcome outcome = run("extract " + text.string());
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.err.find("notes.txt: not an executable"), std::string::npos) << outcome.err;
-  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "one\ntwo\nthree\n");
+  EXPECT_EQ(run("extract --cp437 " + text.string()).out, "one\r\ntwo\r\nthree\r\n");
 }
 
 TEST_F(CliTest, InfoTellsTheFiguresAsTextAndJson) {

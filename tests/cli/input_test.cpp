@@ -179,7 +179,7 @@ TEST_F(InputTest, ABrokenExecutableIsRefusedWithTheReason) {
   EXPECT_TRUE(contains(asText.out, "MZ is how this note begins.")) << asText.out;
   Outcome built = run("build " + note.string() + " -o " + (dir_ / "N.EXE").string());
   EXPECT_EQ(built.status, 1);
-  EXPECT_TRUE(contains(built.err, "begins with \"MZ\"")) << built.err;
+  EXPECT_TRUE(contains(built.err, "(--text reads it as text)")) << built.err;
   EXPECT_EQ(run("build --text " + note.string() + " -o " + (dir_ / "N.EXE").string()).status, 0);
 }
 
