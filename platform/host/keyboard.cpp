@@ -75,6 +75,16 @@ constexpr NamedKey kNamedKeys[] = {
     {"Num+", keyWord(kNumPlusScan, '+')},
 };
 
+// Other names keys commonly go by, on keyboards, in browsers and in other programs' key
+// notations, and the names above they stand for; they work behind a modifier too.
+constexpr std::pair<std::string_view, std::string_view> kKeyAliases[] = {
+    {"Escape", "Esc"},     {"Return", "Enter"},     {"Insert", "Ins"},
+    {"Delete", "Del"},     {"PageUp", "PgUp"},      {"PageDown", "PgDn"},
+    {"PgDown", "PgDn"},    {"ArrowUp", "Up"},       {"ArrowDown", "Down"},
+    {"ArrowLeft", "Left"}, {"ArrowRight", "Right"}, {"BackSpace", "Backspace"},
+    {"Spacebar", "Space"},
+};
+
 // Scan codes of the US layout for ASCII 0x20-0x7E; a shifted character has its key's code.
 constexpr std::array<uint8_t, 95> kCharacterScans = {
     0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  //   ! " # $ % & '
@@ -144,7 +154,24 @@ std::optional<uint16_t> keyForCharacter(char character) {
   return keyWord(scan, static_cast<uint8_t>(character));
 }
 
-std::optional<uint16_t> keyForName(std::string_view name) {
+namespace {
+
+// `name` with an alias of its key, behind any modifier, written as the key's own name.
+std::string canonicalName(std::string_view name) {
+  size_t plus = name.rfind('+', name.size() > 1 ? name.size() - 2 : 0);
+  size_t keyAt = plus == std::string_view::npos ? 0 : plus + 1;
+  for (auto [alias, own] : kKeyAliases) {
+    if (equalFolded(name.substr(keyAt), alias)) {
+      return std::string(name.substr(0, keyAt)) + std::string(own);
+    }
+  }
+  return std::string(name);
+}
+
+}  // namespace
+
+std::optional<uint16_t> keyForName(std::string_view typed) {
+  std::string name = canonicalName(typed);
   for (const NamedKey& key : kNamedKeys) {
     if (equalFolded(key.name, name)) return key.word;
   }

@@ -15,7 +15,9 @@ std::optional<uint16_t> keyForCharacter(char character);
 // The key word for a key name: Up Down Left Right Home End PgUp PgDn Ins Del Enter Esc
 // Backspace Tab Space F1-F10, the modifiers Shift+, Ctrl+ and Alt+ with F1-F10, Ctrl+ and
 // Alt+ with letters, Ctrl+[, Ctrl+Left and the like, and keypad keys with NumLock on as
-// Num0-Num9 and Num. . Letter case in names does not matter.
+// Num0-Num9 and Num. ; and the names these keys commonly go by besides: Escape, Return,
+// Insert, Delete, PageUp, PageDown, ArrowUp and the like. Letter case in names does not
+// matter.
 std::optional<uint16_t> keyForName(std::string_view name);
 
 // Every name keyForName knows, for help texts.

@@ -37,7 +37,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"\"ab\"*2", {0x1E61, 0x3062, 0x1E61, 0x3062}},
         ScriptCase{"Up # a comment Down\nEsc", {0x4800, 0x011B}},
         ScriptCase{"\"#\" \"\\\"\"", {0x0423, 0x2822}}, ScriptCase{"* Num*", {0x092A, 0x372A}},
-        ScriptCase{"Ctrl+[ Ctrl+H Ctrl+M", {0x1A1B, 0x2308, 0x320D}}));
+        ScriptCase{"Ctrl+[ Ctrl+H Ctrl+M", {0x1A1B, 0x2308, 0x320D}},
+        ScriptCase{"PageDown pageup PgDown Escape Return Insert Delete",
+                   {0x5100, 0x4900, 0x5100, 0x011B, 0x1C0D, 0x5200, 0x5300}},
+        ScriptCase{"ArrowUp ArrowDown ArrowLeft ArrowRight", {0x4800, 0x5000, 0x4B00, 0x4D00}},
+        ScriptCase{"Ctrl+PageDown Ctrl+ArrowLeft Ctrl+Return", {0x7600, 0x7300, 0x1C0A}},
+        ScriptCase{"Num+ Spacebar BackSpace", {0x4E2B, 0x3920, 0x0E08}}));
 
 struct BadScript {
   std::string script;
