@@ -2,8 +2,10 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command_line.h"
+#include "cli/option_table.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
+#include "converter/diagnostic.h"
 #include "converter/document_file.h"
 #include "converter/document_info.h"
 #include "converter/loader.h"
@@ -42,6 +44,7 @@ std::string infoText(const std::string& path, const DocumentInfo& info) {
   row("text", withCommas(info.textBytes) + " bytes");
   row("line table", withCommas(info.lineTableBytes) + " bytes");
   row("viewer", withCommas(info.viewerBytes) + " bytes");
+  row("executable", withCommas(info.executableBytes) + " bytes");
   size_t used = info.documentRoom - static_cast<size_t>(std::max(0L, info.roomLeft));
   row("room left", signedWithCommas(info.roomLeft) + " bytes of " + withCommas(info.documentRoom) +
                        " (" + std::to_string(used * 100 / std::max<size_t>(1, info.documentRoom)) +
@@ -70,11 +73,13 @@ std::string infoText(const std::string& path, const DocumentInfo& info) {
 
 nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& info) {
   nlohmann::ordered_json json = {{"file", path},
+                                 {"version", toolVersion()},
                                  {"title", info.title},
                                  {"lines", info.lines},
                                  {"textBytes", info.textBytes},
                                  {"lineTableBytes", info.lineTableBytes},
                                  {"viewerBytes", info.viewerBytes},
+                                 {"executableBytes", info.executableBytes},
                                  {"documentRoom", info.documentRoom},
                                  {"roomLeft", info.roomLeft}};
   json["bookmarks"] = nlohmann::ordered_json::array();
@@ -89,7 +94,8 @@ nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& inf
   for (const ColourUse& colour : info.colours) {
     json["colours"].push_back({{"attribute", hex2(colour.attribute)},
                                {"foreground", colour.attribute & 0x0F},
-                               {"background", colour.attribute >> 4},
+                               {"background", (colour.attribute >> 4) & 0x07},
+                               {"blink", (colour.attribute & 0x80) != 0},
                                {"description", attributeDescription(colour.attribute)},
                                {"escapes", colour.escapes}});
   }
@@ -102,16 +108,46 @@ nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& inf
   return json;
 }
 
-int info(const ParsedArguments& arguments) {
-  DocumentInput input = readDocumentOperand(arguments.operands().front());
-  const std::string& path = input.name;
-  DocumentInfo described =
-      describeDocument(storedDocument(input.bytes, path, documentOptions(arguments)));
-  if (arguments.has("--json")) {
-    writeStandardOutput(infoJson(path, described).dump(2, ' ', false) + "\n");
-  } else {
-    writeStandardOutput(infoText(path, described));
+// What a script reads when there is no document to describe: the message, and each
+// problem as a record where the converter gave them.
+nlohmann::ordered_json errorJson(const std::string& path, const std::exception& error) {
+  nlohmann::ordered_json json = {
+      {"file", path}, {"version", toolVersion()}, {"error", error.what()}};
+  json["problems"] = nlohmann::ordered_json::array();
+  if (const auto* build = dynamic_cast<const BuildError*>(&error)) {
+    for (const Diagnostic& problem : build->problems()) {
+      json["problems"].push_back({{"line", problem.line},
+                                  {"column", problem.column},
+                                  {"severity", severityName(problem.severity)},
+                                  {"message", problem.message}});
+    }
   }
+  return json;
+}
+
+std::string described(const DocumentInput& input, const ParsedArguments& arguments) {
+  DocumentInfo info =
+      describeDocument(storedDocument(input.bytes, input.name, documentOptions(arguments)));
+  if (arguments.has("--json")) return infoJson(input.name, info).dump(2, ' ', false) + "\n";
+  return infoText(input.name, info);
+}
+
+int info(const ParsedArguments& arguments) {
+  const std::string& operand = arguments.operands().front();
+  if (!arguments.has("--json")) {
+    writeStandardOutput(described(readDocumentOperand(operand), arguments));
+    return kExitOk;
+  }
+  std::string out;
+  try {
+    out = described(readDocumentOperand(operand), arguments);
+  } catch (const std::exception& error) {
+    std::string name = operand == "-" ? kStandardInputName : operand;
+    writeStandardOutput(errorJson(name, error).dump(2, ' ', false) + "\n");
+    reportError(error.what());
+    return kExitFailure;
+  }
+  writeStandardOutput(out);
   return kExitOk;
 }
 

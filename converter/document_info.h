@@ -37,9 +37,10 @@ struct DocumentInfo {
   size_t lines = 0;
   size_t textBytes = 0;
   size_t lineTableBytes = 0;
-  size_t viewerBytes = 0;   // the image in front of the text
-  size_t documentRoom = 0;  // what text, line table and padding may take beside this viewer
-  long roomLeft = 0;        // of that room, what is still free
+  size_t executableBytes = 0;  // the whole file: header, image and any zero padding
+  size_t viewerBytes = 0;      // the image in front of the text
+  size_t documentRoom = 0;     // what text, line table and padding may take beside this viewer
+  long roomLeft = 0;           // of that room, what is still free
   std::vector<BookmarkKey> bookmarks;  // only keys with a bookmark, F1 first
   std::vector<ColourUse> colours;      // in the order of their first escape
   LongestLine longest;

@@ -396,7 +396,7 @@ TEST_F(CliTest, ExtractOfATextWritesWhatItsExecutableWouldStore) {
 }
 
 TEST_F(CliTest, InfoTellsTheFiguresAsTextAndJson) {
-  fs::path input = write("doc.txt", "~1fone~#1\ntwo ~#1\n~4ethree\n");
+  fs::path input = write("doc.txt", "~1fone~#1\ntwo ~#1\n~4ethree ~9Cblinks\n");
   Outcome text = run("info " + input.string());
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_NE(text.out.find("title         doc.txt\n"), std::string::npos) << text.out;
@@ -412,13 +412,39 @@ TEST_F(CliTest, InfoTellsTheFiguresAsTextAndJson) {
   auto parsed = nlohmann::json::parse(json.out);
   EXPECT_EQ(parsed["title"], "doc.txt");
   EXPECT_EQ(parsed["lines"], 3);
-  EXPECT_EQ(parsed["textBytes"], 30);
+  EXPECT_EQ(parsed["textBytes"], 40);
   EXPECT_EQ(parsed["lineTableBytes"], 8);
-  EXPECT_EQ(parsed["roomLeft"], parsed["documentRoom"].get<long>() - 38);
+  EXPECT_EQ(parsed["roomLeft"], parsed["documentRoom"].get<long>() - 48);
+  EXPECT_EQ(parsed["executableBytes"], fs::file_size(exe));
+  EXPECT_EQ(parsed["version"], "2.3");
   EXPECT_EQ(parsed["bookmarks"][0]["key"], "F1");
   EXPECT_EQ(parsed["bookmarks"][0]["places"][1]["line"], 2);
   EXPECT_EQ(parsed["colours"][1]["attribute"], "4E");
+  EXPECT_EQ(parsed["colours"][1]["blink"], false);
+  EXPECT_EQ(parsed["colours"][2]["background"], 1);
+  EXPECT_EQ(parsed["colours"][2]["foreground"], 12);
+  EXPECT_EQ(parsed["colours"][2]["blink"], true);
   EXPECT_EQ(parsed["longestLine"]["line"], 3);
+}
+
+TEST_F(CliTest, InfoJsonSaysWhyThereIsNoDocument) {
+  fs::path input = write("doc.txt", "fine\nnot \xE2\x82\xAC fine\n");
+  Outcome outcome = run("info --json " + input.string());
+  EXPECT_EQ(outcome.status, 1);
+  auto parsed = nlohmann::json::parse(outcome.out);
+  EXPECT_EQ(parsed["file"], input.string());
+  EXPECT_EQ(parsed["version"], "2.3");
+  EXPECT_NE(parsed["error"].get<std::string>().find("line 2, column 5"), std::string::npos);
+  ASSERT_EQ(parsed["problems"].size(), 1u) << outcome.out;
+  EXPECT_EQ(parsed["problems"][0]["line"], 2);
+  EXPECT_EQ(parsed["problems"][0]["column"], 5);
+  EXPECT_EQ(parsed["problems"][0]["severity"], "error");
+  EXPECT_NE(outcome.err.find("line 2, column 5"), std::string::npos) << outcome.err;
+
+  Outcome missing = run("info --json " + (dir_ / "none.txt").string());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(nlohmann::json::parse(missing.out)["error"].get<std::string>().find("No such file"),
+            std::string::npos);
 }
 
 TEST_F(CliTest, CheckExitsOneWithWarningsAndZeroWhenClean) {
