@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -112,6 +113,32 @@ std::string firstLine(int fd) {
   return text;
 }
 
+// A byte of a name as a message shows it: '*', or 0x09 for a control byte.
+std::string shownByte(uint8_t byte) {
+  if (byte < 0x20 || byte == 0x7F) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", byte);
+    return hex;
+  }
+  return std::string("'") + static_cast<char>(byte) + "'";
+}
+
+// "cannot write NAME: why", the name's control bytes shown as \xNN.
+std::string cannotWrite(const std::string& name, const std::string& why) {
+  std::string shown;
+  for (char c : name) {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    } else {
+      shown += c;
+    }
+  }
+  return "cannot write " + (shown.empty() ? std::string("''") : shown) + ": " + why;
+}
+
 std::string commandText(const PrintCommand& command) {
   std::string text;
   for (const std::string& word : command) text += (text.empty() ? "" : " ") + word;
@@ -187,10 +214,39 @@ int16_t DiskFileSink::refuse(const std::string& name, const std::string& why) {
   return -1;
 }
 
-int16_t DiskFileSink::create(const std::string& name) {
-  if (int port = printerPort(name))
-    return add({.target = Target::printer, .name = name, .port = port});
-  if (name.empty()) return refuse(name, reason(ENOENT));
+// Why DOS takes no file by the name, or nothing when it is a file's name.
+std::optional<std::string> DiskFileSink::notAFile(const DosName& taken) {
+  switch (taken.kind) {
+    case DosNameKind::file:
+    case DosNameKind::printer:
+    case DosNameKind::discard:
+      return std::nullopt;
+    case DosNameKind::device:
+      return "a DOS device that is neither a printer port nor NUL";
+    case DosNameKind::blank:
+      return "the name is blank";
+    case DosNameKind::badByte:
+      return "DOS takes no " + shownByte(taken.bad) + " in a name";
+    case DosNameKind::directory:
+      return reason(EISDIR);
+  }
+  return std::nullopt;
+}
+
+// The handle of the device a name stands for: 0 for a file's name, -1 when it is none.
+int16_t DiskFileSink::deviceHandle(const std::string& name, const DosName& taken) {
+  if (taken.kind == DosNameKind::printer) {
+    return add({.target = Target::printer, .name = name, .port = taken.port});
+  }
+  if (taken.kind == DosNameKind::discard) return add({.target = Target::discard, .name = name});
+  return taken.kind == DosNameKind::file ? 0 : -1;
+}
+
+int16_t DiskFileSink::create(const std::string& given) {
+  DosName taken = takeDosName(given);
+  std::string name = given.substr(0, taken.length);
+  if (std::optional<std::string> why = notAFile(taken)) return refuse(name, *why);
+  if (int16_t device = deviceHandle(name, taken); device != 0) return device;
   std::string path = pathOf(name);
   struct stat status;
   if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
@@ -217,16 +273,18 @@ int16_t DiskFileSink::create(const std::string& name) {
   return add({.target = Target::replace, .name = name, .path = path, .replaced = status});
 }
 
-int16_t DiskFileSink::open(const std::string& name) {
+int16_t DiskFileSink::open(const std::string& given) {
+  DosName taken = takeDosName(given);
+  std::string name = given.substr(0, taken.length);
   std::string why = refusedName_ == name ? refusedWhy_ : "";
   refusedName_.clear();
-  if (int port = printerPort(name))
-    return add({.target = Target::printer, .name = name, .port = port});
+  refusedWhy_.clear();
   auto fail = [&](const std::string& own) {
-    failures_.push_back("cannot write " + name + ": " + (why.empty() ? own : why));
+    failures_.push_back(cannotWrite(name, why.empty() ? own : why));
     return int16_t{-1};
   };
-  if (name.empty()) return fail(reason(ENOENT));
+  if (std::optional<std::string> own = notAFile(taken)) return fail(*own);
+  if (int16_t device = deviceHandle(name, taken); device != 0) return device;
   std::string path = pathOf(name);
   int fd = openStream(path);
   if (fd < 0) return fail(reason(errno));
@@ -260,7 +318,7 @@ void DiskFileSink::close(int16_t number) {
   if (handle.target == Target::printer) {
     failures_.push_back("cannot print to LPT" + std::to_string(handle.port) + ": " + *failure);
   } else {
-    failures_.push_back("cannot write " + handle.name + ": " + *failure);
+    failures_.push_back(cannotWrite(handle.name, *failure));
   }
 }
 
@@ -270,6 +328,8 @@ std::optional<std::string> DiskFileSink::commit(Handle& handle) {
       return replace(handle);
     case Target::printer:
       return print(handle);
+    case Target::discard:
+      return std::nullopt;
     case Target::inPlace:
     case Target::stream:
       break;

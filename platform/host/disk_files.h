@@ -18,9 +18,11 @@
 // A program and its arguments, run without a shell.
 using PrintCommand = std::vector<std::string>;
 
-// A name is a Linux path; a relative one is taken from the sink's directory. The names DOS
-// gives its printer ports (see printerPort) print instead: the text goes to the port's print
-// command on its standard input.
+// A name is taken as DOS takes it (platform/dos_names.h): trailing blanks dropped, a blank
+// name and the bytes DOS refuses in names refused. The names DOS gives its printer ports
+// print: the text goes to the port's print command on its standard input; NUL takes the
+// text and keeps nothing; the other DOS devices are a failed write. Any other name is a
+// Linux path; a relative one is taken from the sink's directory.
 //
 // Create and open keep their DOS meaning, in the safe form: create replaces a regular file
 // whole (the text goes to a temporary file beside it, which is then renamed over it, keeping
@@ -54,6 +56,7 @@ class DiskFileSink : public FileSink {
     inPlace,  // an existing regular file, opened: written over from its start
     stream,   // a FIFO or a device: written into
     printer,  // a printer port: the bytes go to its print command
+    discard,  // NUL: the bytes go nowhere
   };
   struct Handle {
     Target target = Target::replace;
@@ -67,6 +70,8 @@ class DiskFileSink : public FileSink {
   };
 
   std::string pathOf(const std::string& name) const;
+  static std::optional<std::string> notAFile(const DosName& taken);
+  int16_t deviceHandle(const std::string& name, const DosName& taken);
   int16_t add(Handle handle);
   int16_t refuse(const std::string& name, const std::string& why);
   std::optional<std::string> commit(Handle& handle);

@@ -50,13 +50,8 @@ uint16_t ScriptedKeys::readKey() {
   return kEscKey;
 }
 
-int printerPort(std::string_view name) {
-  std::string_view base = name.substr(0, name.find('.'));
-  if (base.ends_with(':')) base.remove_suffix(1);
-  std::string upper = dosName(base);
-  if (upper == "LPT1" || upper == "PRN") return 1;
-  if (upper == "LPT2") return 2;
-  return 0;
+DosName takeDosName(std::string_view name) {
+  return takeDosName(reinterpret_cast<const uint8_t*>(name.data()), name.size());
 }
 
 void MemoryFileSink::putFile(const std::string& name, std::vector<uint8_t> bytes) {
@@ -72,17 +67,32 @@ int16_t MemoryFileSink::handleFor(Handle handle) {
   return nextHandle_++;
 }
 
+int16_t MemoryFileSink::deviceHandle(const std::string& name, std::string& file) {
+  DosName taken = takeDosName(name);
+  switch (taken.kind) {
+    case DosNameKind::file:
+      file = dosName(name.substr(0, taken.length));
+      return 0;
+    case DosNameKind::printer:
+      return handleFor({"", taken.port});
+    case DosNameKind::discard:
+      return handleFor({""});
+    default:
+      return -1;
+  }
+}
+
 int16_t MemoryFileSink::create(const std::string& name) {
-  if (int port = printerPort(name)) return handleFor({"", port});
-  std::string file = dosName(name);
+  std::string file;
+  if (int16_t device = deviceHandle(name, file); device != 0) return device;
   if (!isPlainFileName(file) || createRefused_.count(file) != 0) return -1;
   files_[file].clear();
   return handleFor({file});
 }
 
 int16_t MemoryFileSink::open(const std::string& name) {
-  if (int port = printerPort(name)) return handleFor({"", port});
-  std::string file = dosName(name);
+  std::string file;
+  if (int16_t device = deviceHandle(name, file); device != 0) return device;
   if (files_.count(file) == 0) return -1;
   return handleFor({file});
 }
@@ -91,6 +101,7 @@ void MemoryFileSink::write(int16_t handle, std::span<const uint8_t> bytes) {
   auto found = handles_.find(handle);
   if (found == handles_.end()) return;
   Handle& open = found->second;
+  if (open.file.empty() && open.port == 0) return;  // NUL
   if (open.port != 0) {
     auto& printer = printed_["LPT" + std::to_string(open.port)];
     printer.insert(printer.end(), bytes.begin(), bytes.end());

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/host/cell_screen.h"
 #include "platform/host/host_segment.h"
 
@@ -55,14 +56,12 @@ class FileSink {
   virtual void close(int16_t handle) = 0;
 };
 
-// The printer port a DOS name stands for: 1 for LPT1 and PRN, 2 for LPT2, 0 for any other
-// name. DOS takes a device's name in any letter case, with a colon behind it, or with any
-// extension: "lpt1", "LPT1:" and "LPT1.TXT" all print.
-int printerPort(std::string_view name);
+// How DOS takes `name` (see platform/dos_names.h).
+DosName takeDosName(std::string_view name);
 
 // One DOS drive in memory: files in its current directory by upper-case name, and what
-// went to the printer ports. Subdirectories do not exist, so a name with a directory part
-// fails as a missing directory does.
+// went to the printer ports. Names are taken as DOS takes them; subdirectories do not
+// exist, so a name with a directory part fails as a missing directory does.
 class MemoryFileSink : public FileSink {
  public:
   // A file that is there before the viewer runs.
@@ -83,11 +82,13 @@ class MemoryFileSink : public FileSink {
 
  private:
   struct Handle {
-    std::string file;  // empty for a printer port
-    int port = 0;
+    std::string file;  // empty for a device
+    int port = 0;      // the printer port; 0 for a file, or for NUL, which keeps nothing
     size_t position = 0;
   };
   int16_t handleFor(Handle handle);
+  // A handle for the device `name` stands for, 0 when it is a file, -1 when DOS refuses it.
+  int16_t deviceHandle(const std::string& name, std::string& file);
 
   std::map<std::string, std::vector<uint8_t>> files_;
   std::map<std::string, std::vector<uint8_t>> printed_;

@@ -20,38 +20,25 @@
 
   // --- The files: a name becomes a download, a printer port the print dialog. ---
 
-  const files = new Map();  // handle -> { name, printer, bytes }
+  const files = new Map();  // handle -> { name, what, bytes }
   let nextHandle = 5;       // DOS hands out 5 first: 0-4 are the standard devices
+  const [aFile, aPrinter] = [0, 1];  // else NUL, which keeps nothing
 
-  // LPT1 and LPT2 in any letter case, with a colon or an extension behind, and PRN for
-  // LPT1, as DOS takes them and as the host reads them.
-  function isPrinterPort(name) {
-    const base = name.split('.')[0].replace(/:$/, '').toUpperCase();
-    return base === 'LPT1' || base === 'LPT2' || base === 'PRN';
-  }
-
-  // What the browser can save: the name behind any drive and directories, which a page
-  // cannot choose; nothing when that is empty or holds a character DOS refuses in names.
-  function downloadName(name) {
-    const base = name.split(/[\\/:]/).pop();
-    if (base === '' || /[\u0000-\u001f<>"|?*]/.test(base)) return null;
-    return base;
-  }
-
-  function stringAt(memory, address) {
+  function stringAt(memory, address, length) {
     let text = '';
-    for (let at = address; memory[at] !== 0; ++at) {
+    for (let at = address; at < address + length; ++at) {
       text += memory[at] < 0x20 ? String.fromCharCode(memory[at]) : glyphs[memory[at]];
     }
     return text;
   }
 
-  function createFile(address) {
-    const name = stringAt(memory(), address);
-    const printer = isPrinterPort(name);
-    const saved = printer ? name : downloadName(name);
-    if (saved === null) return -1;
-    files.set(nextHandle, { name: saved, printer, bytes: [] });
+  // The viewer has taken the name as DOS takes it and refused what DOS refuses: `what`
+  // says whether it is a file, a printer port or NUL, and `length` leaves out its trailing
+  // blanks. A download takes the name behind any drive and directories, which a page
+  // cannot choose.
+  function createFile(address, length, what) {
+    const name = stringAt(memory(), address, length).split(/[\\/:]/).pop();
+    files.set(nextHandle, { name, what, bytes: [] });
     return nextHandle++;
   }
 
@@ -73,9 +60,9 @@
     if (file === undefined) return;
     files.delete(handle);
     const bytes = Uint8Array.from(file.bytes);
-    if (file.printer) {
+    if (file.what === aPrinter) {
       printText(bytes);
-    } else {
+    } else if (file.what === aFile) {
       download(file.name, bytes);
     }
   }

@@ -3,8 +3,10 @@
 //
 // Imports take plain 32-bit numbers, so a window goes as its four corners and a read cursor
 // comes back as row << 8 | column. The page reads names straight out of linear memory and
-// the text to write out of the segment, so no bytes are copied here.
+// the text to write out of the segment, so no bytes are copied here; a name is taken as DOS
+// takes it before the page sees it.
 #include "platform/services.h"
+#include "platform/dos_names.h"
 
 #define MERVALO_IMPORT(name) __attribute__((import_module("services"), import_name(name)))
 
@@ -22,7 +24,9 @@ void pageWriteCharAttr(uint32_t character, uint32_t attribute, uint32_t count);
 MERVALO_IMPORT("teletype") void pageTeletype(uint32_t character);
 // The one import that may wait: the page suspends the viewer here until a key comes.
 MERVALO_IMPORT("readKey") uint32_t pageReadKey();
-MERVALO_IMPORT("createFile") int32_t pageCreateFile(const uint8_t* name);
+// `what` is 0 for a file, 1 for a printer port, 2 for NUL.
+MERVALO_IMPORT("createFile")
+int32_t pageCreateFile(const uint8_t* name, uint32_t length, uint32_t what);
 MERVALO_IMPORT("openFile") int32_t pageOpenFile(const uint8_t* name);
 MERVALO_IMPORT("writeFile") void pageWriteFile(int32_t handle, uint32_t from, uint32_t count);
 MERVALO_IMPORT("closeFile") void pageCloseFile(int32_t handle);
@@ -62,8 +66,25 @@ void displayString(const uint8_t* text) {
   for (; *text != '$'; ++text) pageTeletype(*text);
 }
 
+// The name as DOS takes it: what DOS refuses fails here, and the page is told what is left.
 int16_t createFile(const uint8_t* name) {
-  return static_cast<int16_t>(pageCreateFile(name));
+  size_t length = 0;
+  while (name[length] != 0) ++length;
+  DosName taken = takeDosName(name, length);
+  uint32_t what = 0;
+  switch (taken.kind) {
+    case DosNameKind::file:
+      break;
+    case DosNameKind::printer:
+      what = 1;
+      break;
+    case DosNameKind::discard:
+      what = 2;
+      break;
+    default:
+      return -1;
+  }
+  return static_cast<int16_t>(pageCreateFile(name, static_cast<uint32_t>(taken.length), what));
 }
 
 int16_t openFile(const uint8_t* name) {

@@ -158,9 +158,13 @@ std::string searchText(Choices& c, const std::vector<std::string>& lines) {
   return c.percent(10) ? "" : c.pick(kWords);
 }
 
+// Names of files and printers, and names as DOS takes them: trailing blanks, wildcards and
+// other bytes DOS refuses, devices, directories.
 std::string fileName(Choices& c) {
-  static const std::vector<std::string> kNames = {"OUT.TXT", "out.txt", "A",     "DOC.TXT",
-                                                  "LPT1",    "LPT2",    "x.y.z", "NUL"};
+  static const std::vector<std::string> kNames = {
+      "OUT.TXT",  "out.txt", "A",    "DOC.TXT", "LPT1", "LPT2",     "x.y.z",   "NUL",
+      "OUT.TXT ", "lpt1  ",  " ",    "*.TXT",   "A?B",  "a|b",      "nul.txt", "CON",
+      "COM1:",    "..",      "LPT3", "prn.txt", "A B",  "DOC.TXT  "};
   return c.pick(kNames);
 }
 

@@ -337,7 +337,8 @@ TEST_P(CliPrintTest, SendsTheTextToThePortsCommand) {
 INSTANTIATE_TEST_SUITE_P(Names, CliPrintTest,
                          ::testing::Values(PrintCase{"LPT1", "LPT1"}, PrintCase{"lpt1:", "LPT1"},
                                            PrintCase{"Lpt1.txt", "LPT1"}, PrintCase{"PRN", "LPT1"},
-                                           PrintCase{"LPT2", "LPT2"}, PrintCase{"lpt2.", "LPT2"}),
+                                           PrintCase{"LPT2", "LPT2"}, PrintCase{"lpt2.", "LPT2"},
+                                           PrintCase{"LPT1  ", "LPT1"}),
                          [](const auto& param) {
                            std::string name = param.param.name;
                            for (char& c : name) {
@@ -361,6 +362,49 @@ TEST_F(CliWriteTest, AMissingOrFailingPrintCommandIsAFailedWrite) {
   EXPECT_EQ(failing.err, "mervalo: screen: T cannot print to LPT2: '" + script.string() +
                              " -d office' failed with exit status 3: no printer here\n");
 }
+
+struct DosNameCase {
+  std::string name;     // as typed into the field
+  std::string written;  // the file that holds the text, if any
+  std::string said;     // what stderr says of it
+};
+
+class CliDosNameTest : public CliWriteTest, public ::testing::WithParamInterface<DosNameCase> {};
+
+// On the host too a name is taken as DOS takes it, whatever Linux would allow.
+TEST_P(CliDosNameTest, TakesTheNameAsDosDoes) {
+  Outcome outcome = writeAs(GetParam().name);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, pageBack());
+  EXPECT_EQ(outcome.err,
+            GetParam().said.empty() ? "" : "mervalo: screen: T " + GetParam().said + "\n");
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(files())) {
+    made.push_back(entry.path().filename().string());
+  }
+  if (GetParam().written.empty()) {
+    EXPECT_TRUE(made.empty()) << made.front();
+  } else {
+    EXPECT_EQ(made, std::vector<std::string>{GetParam().written});
+    EXPECT_EQ(slurp(files() / GetParam().written), kStoredText);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CliDosNameTest,
+    ::testing::Values(
+        DosNameCase{"OUT.TXT   ", "OUT.TXT", ""},
+        DosNameCase{"a long Linux name with blanks.text", "a long Linux name with blanks.text", ""},
+        DosNameCase{"NUL", "", ""}, DosNameCase{"nul.txt", "", ""},
+        DosNameCase{"   ", "", "cannot write '': the name is blank"},
+        DosNameCase{"*.TXT", "", "cannot write *.TXT: DOS takes no '*' in a name"},
+        DosNameCase{"a<b", "", "cannot write a<b: DOS takes no '<' in a name"},
+        DosNameCase{"CON", "",
+                    "cannot write CON: a DOS device that is neither a printer port nor NUL"},
+        DosNameCase{"com1:", "",
+                    "cannot write com1:: a DOS device that is neither a printer port nor NUL"},
+        DosNameCase{"..", "", "cannot write ..: Is a directory"}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 }  // namespace
 

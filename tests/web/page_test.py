@@ -333,8 +333,11 @@ class Writing(unittest.TestCase):
     def test_a_name_no_file_can_have_comes_back_to_the_page(self):
         press("t", "a?b", Keys.ENTER)
         self.assertEqual(page_as_host_prints(GLYPHS), host_screen(self.DOCUMENT, 'T "a?b" Enter'))
-        # Downloads come in order: had the first name made one, it would be there too.
-        press("t", Keys.HOME, "dir\\kept.txt", Keys.ENTER)
+        # Directories, NUL and the devices without a stand-in download nothing either.
+        for name in ("..", "dir\\.", "NUL", "nul.txt", "CON", "com2:", "   "):
+            press("t", Keys.HOME, name, Keys.ENTER)
+        # Downloads come in order: had an earlier name made one, it would be there too.
+        press("t", Keys.HOME, "dir\\kept.txt  ", Keys.ENTER)
         wait_for_file(self.folder / "kept.txt")
         self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["kept.txt"])
 
