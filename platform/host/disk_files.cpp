@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -186,10 +187,42 @@ std::optional<int> run(const PrintCommand& command, int input, int errors) {
   return status;
 }
 
+// The directory that stands for the drive's root, with its symbolic links resolved, so
+// that where a name leads can be compared with it; as given when it cannot be resolved.
+std::string driveRoot(const std::string& directory) {
+  if (directory.empty()) return directory;
+  char resolved[PATH_MAX];
+  return ::realpath(directory.c_str(), resolved) != nullptr ? resolved : directory;
+}
+
+// The parts of a DOS path below the drive's root: a drive letter names this drive, `\` and
+// `/` separate, "." stays and ".." goes up, but never above the root.
+std::vector<std::string> driveParts(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+    name.remove_prefix(2);
+  }
+  std::vector<std::string> parts;
+  while (!name.empty()) {
+    size_t end = name.find_first_of("/\\");
+    std::string_view part = name.substr(0, end);
+    name = end == std::string_view::npos ? std::string_view() : name.substr(end + 1);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.emplace_back(part);
+    }
+  }
+  return parts;
+}
+
+bool isWithin(const std::string& path, const std::string& root) {
+  return path == root || (path.starts_with(root) && (root == "/" || path[root.size()] == '/'));
+}
+
 }  // namespace
 
 DiskFileSink::DiskFileSink(std::string directory, std::array<PrintCommand, 2> printers)
-    : directory_(std::move(directory)), printers_(std::move(printers)) {}
+    : root_(driveRoot(directory)), printers_(std::move(printers)) {}
 
 // Whatever is still open was never finished: it is dropped, and no file is touched.
 DiskFileSink::~DiskFileSink() {
@@ -198,9 +231,29 @@ DiskFileSink::~DiskFileSink() {
   }
 }
 
-std::string DiskFileSink::pathOf(const std::string& name) const {
-  if (directory_.empty() || name.starts_with('/')) return name;
-  return directory_ + "/" + name;
+DiskFileSink::Located DiskFileSink::locate(const std::string& name) const {
+  if (root_.empty()) return {name};
+  std::vector<std::string> parts = driveParts(name);
+  if (parts.empty()) return {"", reason(EISDIR)};
+  std::string path = root_ == "/" ? "" : root_;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    path += "/" + parts[k];
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) {
+      if (errno == ENOENT && k + 1 == parts.size()) return {path};  // a new file
+      return {"", reason(errno)};
+    }
+    if (!S_ISLNK(status.st_mode)) continue;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+      return {"", errno == ENOENT ? "a symbolic link to nothing" : reason(errno)};
+    }
+    if (!isWithin(resolved, root_)) {
+      return {"", "a symbolic link that leads out of the files directory"};
+    }
+    path = resolved;
+  }
+  return {path};
 }
 
 int16_t DiskFileSink::add(Handle handle) {
@@ -247,7 +300,9 @@ int16_t DiskFileSink::create(const std::string& given) {
   std::string name = given.substr(0, taken.length);
   if (std::optional<std::string> why = notAFile(taken)) return refuse(name, *why);
   if (int16_t device = deviceHandle(name, taken); device != 0) return device;
-  std::string path = pathOf(name);
+  Located located = locate(name);
+  if (!located.why.empty()) return refuse(name, located.why);
+  std::string path = located.path;
   struct stat status;
   if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
     char resolved[PATH_MAX];
@@ -285,7 +340,9 @@ int16_t DiskFileSink::open(const std::string& given) {
   };
   if (std::optional<std::string> own = notAFile(taken)) return fail(*own);
   if (int16_t device = deviceHandle(name, taken); device != 0) return device;
-  std::string path = pathOf(name);
+  Located located = locate(name);
+  if (!located.why.empty()) return fail(located.why);
+  const std::string& path = located.path;
   int fd = openStream(path);
   if (fd < 0) return fail(reason(errno));
   struct stat status;

@@ -22,7 +22,11 @@ using PrintCommand = std::vector<std::string>;
 // name and the bytes DOS refuses in names refused. The names DOS gives its printer ports
 // print: the text goes to the port's print command on its standard input; NUL takes the
 // text and keeps nothing; the other DOS devices are a failed write. Any other name is a
-// Linux path; a relative one is taken from the sink's directory.
+// Linux path, relative to the current directory, `\` an ordinary character in it; or, for a
+// sink given a directory, a DOS path on a drive whose root is that directory: `\` and `/`
+// separate, a drive letter and a leading separator are the root, ".." at the root stays
+// there, and a name that a symbolic link takes out of the directory is refused, as DOS
+// refuses a path that does not exist. Nothing outside the directory is ever written.
 //
 // Create and open keep their DOS meaning, in the safe form: create replaces a regular file
 // whole (the text goes to a temporary file beside it, which is then renamed over it, keeping
@@ -35,7 +39,8 @@ using PrintCommand = std::vector<std::string>;
 // either as it was or holds everything written to it.
 class DiskFileSink : public FileSink {
  public:
-  // `printers` holds the commands of LPT1 and LPT2.
+  // `printers` holds the commands of LPT1 and LPT2; an empty `directory` is the current
+  // directory, with Linux paths.
   DiskFileSink(std::string directory, std::array<PrintCommand, 2> printers);
   ~DiskFileSink() override;
   DiskFileSink(const DiskFileSink&) = delete;
@@ -69,7 +74,12 @@ class DiskFileSink : public FileSink {
     bool ended = false;            // a write of no bytes ended the file behind `bytes`
   };
 
-  std::string pathOf(const std::string& name) const;
+  // Where a name leads: the path to write, or why it leads nowhere.
+  struct Located {
+    std::string path;
+    std::string why{};
+  };
+  Located locate(const std::string& name) const;
   static std::optional<std::string> notAFile(const DosName& taken);
   int16_t deviceHandle(const std::string& name, const DosName& taken);
   int16_t add(Handle handle);
@@ -78,7 +88,7 @@ class DiskFileSink : public FileSink {
   std::optional<std::string> replace(const Handle& handle);
   std::optional<std::string> print(const Handle& handle);
 
-  std::string directory_;
+  std::string root_;  // the drive's root, or empty for Linux paths
   std::array<PrintCommand, 2> printers_;
   std::map<int16_t, Handle> handles_;
   int16_t nextHandle_ = 5;

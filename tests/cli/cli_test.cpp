@@ -236,8 +236,10 @@ class CliWriteTest : public CliTest {
   Outcome writeAs(const std::string& name, const std::string& options = "") {
     std::string printers =
         " --lpt1 " + (dir_ / "no-printer").string() + " --lpt2 " + (dir_ / "no-printer").string();
+    std::string typed;
+    for (char c : name) typed += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
     return run("screen " + input_.string() + " --files " + files().string() + " --keys 'T \"" +
-               name + "\" Enter'" + (options.empty() ? printers : options));
+               typed + "\" Enter'" + (options.empty() ? printers : options));
   }
 
   fs::path files() const { return dir_ / "files"; }
@@ -363,10 +365,65 @@ TEST_F(CliWriteTest, AMissingOrFailingPrintCommandIsAFailedWrite) {
                              " -d office' failed with exit status 3: no printer here\n");
 }
 
+struct DriveCase {
+  std::string name;     // as typed into the field
+  std::string written;  // the file below --files that holds the text, if any
+  std::string said;     // what stderr says of it
+  friend std::ostream& operator<<(std::ostream& out, const DriveCase& c) { return out << c.name; }
+};
+
+class CliDriveTest : public CliWriteTest, public ::testing::WithParamInterface<DriveCase> {
+ protected:
+  void SetUp() override {
+    CliWriteTest::SetUp();
+    fs::create_directory(files() / "sub");
+    fs::create_directory(dir_ / "outside");
+    std::ofstream(dir_ / "outside" / "victim.txt") << "kept";
+    std::ofstream(files() / "sub" / "inside.txt") << "old";
+    fs::create_symlink(dir_ / "outside", files() / "away");
+    fs::create_symlink("../../outside/victim.txt", files() / "sub" / "escape.txt");
+    fs::create_symlink("sub", files() / "here");
+  }
+};
+
+// --files DIR is the drive the document sees: every name stays in DIR, whatever it says.
+TEST_P(CliDriveTest, KeepsEveryNameOnTheDrive) {
+  Outcome outcome = writeAs(GetParam().name);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, pageBack());
+  EXPECT_EQ(outcome.err,
+            GetParam().said.empty() ? "" : "mervalo: screen: T " + GetParam().said + "\n");
+  if (!GetParam().written.empty()) {
+    EXPECT_EQ(slurp(files() / GetParam().written), kStoredText);
+  }
+  EXPECT_EQ(slurp(dir_ / "outside" / "victim.txt"), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CliDriveTest,
+    ::testing::Values(
+        DriveCase{"../x.txt", "x.txt", ""}, DriveCase{"..\\..\\x.txt", "x.txt", ""},
+        DriveCase{"/x.txt", "x.txt", ""}, DriveCase{"C:\\sub\\x.txt", "sub/x.txt", ""},
+        DriveCase{"sub\\..\\..\\sub/./x.txt", "sub/x.txt", ""},
+        DriveCase{"here\\inside.txt", "sub/inside.txt", ""},
+        DriveCase{"away/x.txt", "",
+                  "cannot write away/x.txt: a symbolic link that leads out of the files directory"},
+        DriveCase{"sub\\escape.txt", "",
+                  "cannot write sub\\escape.txt: a symbolic link that leads out of the files "
+                  "directory"},
+        DriveCase{"\\missing\\x.txt", "",
+                  "cannot write \\missing\\x.txt: No such file or directory"}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
+
 struct DosNameCase {
   std::string name;     // as typed into the field
   std::string written;  // the file that holds the text, if any
   std::string said;     // what stderr says of it
+  friend std::ostream& operator<<(std::ostream& out, const DosNameCase& c) {
+    return out << '"' << c.name << '"';
+  }
 };
 
 class CliDosNameTest : public CliWriteTest, public ::testing::WithParamInterface<DosNameCase> {};
