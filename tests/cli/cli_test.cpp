@@ -365,14 +365,34 @@ TEST_F(CliWriteTest, AMissingOrFailingPrintCommandIsAFailedWrite) {
                              " -d office' failed with exit status 3: no printer here\n");
 }
 
-struct DriveCase {
-  std::string name;     // as typed into the field
-  std::string written;  // the file below --files that holds the text, if any
-  std::string said;     // what stderr says of it
-  friend std::ostream& operator<<(std::ostream& out, const DriveCase& c) { return out << c.name; }
+// A name typed into T, the file below --files that then holds the text (if any), and what
+// stderr says of it.
+struct TypedName {
+  std::string name;
+  std::string written;
+  std::string said;
+  friend std::ostream& operator<<(std::ostream& out, const TypedName& c) {
+    return out << '"' << c.name << '"';
+  }
 };
 
-class CliDriveTest : public CliWriteTest, public ::testing::WithParamInterface<DriveCase> {
+class CliNameTest : public CliWriteTest, public ::testing::WithParamInterface<TypedName> {
+ protected:
+  // Types the name: the page comes back, stderr says what it should and the file written
+  // holds the text.
+  void typeTheName() {
+    Outcome outcome = writeAs(GetParam().name);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, pageBack());
+    EXPECT_EQ(outcome.err,
+              GetParam().said.empty() ? "" : "mervalo: screen: T " + GetParam().said + "\n");
+    if (!GetParam().written.empty()) {
+      EXPECT_EQ(slurp(files() / GetParam().written), kStoredText);
+    }
+  }
+};
+
+class CliDriveTest : public CliNameTest {
  protected:
   void SetUp() override {
     CliWriteTest::SetUp();
@@ -388,14 +408,7 @@ class CliDriveTest : public CliWriteTest, public ::testing::WithParamInterface<D
 
 // --files DIR is the drive the document sees: every name stays in DIR, whatever it says.
 TEST_P(CliDriveTest, KeepsEveryNameOnTheDrive) {
-  Outcome outcome = writeAs(GetParam().name);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, pageBack());
-  EXPECT_EQ(outcome.err,
-            GetParam().said.empty() ? "" : "mervalo: screen: T " + GetParam().said + "\n");
-  if (!GetParam().written.empty()) {
-    EXPECT_EQ(slurp(files() / GetParam().written), kStoredText);
-  }
+  typeTheName();
   EXPECT_EQ(slurp(dir_ / "outside" / "victim.txt"), "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), fs::directory_iterator()), 1);
   EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
@@ -404,37 +417,24 @@ TEST_P(CliDriveTest, KeepsEveryNameOnTheDrive) {
 INSTANTIATE_TEST_SUITE_P(
     Names, CliDriveTest,
     ::testing::Values(
-        DriveCase{"../x.txt", "x.txt", ""}, DriveCase{"..\\..\\x.txt", "x.txt", ""},
-        DriveCase{"/x.txt", "x.txt", ""}, DriveCase{"C:\\sub\\x.txt", "sub/x.txt", ""},
-        DriveCase{"sub\\..\\..\\sub/./x.txt", "sub/x.txt", ""},
-        DriveCase{"here\\inside.txt", "sub/inside.txt", ""},
-        DriveCase{"away/x.txt", "",
+        TypedName{"../x.txt", "x.txt", ""}, TypedName{"..\\..\\x.txt", "x.txt", ""},
+        TypedName{"/x.txt", "x.txt", ""}, TypedName{"C:\\sub\\x.txt", "sub/x.txt", ""},
+        TypedName{"sub\\..\\..\\sub/./x.txt", "sub/x.txt", ""},
+        TypedName{"here\\inside.txt", "sub/inside.txt", ""},
+        TypedName{"away/x.txt", "",
                   "cannot write away/x.txt: a symbolic link that leads out of the files directory"},
-        DriveCase{"sub\\escape.txt", "",
+        TypedName{"sub\\escape.txt", "",
                   "cannot write sub\\escape.txt: a symbolic link that leads out of the files "
                   "directory"},
-        DriveCase{"\\missing\\x.txt", "",
+        TypedName{"\\missing\\x.txt", "",
                   "cannot write \\missing\\x.txt: No such file or directory"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
 
-struct DosNameCase {
-  std::string name;     // as typed into the field
-  std::string written;  // the file that holds the text, if any
-  std::string said;     // what stderr says of it
-  friend std::ostream& operator<<(std::ostream& out, const DosNameCase& c) {
-    return out << '"' << c.name << '"';
-  }
-};
-
-class CliDosNameTest : public CliWriteTest, public ::testing::WithParamInterface<DosNameCase> {};
+class CliDosNameTest : public CliNameTest {};
 
 // On the host too a name is taken as DOS takes it, whatever Linux would allow.
 TEST_P(CliDosNameTest, TakesTheNameAsDosDoes) {
-  Outcome outcome = writeAs(GetParam().name);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, pageBack());
-  EXPECT_EQ(outcome.err,
-            GetParam().said.empty() ? "" : "mervalo: screen: T " + GetParam().said + "\n");
+  typeTheName();
   std::vector<std::string> made;
   for (const auto& entry : fs::directory_iterator(files())) {
     made.push_back(entry.path().filename().string());
@@ -443,24 +443,23 @@ TEST_P(CliDosNameTest, TakesTheNameAsDosDoes) {
     EXPECT_TRUE(made.empty()) << made.front();
   } else {
     EXPECT_EQ(made, std::vector<std::string>{GetParam().written});
-    EXPECT_EQ(slurp(files() / GetParam().written), kStoredText);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CliDosNameTest,
     ::testing::Values(
-        DosNameCase{"OUT.TXT   ", "OUT.TXT", ""},
-        DosNameCase{"a long Linux name with blanks.text", "a long Linux name with blanks.text", ""},
-        DosNameCase{"NUL", "", ""}, DosNameCase{"nul.txt", "", ""},
-        DosNameCase{"   ", "", "cannot write '': the name is blank"},
-        DosNameCase{"*.TXT", "", "cannot write *.TXT: DOS takes no '*' in a name"},
-        DosNameCase{"a<b", "", "cannot write a<b: DOS takes no '<' in a name"},
-        DosNameCase{"CON", "",
-                    "cannot write CON: a DOS device that is neither a printer port nor NUL"},
-        DosNameCase{"com1:", "",
-                    "cannot write com1:: a DOS device that is neither a printer port nor NUL"},
-        DosNameCase{"..", "", "cannot write ..: Is a directory"}),
+        TypedName{"OUT.TXT   ", "OUT.TXT", ""},
+        TypedName{"a long Linux name with blanks.text", "a long Linux name with blanks.text", ""},
+        TypedName{"NUL", "", ""}, TypedName{"nul.txt", "", ""},
+        TypedName{"   ", "", "cannot write '': the name is blank"},
+        TypedName{"*.TXT", "", "cannot write *.TXT: DOS takes no '*' in a name"},
+        TypedName{"a<b", "", "cannot write a<b: DOS takes no '<' in a name"},
+        TypedName{"CON", "",
+                  "cannot write CON: a DOS device that is neither a printer port nor NUL"},
+        TypedName{"com1:", "",
+                  "cannot write com1:: a DOS device that is neither a printer port nor NUL"},
+        TypedName{"..", "", "cannot write ..: Is a directory"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
 
 }  // namespace
