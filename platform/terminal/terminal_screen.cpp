@@ -90,6 +90,8 @@ void TerminalScreen::resize(int lines, int columns, ScreenLayout layout) {
   lines_ = lines;
   columns_ = columns;
   layout_ = layout;
+  keptRegion_.reset();  // the text window may now be other rows of the terminal
+  blanked_.reset();
   invalidate();
 }
 
@@ -122,9 +124,15 @@ std::optional<TerminalCell>& TerminalScreen::shown(int row, int column) {
   return shown_[static_cast<size_t>(row * kColumns + column)];
 }
 
+// A rendition the terminal has no capability for is left out: a terminal that cannot
+// blink shows bit 7 as the dark background alone.
 TerminalCell TerminalScreen::targetCell(const CellScreen& cells, int row, int column) const {
   const Cell& cell = cells.cell(row + layout_.firstRow, column);
-  return {cp437Glyph(cell.character), styleFor(cell.attribute, depth_, highBit_)};
+  TerminalStyle style = styleFor(cell.attribute, depth_, highBit_);
+  style.bold = style.bold && caps_.bold != nullptr;
+  style.blink = style.blink && caps_.blink != nullptr;
+  style.reverse = style.reverse && caps_.reverse != nullptr;
+  return {cp437Glyph(cell.character), style};
 }
 
 // Rows no scroll moves are painted before the scrolls when the cursor is on one of them, so
@@ -483,6 +491,10 @@ std::optional<int> TerminalScreen::sidewaysShift(int row, const Row& target) {
     }
   }
   if (shownGlyphs < kMinShiftedCells) return std::nullopt;
+  // Terminals insert and delete characters only inside the scroll region.
+  if (caps_.scrollRegion != nullptr && (!region_ || row < region_->top || row > region_->bottom)) {
+    return std::nullopt;
+  }
   bool right = caps_.insertCharacters != nullptr && columns_ == kColumns;
   bool left = caps_.deleteCharacters != nullptr;
   int bestCount = kMinShiftedCells - 1;
@@ -540,11 +552,37 @@ void TerminalScreen::paintCells(int row, const Row& target, int from, int to) {
     const TerminalCell& cell = target[static_cast<size_t>(column)];
     const auto& now = shown(row, column);
     if (now && looksAlike(*now, cell)) continue;
-    // Writing the very last cell of a terminal that wraps at once would scroll it.
-    if (bottomRight && column == kColumns - 1 && caps_.autoMargins && !caps_.lateWrap) continue;
+    if (bottomRight && column == kColumns - 1 && caps_.autoMargins && !caps_.lateWrap) {
+      paintLastCell(row, target);
+      continue;
+    }
     moveTo({row, column}, &target);
     writeCell(row, column, cell);
   }
+}
+
+// Writing the very last cell of a terminal that wraps at once would scroll it. A blank the
+// terminal can erase in its colour is erased; anything else is written one cell to the left
+// and pushed into place by a character inserted before it, where the terminal can insert,
+// and the cell to the left is written again.
+void TerminalScreen::paintLastCell(int row, const Row& target) {
+  const TerminalCell& last = target[kColumns - 1];
+  if (isBlank(last) && caps_.eraseLine != nullptr &&
+      (caps_.eraseInColor || last.style.background == -1)) {
+    eraseTail(row, kColumns - 1, last.style);
+    return;
+  }
+  if (caps_.insertCharacters == nullptr) return;
+  moveTo({row, kColumns - 2});
+  writeCell(row, kColumns - 2, last);
+  moveTo({row, kColumns - 2});
+  TerminfoOutput(out_).put(caps_.insertCharacters, 1);
+  TerminalCell blank{U' ', TerminalStyle{}};
+  blank.style.background = caps_.eraseInColor ? style_->background : -1;
+  shown(row, kColumns - 1) = shown(row, kColumns - 2);
+  shown(row, kColumns - 2) = blank;
+  const TerminalCell& left = target[kColumns - 2];
+  if (!looksAlike(blank, left)) writeCell(row, kColumns - 2, left);
 }
 
 void TerminalScreen::eraseTail(int row, int from, const TerminalStyle& style) {
@@ -609,18 +647,19 @@ std::string TerminalScreen::motion(Point to) const {
     keepShorter(best, sequence(caps_.row, to.row) + sequence(caps_.column, to.column));
   }
   if (cursor_) {
-    if (cursor_->row == to.row) {
-      keepShorter(best, horizontal(cursor_->column, to.column));
-    } else {
-      std::string across = horizontal(cursor_->column, to.column);
-      if (auto down = vertical(cursor_->row, to.row)) keepShorter(best, *down + across);
-      if (caps_.row != nullptr) keepShorter(best, sequence(caps_.row, to.row) + across);
+    std::optional<std::string> across = horizontal(cursor_->column, to.column);
+    if (across && cursor_->row == to.row) {
+      keepShorter(best, *across);
+    } else if (across) {
+      if (auto down = vertical(cursor_->row, to.row)) keepShorter(best, *down + *across);
+      if (caps_.row != nullptr) keepShorter(best, sequence(caps_.row, to.row) + *across);
     }
   }
   return best.value_or("");
 }
 
-std::string TerminalScreen::horizontal(int from, int to) const {
+// A move along the row, or nothing where the terminal has no way to make it.
+std::optional<std::string> TerminalScreen::horizontal(int from, int to) const {
   if (from == to) return "";
   std::optional<std::string> best;
   if (caps_.column != nullptr) keepShorter(best, sequence(caps_.column, to));
@@ -632,11 +671,11 @@ std::string TerminalScreen::horizontal(int from, int to) const {
   }
   if (many != nullptr) keepShorter(best, sequence(many, distance));
   if (caps_.carriageReturn != nullptr && to < from) {
-    std::string fromStart = sequence(caps_.carriageReturn);
-    if (to > 0) fromStart += horizontal(0, to);
-    keepShorter(best, fromStart);
+    if (std::optional<std::string> along = horizontal(0, to)) {
+      keepShorter(best, sequence(caps_.carriageReturn) + *along);
+    }
   }
-  return best.value_or("");
+  return best;
 }
 
 // A relative move between rows, unless it would meet a margin of the scroll region, where

@@ -105,6 +105,7 @@ class TerminalScreen {
   std::optional<int> sidewaysShift(int row, const Row& target);
   void shiftRow(int row, int shift, const Row& target);
   void paintCells(int row, const Row& target, int from, int to);
+  void paintLastCell(int row, const Row& target);
   void eraseTail(int row, int from, const TerminalStyle& style);
   void writeCell(int row, int column, const TerminalCell& cell);
   RowSnapshot snapshot(int row) const;
@@ -115,7 +116,7 @@ class TerminalScreen {
                               int p2 = kNoParameter) const;
   void moveTo(Point to, const Row* overwritable = nullptr);
   std::string motion(Point to) const;
-  std::string horizontal(int from, int to) const;
+  std::optional<std::string> horizontal(int from, int to) const;
   std::optional<std::string> vertical(int from, int to) const;
   void setRegion(Region region);
   void setRendition(const TerminalStyle& style);
