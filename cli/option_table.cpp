@@ -76,8 +76,10 @@ constexpr std::array kOptions = {
               "text mode starts)",
               kShowing, 0},
     OptionRow{"--files", "", "DIR", ValueKind::directory, "",
-              "the directory that the names T writes to are relative to (default: the current "
-              "one)",
+              "the drive T writes to: every name T uses is a DOS path from DIR (\\ and / "
+              "separate, .. stops at DIR) and nothing outside DIR is written, a symbolic link "
+              "that leads out of it refused (default: the current directory, with Linux paths, "
+              "as for view)",
               screen, 0},
     OptionRow{"--lpt1", "", "COMMAND", ValueKind::command, "",
               "what T runs to print to LPT1 (or PRN), the document text on its standard input: a "
@@ -118,13 +120,15 @@ converts it; - reads it from standard input (titled "stdin" unless --title
 says otherwise), and the keys still come from the terminal.
 
 T writes the document text, as the executable stores it (markup and CR LF
-line ends included), to the file whose name is typed: a path, relative to the
-current directory. An existing file is replaced whole, or written over in
-place where its directory cannot be written; a file without write permission
-is left as it is, also for root; a symbolic link is written through, and a
-FIFO or a device is written into. LPT1 and LPT2 (in any case, with a colon or
-an extension; PRN is LPT1) print instead. What T could not write is said on
-stderr when the viewer ends.)"},
+line ends included), to the file whose name is typed: a Linux path, relative
+to the current directory, taken as DOS takes a name: trailing blanks go, and
+a blank name, * ? " < > | and control bytes are refused. An existing file is
+replaced whole, or written over in place where its directory cannot be
+written; a file without write permission is left as it is, also for root; a
+symbolic link is written through, and a FIFO or a device is written into.
+LPT1 and LPT2 (in any case, with a colon or an extension; PRN is LPT1) print
+instead; NUL keeps nothing, and the other DOS devices (CON, AUX, COM1-COM4,
+LPT3) fail. What T could not write is said on stderr when the viewer ends.)"},
     VerbRow{"screen", screen, "FILE", OperandCount::one,
             "run the viewer on FILE without a terminal, type SCRIPT, and print the final "
             "screen, or draw it as a picture or a web page",
@@ -144,7 +148,9 @@ A script names keys, separated by spaces:
 A script types at most 65536 keys.
 
 T writes files and prints as under 'mervalo view' (see 'mervalo view --help');
-what it could not write is said on stderr.)"},
+what it could not write is said on stderr. With --files DIR, DIR is the drive
+the document sees: a name is a DOS path from DIR, and nothing outside DIR is
+written.)"},
     VerbRow{"html", html, "FILE", OperandCount::one,
             "write OUTPUT, one self-contained web page that shows FILE with the same viewer, "
             "compiled for WebAssembly",
