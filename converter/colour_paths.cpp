@@ -1,0 +1,226 @@
+#include "converter/colour_paths.h"
+
+#include <algorithm>
+#include <bitset>
+#include <optional>
+#include <set>
+
+#include "converter/document_info.h"
+#include "converter/markup_pieces.h"
+#include "converter/stored_document.h"
+#include "document/document.h"
+#include "document/markup.h"
+#include "platform/services.h"
+
+namespace {
+
+using Line = std::span<const uint8_t>;
+using Colours = std::bitset<256>;
+
+constexpr uint8_t kStartColour = 0x07;
+constexpr size_t kColumnStep = 20;
+constexpr size_t kFarthestMarker = 0x7FFF;
+constexpr int kWindowRows = 23;
+constexpr int kMaxRounds = 8;
+
+// How a line drawn from byte `offset` leaves the running colour: set to its last escape that
+// the viewer reads (one before its 81st cell), or as it was.
+std::optional<uint8_t> lastAppliedEscape(Line line, size_t offset) {
+  std::optional<uint8_t> last;
+  int cells = 0;
+  for (const MarkupPiece& piece : markupPieces(line, offset)) {
+    if (cells == kScreenColumns) break;
+    if (piece.kind == PieceKind::colour) last = piece.value;
+    cells += cellsOf(piece);
+  }
+  return last;
+}
+
+// Whether the line, drawn from its first byte, shows a cell before any escape of its own.
+std::optional<size_t> firstCellBeforeEscape(Line line) {
+  for (const MarkupPiece& piece : markupPieces(line)) {
+    if (piece.kind == PieceKind::colour) return std::nullopt;
+    if (cellsOf(piece) == 1) return piece.at;
+  }
+  return std::nullopt;
+}
+
+// Every column offset a view can take: the steps of Left and Right from 0, and from each
+// bookmark's column.
+std::set<size_t> reachableOffsets(std::span<const uint8_t> text) {
+  std::vector<size_t> pending{0};
+  for (const BookmarkKey& key : bookmarkKeys(text)) {
+    for (const BookmarkPlace& place : key.places) {
+      auto offset = static_cast<size_t>(place.column - 1);
+      if (offset <= kFarthestMarker) pending.push_back(offset);
+    }
+  }
+  std::set<size_t> offsets;
+  while (!pending.empty()) {
+    size_t offset = pending.back();
+    pending.pop_back();
+    if (!offsets.insert(offset).second) continue;
+    pending.push_back(offset >= kColumnStep ? offset - kColumnStep : 0);  // Left
+    pending.push_back(std::min(offset + kColumnStep, kRightLimit));       // Right
+  }
+  return offsets;
+}
+
+// Every colour that can be running when the viewer waits for a key: the last escape each
+// line applies in any view, since Up or Down can make any line the last one drawn; and the
+// start colour while the first page sets none.
+Colours runningColours(const std::vector<Line>& lines, const std::set<size_t>& offsets) {
+  Colours colours;
+  for (size_t offset : offsets) {
+    for (Line line : lines) {
+      if (line.size() <= offset) continue;
+      if (auto last = lastAppliedEscape(line, offset)) colours.set(*last);
+    }
+  }
+  bool firstPageSets = false;
+  for (size_t k = 0; k < lines.size() && k < kWindowRows; ++k) {
+    firstPageSets = firstPageSets || lastAppliedEscape(lines[k], 0).has_value();
+  }
+  if (!firstPageSets) colours.set(kStartColour);
+  return colours;
+}
+
+struct LineColour {
+  uint8_t colour;  // at its start, read down from the top
+  int setInLine;   // from 1; 0 for the start colour
+};
+
+std::vector<LineColour> documentOrderColours(const std::vector<Line>& lines) {
+  std::vector<LineColour> order;
+  LineColour running{kStartColour, 0};
+  for (size_t k = 0; k < lines.size(); ++k) {
+    order.push_back(running);
+    if (auto last = lastAppliedEscape(lines[k], 0)) running = {*last, static_cast<int>(k + 1)};
+  }
+  return order;
+}
+
+struct UnsteadyLine {
+  size_t line;
+  size_t firstCell;
+  LineColour start;
+};
+
+std::vector<UnsteadyLine> unsteadyLines(const std::vector<Line>& lines,
+                                        const std::set<size_t>& offsets) {
+  Colours running = runningColours(lines, offsets);
+  std::vector<LineColour> order = documentOrderColours(lines);
+  std::vector<UnsteadyLine> found;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    std::optional<size_t> cell = firstCellBeforeEscape(lines[k]);
+    if (!cell) continue;
+    Colours possible = running;
+    possible.set(order[k].colour);
+    if (possible.count() > 1) found.push_back({k, *cell, order[k]});
+  }
+  return found;
+}
+
+std::vector<Line> drawnLines(std::span<const uint8_t> text) {
+  std::vector<Line> lines = storedLines(text);
+  for (Line& line : lines) line = drawnPart(line);
+  return lines;
+}
+
+std::string colourList(const std::vector<uint8_t>& colours) {
+  constexpr size_t kListed = 6;
+  std::string text;
+  for (size_t k = 0; k < colours.size() && k < kListed; ++k) {
+    if (k > 0) text += k + 1 == colours.size() ? " or " : ", ";
+    text += attributeDescription(colours[k]) + " (" + colourEscape(colours[k]) + ")";
+  }
+  if (colours.size() > kListed) {
+    text += ", or " + std::to_string(colours.size() - kListed) + " more colours";
+  }
+  return text;
+}
+
+std::string runMessage(const ColourRun& run) {
+  std::string lines = run.firstLine == run.lastLine
+                          ? "line " + std::to_string(run.firstLine) + " takes its"
+                          : "lines " + std::to_string(run.firstLine) + " to " +
+                                std::to_string(run.lastLine) + " take their";
+  std::string source = run.setInLine == 0
+                           ? "the start colour"
+                           : "the colour line " + std::to_string(run.setInLine) + " leaves";
+  return lines + " colour from whatever was drawn before: read down from the top they show " +
+         attributeDescription(run.documentColour) + " (" + colourEscape(run.documentColour) + ", " +
+         source + "), but reached another way (N, F, a bookmark, Up, PgUp) they can show " +
+         colourList(run.otherColours) + "; --steady-colours begins each with its colour";
+}
+
+}  // namespace
+
+std::string colourEscape(uint8_t attribute) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  return {'~', kDigits[attribute >> 4], kDigits[attribute & 0x0F]};
+}
+
+std::vector<ColourRun> unsteadyColourRuns(std::span<const uint8_t> text) {
+  std::vector<Line> lines = drawnLines(text);
+  std::set<size_t> offsets = reachableOffsets(text);
+  Colours running = runningColours(lines, offsets);
+  std::vector<ColourRun> runs;
+  for (const UnsteadyLine& unsteady : unsteadyLines(lines, offsets)) {
+    auto number = static_cast<int>(unsteady.line + 1);
+    if (!runs.empty() && runs.back().lastLine + 1 == number &&
+        runs.back().documentColour == unsteady.start.colour) {
+      runs.back().lastLine = number;
+      continue;
+    }
+    ColourRun run{number, number, unsteady.start.colour, unsteady.start.setInLine, {}};
+    for (size_t c = 0; c < running.size(); ++c) {
+      if (running.test(c) && c != unsteady.start.colour) {
+        run.otherColours.push_back(static_cast<uint8_t>(c));
+      }
+    }
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+std::vector<DocumentWarning> colourRunWarnings(std::span<const uint8_t> text,
+                                               const TextConversion& conversion) {
+  std::vector<DocumentWarning> warnings;
+  std::vector<Line> lines = drawnLines(text);
+  for (const ColourRun& run : unsteadyColourRuns(text)) {
+    auto line = static_cast<size_t>(run.firstLine - 1);
+    size_t cell = firstCellBeforeEscape(lines[line]).value_or(0);
+    warnings.push_back({run.firstLine, conversion.sourceColumn(line, cell), runMessage(run)});
+  }
+  return warnings;
+}
+
+SteadyColours steadyColours(std::span<const uint8_t> input) {
+  SteadyColours steady;
+  steady.text.assign(input.begin(), input.end());
+  // A line that got its escape starts with it, so no later round finds it again: each
+  // escape goes in front of a byte that is where it was in the input line.
+  for (int round = 0; round < kMaxRounds; ++round) {
+    std::vector<Line> lines = drawnLines(steady.text);
+    std::vector<UnsteadyLine> unsteady = unsteadyLines(lines, reachableOffsets(steady.text));
+    if (unsteady.empty()) break;
+    std::vector<uint8_t> next;
+    size_t copied = 0;
+    auto base = steady.text.data();
+    for (const UnsteadyLine& line : unsteady) {
+      size_t at = static_cast<size_t>(lines[line.line].data() - base) + line.firstCell;
+      next.insert(next.end(), steady.text.begin() + static_cast<ptrdiff_t>(copied),
+                  steady.text.begin() + static_cast<ptrdiff_t>(at));
+      std::string escape = colourEscape(line.start.colour);
+      next.insert(next.end(), escape.begin(), escape.end());
+      copied = at;
+      steady.insertions.emplace_back(line.line, line.firstCell);
+      steady.bytesAdded += escape.size();
+    }
+    next.insert(next.end(), steady.text.begin() + static_cast<ptrdiff_t>(copied),
+                steady.text.end());
+    steady.text = std::move(next);
+  }
+  return steady;
+}
