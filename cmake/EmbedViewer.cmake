@@ -1,6 +1,7 @@
 # Turns the linked real-mode viewer into a C++ source for the converter: the image bytes and
 # the position of the title field, read from the ELF's symbol table.
-#   cmake -DELF=viewer.elf -DBIN=viewer.bin -DNM=nm -DOUT=viewer_image.cpp -P EmbedViewer.cmake
+#   cmake -DELF=viewer.elf -DBIN=viewer.bin -DNM=nm -DOUT=viewer_image.cpp \
+#         -DFUNCTION=viewerImage -P EmbedViewer.cmake
 execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCH "([0-9a-fA-F]+) [A-Za-z] titleField\n" found "${symbols}")
 if(NOT found)
@@ -30,7 +31,7 @@ constexpr Pos kTitleField = ${title_field};
 static_assert(kTitleField + block::text == kImageBase + sizeof kViewerBytes,
               \"the real-mode image does not end with the document block\");
 
-const ViewerImage& viewerImage() {
+const ViewerImage& ${FUNCTION}() {
   static const ViewerImage image{kViewerBytes, kTitleField};
   return image;
 }

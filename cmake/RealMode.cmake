@@ -56,32 +56,50 @@ add_library(viewer_realmode OBJECT
   platform/bios/services.cpp
   platform/bios/segment.cpp
   platform/bios/runtime.cpp
-  platform/bios/entry.S
 )
 target_include_directories(viewer_realmode PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(viewer_realmode PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:${MERVALO_REALMODE_FLAGS} ${MERVALO_WARNINGS}>
-  $<$<COMPILE_LANGUAGE:ASM>:-m16>
 )
 
+# Two entries to the same viewer: the standard one, and one for art drawn with bright
+# backgrounds, which first has the BIOS show bit 7 of a colour as a bright background instead
+# of blinking. The converter picks one; the standard executable stays byte for byte as it was.
+add_library(viewer_entry OBJECT platform/bios/entry.S)
+add_library(viewer_entry_bright OBJECT platform/bios/entry.S)
+target_compile_definitions(viewer_entry_bright PRIVATE MERVALO_BRIGHT_BACKGROUNDS)
+foreach(entry viewer_entry viewer_entry_bright)
+  target_compile_options(${entry} PRIVATE -m16)
+endforeach()
+
+set(MERVALO_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image.cpp)
+set(MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image_bright.cpp)
+
+# Links one real-mode viewer at 0x100 and embeds its bytes as the C++ function `function`.
+function(mervalo_realmode_image name entry function source)
+  set(elf ${PROJECT_BINARY_DIR}/${name}.elf)
+  set(bin ${PROJECT_BINARY_DIR}/${name}.bin)
+  add_custom_command(
+    OUTPUT ${elf} ${bin} ${source}
+    COMMAND ${CMAKE_CXX_COMPILER} ${MERVALO_REALMODE_FLAGS} ${MERVALO_WARNINGS}
+            -nostdlib -static -no-pie -Wl,-T,${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
+            -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
+            -Wl,-Map,${PROJECT_BINARY_DIR}/${name}.map
+            -o ${elf} $<TARGET_OBJECTS:viewer_realmode> $<TARGET_OBJECTS:${entry}>
+    COMMAND ${CMAKE_OBJCOPY} -O binary ${elf} ${bin}
+    COMMAND ${CMAKE_COMMAND} -DELF=${elf} -DBIN=${bin} -DNM=${CMAKE_NM} -DOUT=${source}
+            -DFUNCTION=${function} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedViewer.cmake
+    DEPENDS viewer_realmode ${entry} $<TARGET_OBJECTS:viewer_realmode> $<TARGET_OBJECTS:${entry}>
+            ${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
+            ${PROJECT_SOURCE_DIR}/cmake/EmbedViewer.cmake
+    COMMAND_EXPAND_LISTS
+    VERBATIM
+  )
+endfunction()
+mervalo_realmode_image(viewer viewer_entry viewerImage ${MERVALO_VIEWER_IMAGE_SOURCE})
+mervalo_realmode_image(viewer_bright viewer_entry_bright brightBackgroundsViewerImage
+                       ${MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE})
 set(MERVALO_VIEWER_ELF ${PROJECT_BINARY_DIR}/viewer.elf)
 set(MERVALO_VIEWER_BIN ${PROJECT_BINARY_DIR}/viewer.bin)
-set(MERVALO_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image.cpp)
-
-add_custom_command(
-  OUTPUT ${MERVALO_VIEWER_ELF} ${MERVALO_VIEWER_BIN} ${MERVALO_VIEWER_IMAGE_SOURCE}
-  COMMAND ${CMAKE_CXX_COMPILER} ${MERVALO_REALMODE_FLAGS} ${MERVALO_WARNINGS}
-          -nostdlib -static -no-pie -Wl,-T,${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
-          -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
-          -Wl,-Map,${PROJECT_BINARY_DIR}/viewer.map
-          -o ${MERVALO_VIEWER_ELF} $<TARGET_OBJECTS:viewer_realmode>
-  COMMAND ${CMAKE_OBJCOPY} -O binary ${MERVALO_VIEWER_ELF} ${MERVALO_VIEWER_BIN}
-  COMMAND ${CMAKE_COMMAND} -DELF=${MERVALO_VIEWER_ELF} -DBIN=${MERVALO_VIEWER_BIN}
-          -DNM=${CMAKE_NM} -DOUT=${MERVALO_VIEWER_IMAGE_SOURCE}
-          -P ${PROJECT_SOURCE_DIR}/cmake/EmbedViewer.cmake
-  DEPENDS viewer_realmode $<TARGET_OBJECTS:viewer_realmode>
-          ${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld ${PROJECT_SOURCE_DIR}/cmake/EmbedViewer.cmake
-  COMMAND_EXPAND_LISTS
-  VERBATIM
-)
-add_custom_target(viewer_image DEPENDS ${MERVALO_VIEWER_IMAGE_SOURCE})
+add_custom_target(viewer_image
+                  DEPENDS ${MERVALO_VIEWER_IMAGE_SOURCE} ${MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE})

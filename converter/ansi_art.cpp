@@ -116,7 +116,8 @@ class Renderer {
 
  private:
   void warn(std::string message) {
-    canvas_.warnings.push_back({line_, static_cast<int>(at_ - lineStart_) + 1, std::move(message)});
+    canvas_.warnings.push_back(
+        {line_, static_cast<int>(at_ - lineStart_) + 1, Severity::warning, std::move(message)});
   }
 
   ArtCell& cell(int row, int column) {

@@ -25,7 +25,7 @@ using ArtRow = std::array<ArtCell, kArtColumns>;
 struct ArtCanvas {
   std::vector<ArtRow> rows;  // down to the last row anything was drawn in
   // What the driver would do that a document cannot show, by line and column of the input.
-  std::vector<DocumentWarning> warnings;
+  std::vector<Diagnostic> warnings;
 };
 
 // Draws `content` (the file's bytes in front of any SAUCE record) as the ANSI driver does:

@@ -8,6 +8,7 @@
 #include "converter/executable.h"
 #include "converter/transliterate.h"
 #include "document/document.h"
+#include "document/markup.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 
@@ -97,13 +98,16 @@ class TextConverter {
     }
     if (lineOpen_) endLine();
     // Every line ended with the line start behind it; the last such start begins no line.
-    if (conversion_.transliterate) conversion_.sourceColumns.pop_back();
+    if (tracksColumns()) conversion_.sourceColumns.pop_back();
     return std::move(text_);
   }
 
  private:
+  // Whether stored bytes and input columns can part, so that each byte's column is kept.
+  bool tracksColumns() const { return conversion_.transliterate || conversion_.plain; }
+
   void startLine() {
-    if (conversion_.transliterate) conversion_.sourceColumns.emplace_back();
+    if (tracksColumns()) conversion_.sourceColumns.emplace_back();
   }
 
   void endLine() {
@@ -118,7 +122,7 @@ class TextConverter {
   // Bytes for the character at the current column, which they all stand for.
   void store(std::span<const uint8_t> bytes) {
     text_.insert(text_.end(), bytes.begin(), bytes.end());
-    if (conversion_.transliterate) {
+    if (tracksColumns()) {
       conversion_.sourceColumns.back().insert(conversion_.sourceColumns.back().end(), bytes.size(),
                                               column_);
     }
@@ -141,6 +145,10 @@ class TextConverter {
     } else if (c == kTab) {
       conversion_.tabs.push_back(text_.size());
     }
+    if (*byte == kTilde && conversion_.plain) {
+      store(kLiteralTilde);
+      return;
+    }
     store({&*byte, 1});
   }
 
@@ -159,6 +167,7 @@ class TextConverter {
   }
 
   static constexpr uint8_t kUnstorable = '?';
+  static constexpr uint8_t kLiteralTilde[] = {kTilde, kTilde};
 
   std::span<const uint8_t> input_;
   bool utf8_;
@@ -172,8 +181,8 @@ class TextConverter {
   bool invalidSeen_ = false;
 };
 
-size_t viewerEnd() {
-  return kImageBase + viewerImage().bytes.size();
+size_t viewerEnd(ViewerKind kind) {
+  return kImageBase + viewerImage(kind).bytes.size();
 }
 
 size_t segmentLimit() {
@@ -218,8 +227,10 @@ std::vector<uint8_t> convertDocumentListingErrors(std::span<const uint8_t> input
   TextConversion unasked;
   TextConversion& told = conversion != nullptr ? *conversion : unasked;
   bool transliterate = told.transliterate;
+  bool plain = told.plain;
   told = TextConversion();
   told.transliterate = transliterate;
+  told.plain = plain;
   return TextConverter(input, encoding, told, errors).run();
 }
 
@@ -290,23 +301,24 @@ TitleField bestEffortTitleField(std::string_view title, bool& changed, bool tran
   return centred(bytes);
 }
 
-size_t documentCapacity() {
-  return segmentLimit() - viewerEnd();
+size_t documentCapacity(ViewerKind kind) {
+  return segmentLimit() - viewerEnd(kind);
 }
 
-std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText,
-                                     const TitleField& title) {
-  const ViewerImage& viewer = viewerImage();
+std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText, const TitleField& title,
+                                     ViewerKind kind) {
+  const ViewerImage& viewer = viewerImage(kind);
   std::vector<uint8_t> image(viewer.bytes.begin(), viewer.bytes.end());
   size_t titleAt = viewer.titleField - kImageBase;
   std::copy(title.begin(), title.end(), image.begin() + static_cast<ptrdiff_t>(titleAt));
 
   size_t lines = static_cast<size_t>(std::count(documentText.begin(), documentText.end(), kLF));
   size_t needed = documentText.size() + 2 * (lines + 1);
-  if (needed > documentCapacity()) {
-    throw BuildError("the document is " + std::to_string(needed - documentCapacity()) +
+  size_t capacity = documentCapacity(kind);
+  if (needed > capacity) {
+    throw BuildError("the document is " + std::to_string(needed - capacity) +
                      " bytes too large: its text and line table take " + std::to_string(needed) +
-                     " bytes (2 bytes a line), and " + std::to_string(documentCapacity()) +
+                     " bytes (2 bytes a line), and " + std::to_string(capacity) +
                      " fit beside the viewer and its stack in one 64 KiB segment");
   }
   auto textStart = static_cast<Pos>(viewer.titleField + block::text);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "converter/diagnostic.h"
+#include "converter/executable.h"
 #include "document/document.h"
 
 enum class InputEncoding { utf8, cp437 };
@@ -48,8 +49,11 @@ std::string prefixLines(const std::string& prefix, const std::string& message);
 struct TextConversion {
   bool transliterate = false;  // replace typography that 437 lacks (UTF-8 input only)
   size_t transliterated = 0;   // characters replaced
-  // When transliterating: for each stored line, the input column of each of its bytes.
+  // When transliterating or taking tildes literally: for each stored line, the input column
+  // of each of its bytes.
   std::vector<std::vector<int>> sourceColumns;
+  // Every tilde is a literal one, stored as "~~": for texts not written for the markup.
+  bool plain = false;
   // Where the stored text holds a tab that the input wrote as a tab. Its byte is also the
   // glyph of a character, which only UTF-8 input can tell apart.
   std::vector<size_t> tabs;
@@ -83,8 +87,10 @@ TitleField bestEffortTitleField(std::string_view title, bool& changed, bool tran
 // The executable: header, viewer, title, document block, then text and line table. Zero
 // bytes are added behind the table where a header size field would otherwise hold DOS's
 // end-of-file mark.
-std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText,
-                                     const TitleField& title);
+// `viewer` picks the viewer image: the standard one, or the one that shows bit 7 of a
+// colour as a bright background.
+std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText, const TitleField& title,
+                                     ViewerKind viewer = ViewerKind::standard);
 
 // How many bytes of text and line table (2 bytes a line, plus 2) fit in an executable.
-size_t documentCapacity();
+size_t documentCapacity(ViewerKind viewer = ViewerKind::standard);

@@ -184,14 +184,15 @@ std::vector<ColourRun> unsteadyColourRuns(std::span<const uint8_t> text) {
   return runs;
 }
 
-std::vector<DocumentWarning> colourRunWarnings(std::span<const uint8_t> text,
-                                               const TextConversion& conversion) {
-  std::vector<DocumentWarning> warnings;
+std::vector<Diagnostic> colourRunWarnings(std::span<const uint8_t> text,
+                                          const TextConversion& conversion) {
+  std::vector<Diagnostic> warnings;
   std::vector<Line> lines = drawnLines(text);
   for (const ColourRun& run : unsteadyColourRuns(text)) {
     auto line = static_cast<size_t>(run.firstLine - 1);
     size_t cell = firstCellBeforeEscape(lines[line]).value_or(0);
-    warnings.push_back({run.firstLine, conversion.sourceColumn(line, cell), runMessage(run)});
+    warnings.push_back(
+        {run.firstLine, conversion.sourceColumn(line, cell), Severity::warning, runMessage(run)});
   }
   return warnings;
 }

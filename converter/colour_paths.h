@@ -28,8 +28,8 @@ struct ColourRun {
 std::vector<ColourRun> unsteadyColourRuns(std::span<const uint8_t> text);
 
 // One warning for each run, at its first line, with the columns `conversion` maps.
-std::vector<DocumentWarning> colourRunWarnings(std::span<const uint8_t> text,
-                                               const TextConversion& conversion = {});
+std::vector<Diagnostic> colourRunWarnings(std::span<const uint8_t> text,
+                                          const TextConversion& conversion = {});
 
 struct SteadyColours {
   std::vector<uint8_t> text;

@@ -5,14 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 
+#include "converter/ansi_art.h"
+#include "converter/colour_paths.h"
+#include "converter/document_info.h"
 #include "converter/executable.h"
 #include "converter/loader.h"
+#include "converter/stored_document.h"
+#include "document/document.h"
 
 namespace {
 
@@ -63,8 +69,14 @@ TitleField explicitTitle(const std::string& title, bool transliterate) {
   }
 }
 
-// The file's name, as near as the title row can show it; a build never fails for it.
-TitleField defaultTitle(const std::string& name, const DocumentOptions& options) {
+// The SAUCE record's title, else the file's name, as near as the title row can show it; a
+// build never fails for it.
+TitleField defaultTitle(const std::string& name, const ConvertedText& converted,
+                        const DocumentOptions& options) {
+  if (converted.sauce && !converted.sauce->title.empty()) {
+    bool changed = false;
+    return bestEffortTitleField(converted.sauce->title, changed, options.transliterate);
+  }
   std::string fileName = std::filesystem::path(name).filename().string();
   bool changed = false;
   TitleField field = bestEffortTitleField(fileName, changed, options.transliterate);
@@ -77,10 +89,80 @@ TitleField defaultTitle(const std::string& name, const DocumentOptions& options)
   return field;
 }
 
-ConvertedText convertText(std::span<const uint8_t> text, const DocumentOptions& options) {
+// Where byte `at` of `input` stands, by line and column, counting bytes.
+std::pair<int, int> placeOf(std::span<const uint8_t> input, size_t at) {
+  int line = 1;
+  size_t lineStart = 0;
+  for (size_t k = 0; k < at; ++k) {
+    if (input[k] == kLF) {
+      ++line;
+      lineStart = k + 1;
+    }
+  }
+  return {line, static_cast<int>(at - lineStart) + 1};
+}
+
+// The text up to its first 0x1A byte, as DOS's `type` shows it; what lies behind is told.
+std::span<const uint8_t> upToEndOfFileMark(std::span<const uint8_t> content,
+                                           std::vector<Diagnostic>& warnings) {
+  auto mark = std::find(content.begin(), content.end(), kEndOfFileMark);
+  if (mark == content.end()) return content;
+  auto at = static_cast<size_t>(mark - content.begin());
+  size_t behind = content.size() - at - 1;
+  if (behind > 0) {
+    auto [line, column] = placeOf(content, at);
+    warnings.push_back({line, column, Severity::warning,
+                        "the text ends at this 0x1A byte, as DOS's type stops there: the " +
+                            withCommas(behind) + " bytes behind it are left out"});
+  }
+  return content.first(at);
+}
+
+// Each escape that steadies a line's colour takes three bytes in front of an input column.
+void shiftColumns(TextConversion& conversion, const std::vector<uint8_t>& before,
+                  const SteadyColours& steady) {
+  if (steady.insertions.empty()) return;
+  std::vector<std::span<const uint8_t>> lines = storedLines(before);
+  if (conversion.sourceColumns.empty()) {
+    for (std::span<const uint8_t> line : lines) {
+      std::vector<int> columns(line.size());
+      for (size_t k = 0; k < columns.size(); ++k) columns[k] = static_cast<int>(k) + 1;
+      conversion.sourceColumns.push_back(std::move(columns));
+    }
+  }
+  for (auto [line, byte] : steady.insertions) {
+    std::vector<int>& columns = conversion.sourceColumns[line];
+    int column = conversion.sourceColumn(line, byte);
+    columns.insert(columns.begin() + static_cast<ptrdiff_t>(std::min(byte, columns.size())), 3,
+                   column);
+  }
+}
+
+ConvertedText convertText(std::span<const uint8_t> input, const std::string& name,
+                          const DocumentOptions& options) {
   ConvertedText converted;
-  converted.conversion.transliterate = options.transliterate;
-  converted.text = convertDocument(text, options.encoding, &converted.conversion);
+  SaucedFile sauced = splitSauce(input);
+  converted.sauce = sauced.sauce;
+  std::span<const uint8_t> text = upToEndOfFileMark(sauced.content, converted.warnings);
+  if (options.ansi.value_or(namesAnsiArt(name))) {
+    ArtCanvas canvas = renderAnsi(text);
+    converted.text = canvasDocumentText(canvas);
+    converted.warnings.insert(converted.warnings.end(), canvas.warnings.begin(),
+                              canvas.warnings.end());
+  } else {
+    converted.conversion.transliterate = options.transliterate;
+    converted.conversion.plain = options.plain;
+    converted.text = convertDocument(text, options.encoding, &converted.conversion);
+  }
+  if (options.steadyColours) {
+    SteadyColours steady = steadyColours(converted.text);
+    shiftColumns(converted.conversion, converted.text, steady);
+    converted.text = std::move(steady.text);
+    converted.steadyBytesAdded = steady.bytesAdded;
+    converted.steadyLines = steady.insertions.size();
+  }
+  bool bright = options.brightBackgrounds || (sauced.sauce && sauced.sauce->brightBackgrounds());
+  converted.viewer = bright ? ViewerKind::brightBackgrounds : ViewerKind::standard;
   return converted;
 }
 
@@ -115,12 +197,13 @@ DocumentKind judgeDocument(std::span<const uint8_t> file, const std::string& nam
 BuiltDocument buildDocument(std::span<const uint8_t> text, const std::string& name,
                             const DocumentOptions& options) {
   requireText(text, name, options);
-  TitleField title = options.title ? explicitTitle(*options.title, options.transliterate)
-                                   : defaultTitle(name, options);
+  std::optional<TitleField> title;
+  if (options.title) title = explicitTitle(*options.title, options.transliterate);
   return aboutFile(name, [&] {
     BuiltDocument built;
-    built.converted = convertText(text, options);
-    built.executable = buildExecutable(built.converted.text, title);
+    built.converted = convertText(text, name, options);
+    if (!title) title = defaultTitle(name, built.converted, options);
+    built.executable = buildExecutable(built.converted.text, *title, built.converted.viewer);
     return built;
   });
 }
@@ -129,7 +212,7 @@ ConvertedText convertDocumentText(std::span<const uint8_t> text, const std::stri
                                   const DocumentOptions& options) {
   requireText(text, name, options);
   if (options.title) explicitTitle(*options.title, options.transliterate);
-  return aboutFile(name, [&] { return convertText(text, options); });
+  return aboutFile(name, [&] { return convertText(text, name, options); });
 }
 
 StoredDocument storedDocument(std::span<const uint8_t> file, const std::string& name,
@@ -189,6 +272,13 @@ std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::str
 
 std::vector<uint8_t> buildFromFile(const std::string& path, const DocumentOptions& options) {
   return buildDocument(readWholeFile(path), path, options).executable;
+}
+
+bool namesAnsiArt(const std::string& name) {
+  std::string extension = std::filesystem::path(name).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".ans";
 }
 
 Pos loadDocument(std::span<const uint8_t> file, const std::string& name,

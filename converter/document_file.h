@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "converter/builder.h"
+#include "converter/check.h"
+#include "converter/sauce.h"
 #include "converter/stored_document.h"
 #include "platform/host/host_segment.h"
 
@@ -19,6 +21,17 @@ struct DocumentOptions {
   bool transliterate = false;        // typography that 437 lacks becomes its nearest form
   // Read a file that begins with "MZ", as an executable does, as text all the same.
   bool text = false;
+  // Every tilde is a literal one: a text not written for the markup.
+  bool plain = false;
+  // Read the text as ANSI art, as the PC's ANSI driver draws it; by default, a file whose
+  // name ends in ".ans" is.
+  std::optional<bool> ansi;
+  // Begin every line whose colour depends on the way the reader reaches it with the escape
+  // of its colour.
+  bool steadyColours = false;
+  // Build the viewer that shows bit 7 of a colour as a bright background; a SAUCE record
+  // that says so asks for it too.
+  bool brightBackgrounds = false;
   // Hears what the user should know of a build that goes ahead (a title that had to be
   // changed, say), one line at a time; without it nothing is said.
   std::function<void(const std::string&)> warn;
@@ -43,7 +56,17 @@ std::vector<uint8_t> readDescriptorLimited(int fd, const std::string& name, size
 struct ConvertedText {
   std::vector<uint8_t> text;
   TextConversion conversion;
+  // What the input holds that the document does not show (ANSI sequences it cannot carry
+  // out, text behind a 0x1A byte), by line and column of the input.
+  std::vector<Diagnostic> warnings;
+  std::optional<SauceRecord> sauce;
+  size_t steadyBytesAdded = 0;  // by the escapes that steady the colours
+  size_t steadyLines = 0;       // lines that got one
+  ViewerKind viewer = ViewerKind::standard;
 };
+
+// Whether `name` is taken for ANSI art when DocumentOptions::ansi does not say.
+bool namesAnsiArt(const std::string& name);
 
 // The executable made of a converted text, and that text.
 struct BuiltDocument {
@@ -69,6 +92,8 @@ BuiltDocument buildDocument(std::span<const uint8_t> text, const std::string& na
 
 // The text of `text` converted as buildDocument converts it, without building: the same
 // inputs and titles are refused, but a document too large to build is converted all the same.
+// Its SAUCE record is read and left out, the text ends at a 0x1A byte as DOS's `type` ends
+// it, and it is read as ANSI art or as text.
 ConvertedText convertDocumentText(std::span<const uint8_t> text, const std::string& name,
                                   const DocumentOptions& options);
 

@@ -30,3 +30,20 @@ bool hasEndOfFileMarkBeforeBanner(std::span<const uint8_t> file) {
   auto end = file.begin() + static_cast<ptrdiff_t>(std::min(file.size(), kHeaderSize + kStubSize));
   return std::find(file.begin(), end, kEndOfFileMark) != end;
 }
+
+const ViewerImage& viewerImage(ViewerKind kind) {
+  return kind == ViewerKind::brightBackgrounds ? brightBackgroundsViewerImage() : viewerImage();
+}
+
+std::optional<ViewerKind> viewerKindOf(std::span<const uint8_t> file) {
+  for (ViewerKind kind : {ViewerKind::standard, ViewerKind::brightBackgrounds}) {
+    const ViewerImage& viewer = viewerImage(kind);
+    size_t code = viewer.titleField - kImageBase;  // stub, banner, code and fixed data
+    if (file.size() >= kHeaderSize + code &&
+        std::equal(viewer.bytes.begin(), viewer.bytes.begin() + static_cast<ptrdiff_t>(code),
+                   file.begin() + kHeaderSize)) {
+      return kind;
+    }
+  }
+  return std::nullopt;
+}

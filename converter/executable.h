@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/segment.h"
@@ -25,6 +26,15 @@ struct ViewerImage {
   Pos titleField;  // position in the segment
 };
 const ViewerImage& viewerImage();
+// The same viewer behind an entry that first switches bit 7 of a colour from blinking to a
+// bright background, for art drawn with the sixteen background colours.
+const ViewerImage& brightBackgroundsViewerImage();
+
+enum class ViewerKind : uint8_t { standard, brightBackgrounds };
+const ViewerImage& viewerImage(ViewerKind kind);
+
+// Which of this build's viewers `file` carries in front of its title field, if either.
+std::optional<ViewerKind> viewerKindOf(std::span<const uint8_t> file);
 
 // The header for an executable of `fileSize` bytes.
 std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize);

@@ -45,6 +45,13 @@ viewerStart:
         shl     $1, %ah                 /* carry: bit 15; zero: bits 12-14 all clear */
         jc      .Lneeds386
         jz      .Lneeds386
+#ifdef MERVALO_BRIGHT_BACKGROUNDS
+        /* Art drawn with bright backgrounds: bit 7 of an attribute is to be the background's
+           intensity, not blinking (INT 10h AX=1003h, BL=0). */
+        mov     $0x1003, %ax
+        xor     %bx, %bx
+        int     $0x10
+#endif
         movzwl  %sp, %esp
         cld
         calll   runViewer

@@ -85,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(ColourRunWarning, SaysWhichLinesWhichColoursAndWhatSteadiesThem) {
-  std::vector<DocumentWarning> warnings =
-      colourRunWarnings(stored("~1fTitle\nbody\nmore\n~70Grey\n"));
+  std::vector<Diagnostic> warnings = colourRunWarnings(stored("~1fTitle\nbody\nmore\n~70Grey\n"));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].line, 2);
   EXPECT_EQ(warnings[0].column, 1);
