@@ -7,7 +7,8 @@ namespace {
 constexpr size_t kWidth = 80;
 constexpr size_t kHelpColumn = 24;  // where an option's help begins in VERB --help
 
-// The words of `text`, split at spaces and line ends.
+}  // namespace
+
 std::vector<std::string_view> words(std::string_view text) {
   std::vector<std::string_view> out;
   size_t at = 0;
@@ -20,6 +21,8 @@ std::vector<std::string_view> words(std::string_view text) {
   }
   return out;
 }
+
+namespace {
 
 // The shortest name a row has, which usage lines show: "-o" rather than "--output".
 std::string shortestName(const OptionRow& row) {

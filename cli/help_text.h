@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/option_table.h"
 
@@ -18,6 +20,9 @@ std::string commandHelp();
 
 // The short form for a bare `mervalo`: the usage and the verbs.
 std::string commandUsage();
+
+// The words of `text`, split at spaces and line ends.
+std::vector<std::string_view> words(std::string_view text);
 
 // `text`, its paragraphs wrapped at `width` columns, every line after the first indented by
 // `indent` spaces; the first begins at column `start`.

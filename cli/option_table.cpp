@@ -145,6 +145,8 @@ A script names keys, separated by spaces:
   0x3B00                                        a BIOS key word, in hex
   Right*51                                      repeated
   # a comment, to the end of the line
+Letter case in names does not matter, and keys go by their other common names
+too: PageDown, PageUp, Escape, Return, Insert, Delete, ArrowUp and the like.
 A script types at most 65536 keys.
 
 T writes files and prints as under 'mervalo view' (see 'mervalo view --help');
