@@ -104,8 +104,8 @@ TEST(CompletionTest, OffersTheVerbsTheirOptionsTheirWordsAndFiles) {
 }
 
 // README names options of other programs too, in its development section.
-const std::set<std::string> kOtherPrograms = {"--asyncify", "--build", "--gtest_filter", "--target",
-                                              "--test-dir"};
+const std::set<std::string> kOtherPrograms = {"--asyncify", "--build",  "--gtest_filter",
+                                              "--install",  "--target", "--test-dir"};
 
 TEST(ReadmeTest, NamesOnlyOptionsOfTheTableAndEachWithAVerbThatTakesIt) {
   std::string readme = fileText(MERVALO_README);
