@@ -5,6 +5,7 @@
 
 #include "document/document.h"
 #include "platform/host/browser_keys.h"
+#include "platform/key_codes.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 
@@ -78,9 +79,32 @@ std::string glyphTable() {
   return glyphs;
 }
 
+// Whether the viewer does anything with `word` while it waits for a command or edits a
+// prompt's field: a command key's scan code (the character is never looked at there), or
+// what the field editor takes, Esc, Enter and Backspace by their characters, its editing
+// keys by their scan codes and any character from 0x1C to 0x7F.
+bool viewerAnswers(uint16_t word) {
+  static constexpr uint8_t kCommandScans[] = {kLeftScan, kRightScan, kHomeScan, kEndScan, kEscScan,
+                                              kPgUpScan, kPgDnScan,  kDownScan, kUpScan,  kTScan,
+                                              kFScan,    kCScan,     kNScan};
+  static constexpr uint8_t kFieldScans[] = {kDelScan, kLeftScan, kRightScan,
+                                            kInsScan, kHomeScan, kEndScan};
+  uint8_t scan = scanOf(word);
+  auto character = static_cast<int8_t>(characterOf(word));
+  for (uint8_t command : kCommandScans) {
+    if (scan == command) return true;
+  }
+  if (scan >= kF1Scan && scan <= kF10Scan) return true;
+  for (uint8_t editing : kFieldScans) {
+    if (scan == editing) return true;
+  }
+  return character == kEscChar || character == kEnterChar || character == kBackspaceChar ||
+         character > static_cast<int8_t>(kEscChar);
+}
+
 std::string keyTable() {
   std::string keys = "{";
-  for (const auto& [event, word] : browserKeyWords()) {
+  for (const auto& [event, word] : pageKeyWords()) {
     if (keys.size() > 1) keys += ',';
     keys += jsonString(event) + ':' + std::to_string(word);
   }
@@ -115,6 +139,9 @@ std::string documentBlock(const Segment& segment, Pos titleField) {
 std::string pageData(const Segment& segment, Pos titleField, const PageOptions& options) {
   std::string data = "{";
   data += "\"titleField\":" + std::to_string(titleField);
+  // Where the page reads the top line, for the address, and the line count, for links.
+  data += ",\"topLine\":" + std::to_string(titleField + block::topLine);
+  data += ",\"entryCount\":" + std::to_string(titleField + block::entryCount);
   data += ",\"block\":\"" + base64(documentBlock(segment, titleField)) + '"';
   data += ",\"wasm\":\"" + base64(pageAssets().wasm) + '"';
   data += ",\"glyphs\":" + jsonString(glyphTable());
@@ -149,6 +176,12 @@ std::string filled(std::string_view page, const std::vector<Marker>& markers) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, uint16_t>> pageKeyWords() {
+  std::vector<std::pair<std::string, uint16_t>> words = browserKeyWords();
+  std::erase_if(words, [](const auto& key) { return !viewerAnswers(key.second); });
+  return words;
+}
 
 std::string makePage(const Segment& segment, Pos titleField, const PageOptions& options) {
   const PageAssets& assets = pageAssets();

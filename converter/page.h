@@ -2,8 +2,11 @@
 // on a document, and shows it as the DOS executable does.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/host/host_segment.h"
 
@@ -28,3 +31,8 @@ struct PageOptions {
 // stands at `titleField`. The page carries only the block, from the title field to the end
 // of the line table, at the same position in the viewer's segment.
 std::string makePage(const Segment& segment, Pos titleField, const PageOptions& options);
+
+// The browser's key events the page turns into key words: those whose word the viewer
+// answers, while it waits for a command or in a prompt. Every other key (Tab, Ctrl+R, Alt+D,
+// Ctrl+PgDn) does nothing in the viewer, so the page leaves it to the browser.
+std::vector<std::pair<std::string, uint16_t>> pageKeyWords();
