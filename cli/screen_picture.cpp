@@ -89,9 +89,13 @@ std::string hexColour(uint8_t pcColour) {
 }
 
 std::string styleSheet() {
+  // Rows 16 pixels apart, as the PC's, in a font small enough that its descenders fit
+  // above the next row; each run of cells as a block that high, so that the next row's
+  // backgrounds neither paint over them nor leave a gap.
   std::string css =
       "body{margin:0;background:#000}"
-      "pre{margin:0;font:16px/1 monospace;white-space:pre}"
+      "pre{margin:0;font:13px/16px monospace;white-space:pre}"
+      "span{display:inline-block;height:16px;vertical-align:top}"
       ".k{text-decoration:underline}";
   for (uint8_t colour = 0; colour < 16; ++colour) {
     css += ".f" + std::to_string(colour) + "{color:" + hexColour(colour) + "}";
