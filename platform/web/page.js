@@ -1,18 +1,29 @@
 // The page's side of the viewer: it answers the services the WebAssembly viewer imports
-// (the screen over a CellScreen, the key read, the files), shows the cells as text, and
-// turns the browser's key events into BIOS key words.
+// (the screen over a CellScreen, the key read, the files), shows the cells as text, fits
+// them to the window, and turns the browser's key events, the wheel, swipes, the key bar
+// and links to a line into BIOS key words.
 //
 // `page` holds what mervalo wrote into the page: the viewer (`wasm`) and the document block
-// (`block`), both base64, the block's position in the segment (`titleField`), the code page
-// 437 glyphs (`glyphs`), the key words of the browser's key events (`keys`) and whether bit
-// 7 of an attribute is a bright background (`brightBackgrounds`) rather than blinking.
+// (`block`), both base64, the block's position in the segment (`titleField`) and those of
+// its top line and entry count words (`topLine`, `entryCount`), the code page 437 glyphs
+// (`glyphs`), the key words of the browser's key events the viewer answers (`keys`) and
+// whether bit 7 of an attribute is a bright background (`brightBackgrounds`) rather than
+// blinking.
 'use strict';
 
 (() => {
   const glyphs = Array.from(page.glyphs);
   const cells = new CellScreen();
+  const stageElement = document.getElementById('stage');
   const screenElement = document.getElementById('screen');
   const cursorElement = document.getElementById('cursor');
+  const againElement = document.getElementById('again');
+  const typingElement = document.getElementById('typing');
+  const legendElement = document.getElementById('legend');
+  const legendButton = document.getElementById('show-legend');
+  const keyBarElement = document.getElementById('keybar');
+  const keyBarButton = document.getElementById('show-keybar');
+  const controlsElement = document.getElementById('controls');
 
   function decodeBase64(text) {
     return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
@@ -107,12 +118,25 @@
   let resumeKey = 0;
   let state = 'running';  // then 'waiting' for a key, or 'ended'
 
+  // Whether the viewer is editing a prompt's field, followed from the keys it reads: T, F
+  // and N (by scan code, as it reads commands) open one, Enter and Esc (by character, as the
+  // field editor reads them) close it.
+  const promptScans = new Set(['t', 'f', 'n'].map((key) => page.keys[key] >> 8));
+  const closingCharacters = new Set([page.keys.Enter & 0xff, page.keys.Escape & 0xff]);
+  let inPrompt = false;
+
+  function nextKey() {
+    const word = keyQueue.shift();
+    inPrompt = inPrompt ? !closingCharacters.has(word & 0xff) : promptScans.has(word >> 8);
+    return word;
+  }
+
   function readKey() {
     if (viewer.asyncify_get_state() === asyncifyRewinding) {
       viewer.asyncify_stop_rewind();
       return resumeKey;
     }
-    if (keyQueue.length > 0) return keyQueue.shift();
+    if (keyQueue.length > 0) return nextKey();
     viewer.asyncify_start_unwind(viewer.keyWaitArea());
     return 0;
   }
@@ -132,13 +156,19 @@
     closeFile,
   };
 
-  const viewer = new WebAssembly.Instance(new WebAssembly.Module(decodeBase64(page.wasm)),
-                                          { services }).exports;
+  const viewerModule = new WebAssembly.Module(decodeBase64(page.wasm));
+  const documentBlock = decodeBase64(page.block);
+  let viewer = null;
+
   function viewerMemory() {
     return new Uint8Array(viewer.memory.buffer, viewer.segment(), 0x10000);
   }
   function memory() {
     return new Uint8Array(viewer.memory.buffer);
+  }
+  function segmentWord(at) {
+    const segment = viewerMemory();
+    return segment[at] | segment[at + 1] << 8;
   }
 
   // Runs the viewer until it waits for a key that is not there, or ends. A viewer that
@@ -154,22 +184,92 @@
         viewer.asyncify_stop_unwind();
         state = 'waiting';
       } else {
-        state = 'ended';
-        keyQueue.length = 0;
-        document.removeEventListener('keydown', onKeyDown);
+        end();
       }
-      draw();
     }
   }
 
   function feed(words) {
     for (const word of words) keyQueue.push(word & 0xffff);
     while (state === 'waiting' && keyQueue.length > 0) {
-      resumeKey = keyQueue.shift();
+      resumeKey = nextKey();
       viewer.asyncify_start_rewind(viewer.keyWaitArea());
       run();
     }
+    afterKeys();
   }
+
+  // A fresh viewer on the document as it was stored, on a fresh screen, as the PC starts
+  // the program again; the first at the line the address names.
+  function start(fromAddress) {
+    viewer = new WebAssembly.Instance(viewerModule, { services }).exports;
+    viewerMemory().set(documentBlock, page.titleField);
+    viewer.setTitleField(page.titleField);
+    cells.clear(0x20, 0x07);
+    files.clear();
+    keyQueue.length = 0;
+    inPrompt = false;
+    againElement.hidden = true;
+    document.addEventListener('keydown', onKeyDown);
+    run();
+    const line = fromAddress ? lineInAddress() : null;
+    if (line !== null) feed(goToLineWords(line));
+    afterKeys();
+    if (state !== 'ended') screenElement.focus();
+  }
+
+  // The last screen stays; keys are the browser's again, and "Read again" starts afresh.
+  function end() {
+    state = 'ended';
+    keyQueue.length = 0;
+    inPrompt = false;
+    document.removeEventListener('keydown', onKeyDown);
+    againElement.hidden = false;
+    againElement.focus();
+  }
+
+  // What follows every change: the screen, the address, and the device's keyboard, which
+  // goes once no prompt wants text.
+  function afterKeys() {
+    draw();
+    followTopLine();
+    if (!inPrompt && document.activeElement === typingElement) screenElement.focus();
+  }
+
+  // --- Links to a line: PAGE.html#L120. ---
+
+  function lineInAddress() {
+    const match = /^#L([0-9]+)$/.exec(location.hash);
+    return match === null ? null : Number(match[1]);
+  }
+
+  // The keys that bring `line` to the top as a reader brings it: N, the number, Enter. A
+  // line beyond the four digits of the number field is Down after line 9999.
+  function goToLineWords(line) {
+    const lines = segmentWord(page.entryCount) - 1;
+    if (line > 9999 && line > lines) return [];
+    const words = [page.keys.n];
+    for (const digit of String(Math.min(line, 9999))) words.push(page.keys[digit]);
+    words.push(page.keys.Enter);
+    for (let at = 9999; at < line; ++at) words.push(page.keys.ArrowDown);
+    return words;
+  }
+
+  // The address names the top line once the reader has moved, so that it links to where
+  // they are; a link to a line jumps there also while the page is open.
+  function followTopLine() {
+    if (state !== 'waiting') return;
+    const line = segmentWord(page.topLine) + 1;
+    const link = '#L' + line;
+    if (location.hash === link || (location.hash === '' && line === 1)) return;
+    history.replaceState(history.state, '', link);
+  }
+
+  window.addEventListener('hashchange', () => {
+    const line = lineInAddress();
+    if (line === null || state !== 'waiting' || inPrompt) return;
+    if (line !== segmentWord(page.topLine) + 1) feed(goToLineWords(line));
+  });
 
   // --- The screen as text. ---
 
@@ -177,7 +277,7 @@
   // in the screen's font, so that no layout is needed for it.
   const narrowOrWide = new Set();
   let advance = 0.6;  // of the font size
-  let height = 1.2;
+  let fontHeight = 1.2;
 
   function measureFont() {
     const context = document.createElement('canvas').getContext('2d');
@@ -185,31 +285,44 @@
     const metrics = context.measureText('M');
     advance = metrics.width / 100;
     if (metrics.fontBoundingBoxAscent !== undefined) {
-      height = (metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent) / 100;
+      fontHeight = (metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent) / 100;
     }
     for (const glyph of new Set(glyphs)) {
       if (Math.abs(context.measureText(glyph).width - metrics.width) > 0.5) narrowOrWide.add(glyph);
     }
   }
 
-  // Cells of 8 x 16 device pixels times the largest whole factor that fits the window. The
-  // font fills a cell's height, so that box and block glyphs meet from row to row, and its
-  // letter spacing makes every glyph one cell wide.
+  // Cells of whole device pixels, the largest that fit, twice as high as wide, where the
+  // PC's own 8 x 16 fit; in a smaller space (a phone's, say), cells of the size that fills
+  // it, the text scaled to them.
+  function cellFor(width, height) {
+    const cell = Math.min(width / CellScreen.columns, height / (2 * CellScreen.rows));
+    return cell >= 8 ? Math.floor(cell) : Math.max(cell, 0.5);
+  }
+
+  // The screen fills the stage, but for the controls in its corner when there is no black
+  // beside the screen for them. The font fills a cell's height, so that box and block
+  // glyphs meet from row to row, and its letter spacing makes every glyph one cell wide.
   function scale() {
     const ratio = window.devicePixelRatio || 1;
-    const factor = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / 640,
-                                                   window.innerHeight * ratio / 400)));
-    const cellWidth = 8 * factor / ratio;
-    const cellHeight = 16 * factor / ratio;
-    const fontSize = cellHeight / height;
+    const width = stageElement.clientWidth * ratio;
+    let height = stageElement.clientHeight * ratio;
+    let cell = cellFor(width, height);
+    if ((width - CellScreen.columns * cell) / 2 < controlsElement.offsetWidth * ratio) {
+      height -= controlsElement.offsetHeight * ratio;
+      cell = cellFor(width, height);
+    }
+    const cellWidth = cell / ratio;
+    const cellHeight = 2 * cell / ratio;
+    const fontSize = cellHeight / fontHeight;
     const style = screenElement.style;
     style.setProperty('--cw', cellWidth + 'px');
     style.setProperty('--ch', cellHeight + 'px');
     style.setProperty('--fs', fontSize + 'px');
     style.setProperty('--ls', cellWidth - fontSize * advance + 'px');
     // Centred on whole device pixels too, which centring by the style sheet would not be.
-    const left = Math.max(0, Math.floor((window.innerWidth * ratio - 640 * factor) / 2));
-    const top = Math.max(0, Math.floor((window.innerHeight * ratio - 400 * factor) / 2));
+    const left = Math.max(0, Math.floor((width - CellScreen.columns * cell) / 2));
+    const top = Math.max(0, Math.floor((height - 2 * CellScreen.rows * cell) / 2));
     style.left = left / ratio + 'px';
     style.top = top / ratio + 'px';
   }
@@ -298,6 +411,8 @@
 
   // --- Keys. ---
 
+  // A key the viewer has no use for, at any point (Tab, Ctrl+R, Alt+D), is not in the
+  // table: it stays the browser's, in a prompt as outside one.
   function keyWord(event) {
     if (event.isComposing || event.metaKey) return undefined;
     const key = event.key;
@@ -314,31 +429,253 @@
         String(window.getSelection()) !== '') return undefined;
     const word = page.keys[prefix + name];
     if (word !== undefined) return word;
-    if (!character || prefix !== '') return undefined;
-    // A character beyond ASCII comes as a PC gives one typed with Alt and the keypad
-    // digits: scan code 0 and its code page 437 byte.
-    const byte = glyphs.indexOf(key, 0x80);
+    return character && prefix === '' ? characterWord(key) : undefined;
+  }
+
+  // A character as typed: a PC gives one beyond ASCII as if typed with Alt and the keypad
+  // digits, scan code 0 and its code page 437 byte.
+  function characterWord(character) {
+    const word = page.keys[character];
+    if (word !== undefined) return word;
+    const byte = glyphs.indexOf(character, 0x80);
     return byte < 0 ? undefined : byte;
   }
 
+  // Keys aimed at one of the page's buttons (reached with Tab) are that button's.
   function onKeyDown(event) {
+    if (event.target instanceof HTMLButtonElement) return;
     const word = keyWord(event);
     if (word === undefined) return;
     event.preventDefault();
     feed([word]);
   }
 
+  // What the device's own keyboard types (a phone's, which sends no key events for text):
+  // every character to the viewer, once a composed word is complete; nothing stays here.
+  function typeText() {
+    const words = [];
+    for (const character of typingElement.value) {
+      const word = characterWord(character);
+      if (word !== undefined) words.push(word);
+    }
+    typingElement.value = '';
+    feed(words);
+  }
+  typingElement.addEventListener('input', (event) => {
+    if (!event.isComposing) typeText();
+  });
+  typingElement.addEventListener('compositionend', typeText);
+
+  // --- The wheel and touch: the keys that move the view as far. ---
+
+  const pageLines = 22;   // what PgDn moves
+  const sideStep = 20;    // what Right moves, in columns
+  const flingPixels = 50; // a swipe still this fast at its end (per 100 ms) goes on a page
+
+  function cellPixels(property) {
+    return parseFloat(screenElement.style.getPropertyValue(property));
+  }
+
+  // Distance moved in cells, given out as whole steps: a step once half of it is covered,
+  // the rest kept for the next move.
+  class Travel {
+    constructor(step) {
+      this.step = step;
+      this.rest = 0;
+    }
+
+    add(cells) {
+      this.rest += cells;
+      const steps = Math.trunc((Math.abs(this.rest) + this.step / 2) / this.step) *
+          Math.sign(this.rest);
+      this.rest -= steps * this.step;
+      return steps;
+    }
+  }
+
+  function repeated(count, word) {
+    return new Array(Math.max(0, count)).fill(word);
+  }
+
+  // Down for each line (Up for each line back), whole pages of them as PgDn or PgUp; Right
+  // for each sideways step of 20 columns (Left back).
+  function moveWords(lines, steps) {
+    const pages = Math.trunc(lines / pageLines);
+    const rest = lines - pages * pageLines;
+    return [
+      ...repeated(Math.abs(pages), pages > 0 ? page.keys.PageDown : page.keys.PageUp),
+      ...repeated(Math.abs(rest), rest > 0 ? page.keys.ArrowDown : page.keys.ArrowUp),
+      ...repeated(Math.abs(steps), steps > 0 ? page.keys.ArrowRight : page.keys.ArrowLeft),
+    ];
+  }
+
+  const wheelRows = new Travel(1);
+  const wheelColumns = new Travel(sideStep);
+
+  // A wheel turned down moves the text up by as far as it would scroll a page, in lines;
+  // Ctrl with it zooms, as the browser does.
+  function onWheel(event) {
+    if (state === 'ended' || event.ctrlKey) return;
+    event.preventDefault();
+    const rowHeight = cellPixels('--ch');
+    const cellWidth = cellPixels('--cw');
+    let rows = event.deltaY / rowHeight;
+    let columns = event.deltaX / cellWidth;
+    if (event.deltaMode === WheelEvent.DOM_DELTA_LINE) {
+      rows = event.deltaY;
+      columns = event.deltaX * rowHeight / cellWidth;
+    } else if (event.deltaMode === WheelEvent.DOM_DELTA_PAGE) {
+      rows = event.deltaY * pageLines;
+      columns = event.deltaX * sideStep;
+    }
+    feed(moveWords(wheelRows.add(rows), wheelColumns.add(columns)));
+  }
+
+  // One finger: up or down, the text follows it line by line, and a swipe still fast when
+  // the finger leaves goes on by a page; sideways, the view steps 20 columns for each 20
+  // the finger covers. Two fingers are the browser's (zoom).
+  let swipe = null;
+
+  // The moves go to the element the finger first touched, even once a redraw has taken it
+  // out of the page, so that is where they are listened to.
+  function onTouchStart(event) {
+    endSwipe();
+    if (state === 'ended' || event.touches.length !== 1) return;
+    const { clientX: x, clientY: y } = event.touches[0];
+    swipe = { x, y, axis: null, rows: new Travel(1), columns: new Travel(sideStep),
+              trail: [[event.timeStamp, y]], target: event.target };
+    swipe.target.addEventListener('touchmove', onTouchMove, { passive: false });
+    swipe.target.addEventListener('touchend', onTouchEnd);
+    swipe.target.addEventListener('touchcancel', endSwipe);
+  }
+
+  function endSwipe() {
+    if (swipe === null) return;
+    swipe.target.removeEventListener('touchmove', onTouchMove);
+    swipe.target.removeEventListener('touchend', onTouchEnd);
+    swipe.target.removeEventListener('touchcancel', endSwipe);
+    swipe = null;
+  }
+
+  function onTouchMove(event) {
+    if (event.touches.length !== 1 || state === 'ended') {
+      endSwipe();
+      return;
+    }
+    if (event.cancelable) event.preventDefault();
+    const { clientX: x, clientY: y } = event.touches[0];
+    if (swipe.axis === null) {
+      if (Math.hypot(x - swipe.x, y - swipe.y) < 8) return;
+      swipe.axis = Math.abs(x - swipe.x) > Math.abs(y - swipe.y) ? 'x' : 'y';
+    }
+    swipe.trail.push([event.timeStamp, y]);
+    if (swipe.axis === 'y') {
+      feed(moveWords(swipe.rows.add((swipe.y - y) / cellPixels('--ch')), 0));
+    } else {
+      feed(moveWords(0, swipe.columns.add((swipe.x - x) / cellPixels('--cw'))));
+    }
+    swipe.x = x;
+    swipe.y = y;
+  }
+
+  function onTouchEnd(event) {
+    const vertical = swipe.axis === 'y';
+    // Where the finger was 100 ms before it left, from the latest move before then.
+    const since = event.timeStamp - 100;
+    let from = swipe.trail[0][1];
+    for (const [time, y] of swipe.trail) {
+      if (time <= since) from = y;
+    }
+    const covered = swipe.y - from;
+    endSwipe();
+    if (vertical && Math.abs(covered) >= flingPixels) {
+      feed([covered < 0 ? page.keys.PageDown : page.keys.PageUp]);
+    }
+  }
+
+  stageElement.addEventListener('wheel', onWheel, { passive: false });
+  stageElement.addEventListener('touchstart', onTouchStart, { passive: true });
+
+  // --- The key bar, the legend and "Read again". ---
+
+  // A tap on the page's buttons leaves the focus where it is: on the screen, or where the
+  // device's keyboard types.
+  for (const button of document.querySelectorAll('#controls button, #again')) {
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
+  }
+
+  // The key bar's rows: each key a label and the event name of its word; "Type" brings up
+  // the device's keyboard, or puts it away.
+  const keyBarRows = [
+    [['Esc', 'Escape'], ['F', 'F'], ['C', 'C'], ['N', 'N'], ['T', 'T'], ['Type', null],
+     ['Enter', 'Enter']],
+    [['Home', 'Home'], ['PgUp', 'PageUp'], ['PgDn', 'PageDown'], ['End', 'End'],
+     ['\u2190', 'ArrowLeft'], ['\u2191', 'ArrowUp'], ['\u2193', 'ArrowDown'],
+     ['\u2192', 'ArrowRight']],
+    Array.from({ length: 10 }, (_, k) => ['F' + (k + 1), 'F' + (k + 1)]),
+  ];
+
+  // A key types its word; after one that opens a prompt, the device's keyboard comes up for
+  // the text.
+  function pressKeyBar(name) {
+    if (name === null) {
+      if (document.activeElement === typingElement) {
+        screenElement.focus();
+      } else if (state !== 'ended') {
+        typingElement.focus();
+      }
+      return;
+    }
+    if (state === 'ended') return;
+    feed([page.keys[name]]);
+    if (inPrompt) typingElement.focus();
+  }
+
+  function makeKeyBar() {
+    for (const keys of keyBarRows) {
+      const row = document.createElement('div');
+      for (const [label, name] of keys) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = label;
+        button.addEventListener('pointerdown', (event) => event.preventDefault());
+        button.addEventListener('click', () => pressKeyBar(name));
+        row.append(button);
+      }
+      keyBarElement.append(row);
+    }
+  }
+
+  function showPart(element, button, show) {
+    element.hidden = !show;
+    button.setAttribute('aria-expanded', String(show));
+  }
+
+  // The key bar shows where the main pointer is a finger, which has no keyboard with it,
+  // until the reader says otherwise.
+  const touchFirst = matchMedia('(pointer: coarse)');
+  let keyBarChosen = false;
+  legendButton.addEventListener('click', () =>
+    showPart(legendElement, legendButton, legendElement.hidden));
+  keyBarButton.addEventListener('click', () => {
+    keyBarChosen = true;
+    showPart(keyBarElement, keyBarButton, keyBarElement.hidden);
+  });
+  touchFirst.addEventListener('change', () => {
+    if (!keyBarChosen) showPart(keyBarElement, keyBarButton, touchFirst.matches);
+  });
+  againElement.addEventListener('click', () => start(false));
+
   // --- Start. ---
 
   measureFont();
   makeRows();
+  makeKeyBar();
+  showPart(keyBarElement, keyBarButton, touchFirst.matches);
   scale();
+  new ResizeObserver(scale).observe(stageElement);
   window.addEventListener('resize', scale);
-  viewerMemory().set(decodeBase64(page.block), page.titleField);
-  viewer.setTitleField(page.titleField);
-  document.addEventListener('keydown', onKeyDown);
-  run();
-  screenElement.focus();
+  start(true);
 
   // For tests: the cells with the cursor, and key words fed as if typed.
   window.mervalo = {

@@ -19,6 +19,7 @@ import tempfile
 import time
 import unittest
 
+from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
@@ -59,6 +60,31 @@ def setUpModule():
     CASES = json.loads(cases)
     open_page(HERE.parent / "fixtures" / "empty.txt")
     GLYPHS = glyphs()
+    write_documents()
+
+
+# Documents made for the cases below, in WORK.
+LONG = None       # 200 lines, each wider than the screen
+LONGEST = None    # more lines than the number field's four digits reach
+COLUMNS = None    # 23 rows of blank cells, each in another background from its neighbours
+DESCENDERS = None  # rows of text with descenders, each in a background of its own
+
+
+def write_documents():
+    global LONG, LONGEST, COLUMNS, DESCENDERS
+    folder = pathlib.Path(WORK.name)
+    LONG = folder / "long200.txt"
+    LONG.write_text("".join(f"Line {n:3} " + "".join(chr(65 + (n + k) % 26) for k in range(110))
+                            + "\n" for n in range(1, 201)))
+    LONGEST = folder / "lines12000.txt"
+    LONGEST.write_text("".join(f"{n if n % 100 == 0 or 9990 <= n <= 10030 else ''}\n"
+                               for n in range(1, 12001)))
+    COLUMNS = folder / "columns.txt"
+    COLUMNS.write_text("".join("".join(f"~{(row + column) % 8:x}0 " for column in range(80)) + "\n"
+                               for row in range(23)))
+    DESCENDERS = folder / "descenders.txt"
+    DESCENDERS.write_text("".join(f"~{colour:x}fMessage: gjpqy, typography, jiggly\n"
+                                  for colour in range(1, 8)))
 
 
 def tearDownModule():
@@ -340,6 +366,435 @@ class Writing(unittest.TestCase):
         press("t", Keys.HOME, "dir\\kept.txt  ", Keys.ENTER)
         wait_for_file(self.folder / "kept.txt")
         self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["kept.txt"])
+
+
+def cdp(command, **params):
+    return DRIVER.execute_cdp_cmd(command, params)
+
+
+def cell_size():
+    """The page's cell width and height, in CSS pixels."""
+    return DRIVER.execute_script("""
+        const style = document.getElementById('screen').style;
+        return [parseFloat(style.getPropertyValue('--cw')),
+                parseFloat(style.getPropertyValue('--ch'))];""")
+
+
+def screen_box():
+    """The screen's place in the window: left, top, width, height, in CSS pixels."""
+    return DRIVER.execute_script("""
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return [box.left, box.top, box.width, box.height];""")
+
+
+def screen_centre():
+    left, top, width, height = screen_box()
+    return left + width / 2, top + height / 2
+
+
+class Emulated:
+    """The page in a window of another size and pixel ratio, touch first or not, for the
+    cases inside a `with`."""
+
+    def __init__(self, width, height, ratio=1, touch=False):
+        self.metrics = {"width": width, "height": height, "deviceScaleFactor": ratio,
+                        "mobile": touch}
+        self.touch = touch
+
+    def __enter__(self):
+        cdp("Emulation.setDeviceMetricsOverride", **self.metrics)
+        if self.touch:
+            cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        return self
+
+    def __exit__(self, *_):
+        cdp("Emulation.setTouchEmulationEnabled", enabled=False)
+        cdp("Emulation.clearDeviceMetricsOverride")
+
+
+def touch(kind, *points, at=None):
+    """A touch event from Chromium's input, at the time `at` (seconds since the epoch) if
+    given, which the page's events carry as their time stamps."""
+    params = {"type": kind, "touchPoints": [{"x": x, "y": y} for x, y in points]}
+    if at is not None:
+        params["timestamp"] = at
+    cdp("Input.dispatchTouchEvent", **params)
+
+
+def swipe(dx, dy, fast):
+    """One finger from the screen's centre, `dx` and `dy` CSS pixels in eight moves 10 ms
+    apart; a slow swipe holds still for 300 ms before it lets go, a fast one lets go at
+    once."""
+    x, y = screen_centre()
+    start = time.time()
+    touch("touchStart", (x, y), at=start)
+    for step in range(1, 9):
+        touch("touchMove", (x + dx * step / 8, y + dy * step / 8), at=start + step / 100)
+    touch("touchEnd", at=start + (0.09 if fast else 0.38))
+
+
+def wheel(dx, dy):
+    x, y = screen_centre()
+    cdp("Input.dispatchMouseEvent", type="mouseWheel", x=x, y=y, deltaX=dx, deltaY=dy)
+
+
+class Steps(unittest.TestCase):
+    """Cases that do things in the page and compare each step with the host's screen for the
+    same keys named in a script."""
+
+    def check_steps(self, document, steps):
+        script = ""
+        for action, names in steps:
+            action()
+            script += " " + names
+            with self.subTest(script.strip()):
+                self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, script))
+        return script
+
+
+class WheelAndTouch(Steps):
+    """The wheel and one finger move the view as the keys do: lines, pages, sideways steps."""
+
+    def test_wheel(self):
+        open_page(LONG)
+        _, row = cell_size()
+        self.check_steps(LONG, [
+            (lambda: wheel(0, 3 * row), "Down*3"),
+            (lambda: wheel(0, -row), "Up"),
+            # Half a line and a bit is a line; what is left over counts toward the next.
+            (lambda: wheel(0, 0.6 * row), "Down"),
+            (lambda: wheel(0, 0.6 * row), ""),
+            (lambda: wheel(0, 0.4 * row), "Down"),
+            (lambda: wheel(0, 30 * row), "PgDn Down*8"),
+            (lambda: wheel(12 * cell_size()[0], 0), "Right"),
+            (lambda: wheel(-30 * cell_size()[0], 0), "Left"),
+        ])
+
+    def test_swipes(self):
+        with Emulated(1000, 700, touch=True):
+            open_page(LONG)
+            width, row = cell_size()
+            self.check_steps(LONG, [
+                # The text follows the finger: up is further down the document.
+                (lambda: swipe(0, -4 * row, fast=False), "Down*4"),
+                (lambda: swipe(0, 2 * row, fast=False), "Up*2"),
+                (lambda: swipe(0, -6 * row, fast=True), "Down*6 PgDn"),
+                (lambda: swipe(0, 6 * row, fast=True), "Up*6 PgUp"),
+                (lambda: swipe(-12 * width, 0, fast=False), "Right"),
+                (lambda: swipe(-45 * width, row, fast=True), "Right*2"),
+                (lambda: swipe(25 * width, 0, fast=False), "Left"),
+            ])
+
+    def test_two_fingers_are_the_browsers(self):
+        with Emulated(1000, 700, touch=True):
+            open_page(LONG)
+            x, y = screen_centre()
+            touch("touchStart", (x, y), (x + 100, y))
+            for step in range(1, 6):
+                touch("touchMove", (x, y - 30 * step), (x + 100, y - 30 * step))
+            touch("touchEnd")
+            self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, ""))
+
+
+def tap(element):
+    box = DRIVER.execute_script("""
+        const box = arguments[0].getBoundingClientRect();
+        return [box.left + box.width / 2, box.top + box.height / 2];""", element)
+    touch("touchStart", box)
+    touch("touchEnd")
+
+
+def key_bar_button(label):
+    return DRIVER.execute_script("""
+        return Array.from(document.querySelectorAll('#keybar button'))
+            .find((button) => button.textContent === arguments[0]);""", label)
+
+
+def focused():
+    return DRIVER.execute_script("return document.activeElement.id")
+
+
+class KeyBar(Steps):
+    """On a phone the key bar is there; its keys type, in prompts too, and the device's own
+    keyboard types the text."""
+
+    def test_a_search_typed_on_a_phone(self):
+        document = HERE.parent.parent / "docs" / "sample.txt"
+        with Emulated(390, 844, ratio=3, touch=True):
+            open_page(document)
+            self.assertTrue(DRIVER.execute_script(
+                "return !document.getElementById('keybar').hidden"))
+            self.check_steps(document, [
+                (lambda: tap(key_bar_button("F")), "F"),
+                (lambda: cdp("Input.insertText", text="the kys"), '"the kys"'),
+                (lambda: [tap(key_bar_button("\u2190")) for _ in range(2)], "Left Left"),
+                (lambda: cdp("Input.insertText", text="e"), '"e"'),
+                (lambda: tap(key_bar_button("End")), "End"),
+                (lambda: cdp("Input.insertText", text="keys"), '"keys"'),
+                (lambda: tap(key_bar_button("Enter")), "Enter"),
+                (lambda: tap(key_bar_button("F2")), "F2"),
+                (lambda: tap(key_bar_button("PgDn")), "PgDn"),
+            ])
+
+    def test_the_device_keyboard_comes_for_a_prompt_and_goes_after_it(self):
+        with Emulated(390, 844, ratio=3, touch=True):
+            open_page(LONG)
+            tap(key_bar_button("N"))
+            self.assertEqual(focused(), "typing")
+            cdp("Input.insertText", text="12")
+            tap(key_bar_button("Enter"))
+            self.assertEqual(focused(), "screen")
+            self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, 'N "12" Enter'))
+            tap(key_bar_button("Type"))
+            self.assertEqual(focused(), "typing")
+            tap(key_bar_button("Type"))
+            self.assertEqual(focused(), "screen")
+
+    def test_shown_on_request_where_there_is_a_keyboard(self):
+        open_page(LONG)
+        hidden = "return document.getElementById('keybar').hidden"
+        self.assertTrue(DRIVER.execute_script(hidden))
+        DRIVER.find_element("id", "show-keybar").click()
+        self.assertFalse(DRIVER.execute_script(hidden))
+        self.assertEqual(focused(), "screen", "the screen keeps the keys")
+        key_bar_button("PgDn").click()
+        self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, "PgDn"))
+
+
+class BrowserKeys(unittest.TestCase):
+    """Keys the viewer has no use for are the browser's, outside a prompt and in one; Tab
+    leaves the screen."""
+
+    KEYS = [("Tab", {}), ("r", {"ctrlKey": True}), ("l", {"ctrlKey": True}),
+            ("p", {"ctrlKey": True}), ("s", {"ctrlKey": True}), ("a", {"ctrlKey": True}),
+            ("d", {"altKey": True})]
+
+    def taken(self, key, modifiers):
+        return DRIVER.execute_script("""
+            const event = new KeyboardEvent('keydown', Object.assign(
+                {key: arguments[0], cancelable: true, bubbles: true}, arguments[1]));
+            document.getElementById('screen').dispatchEvent(event);
+            return event.defaultPrevented;""", key, modifiers)
+
+    def test_left_to_the_browser(self):
+        for before in ("", "n"):
+            open_page(LONG)
+            press(*before)
+            for key, modifiers in self.KEYS:
+                with self.subTest(before=before, key=key, **modifiers):
+                    self.assertFalse(self.taken(key, modifiers))
+            self.assertTrue(self.taken("ArrowDown", {}))
+            self.assertEqual(page_as_host_prints(GLYPHS),
+                             host_screen(LONG, (before + " Down").strip()))
+
+    def test_tab_moves_the_focus_out(self):
+        for before in ("", "f"):
+            with self.subTest(before=before):
+                open_page(LONG)
+                press(*before)
+                press(Keys.TAB)
+                self.assertNotEqual(focused(), "screen")
+                self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, before.upper()))
+
+
+class LinkToLine(Steps):
+    """PAGE.html#L120 opens as N "120" Enter leaves the PC's screen, and the address follows
+    the top line."""
+
+    def open_at(self, document, link):
+        DRIVER.get("about:blank")  # a page opened anew, not a jump in the one open
+        DRIVER.get(pathlib.Path(make_page(document)).as_uri() + link)
+
+    def address(self):
+        return DRIVER.execute_script("return location.hash")
+
+    def test_opens_at_the_line(self):
+        for document, link, script in [
+                (LONG, "#L120", 'N "120" Enter'),
+                (LONG, "#L0", 'N "0" Enter'),
+                (LONG, "#L195", 'N "195" Enter'),
+                (LONG, "#L201", 'N "201" Enter'),
+                (LONGEST, "#L10005", 'N "9999" Enter Down*6'),
+                (LONGEST, "#L12001", ""),
+                (LONG, "#top", "")]:
+            with self.subTest(link):
+                self.open_at(document, link)
+                self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, script))
+
+    def test_the_address_follows_the_top_line(self):
+        self.open_at(LONG, "#L120")
+        self.assertEqual(self.address(), "#L120")
+        script = self.check_steps(LONG, [
+            (lambda: press(Keys.ARROW_DOWN), 'N "120" Enter Down'),
+            (lambda: press(Keys.PAGE_DOWN), "PgDn"),
+            # A link typed into the address while the page is open jumps there too...
+            (lambda: DRIVER.execute_script("location.hash = '#L50'"), 'N "50" Enter'),
+            # ... but not into an open prompt.
+            (lambda: press("f", "x"), 'F "x"'),
+            (lambda: DRIVER.execute_script("location.hash = '#L7'"), ""),
+            (lambda: press(Keys.ESCAPE, Keys.HOME), "Esc Home"),
+        ])
+        self.assertEqual(self.address(), "#L1", script)
+
+    def test_nothing_is_added_before_the_reader_moves(self):
+        open_page(LONG)
+        self.assertEqual(self.address(), "")
+        press(Keys.ARROW_DOWN)
+        self.assertEqual(self.address(), "#L2")
+
+
+class ReadAgain(unittest.TestCase):
+    """After Esc the last screen stays, and "Read again" starts the viewer afresh."""
+
+    def test_restarts(self):
+        open_page(LONG)
+        press("n", "5", Keys.ENTER, Keys.ARROW_RIGHT, Keys.ESCAPE)
+        again = DRIVER.find_element("id", "again")
+        self.assertTrue(page_screen()["ended"])
+        self.assertEqual(page_as_host_prints(GLYPHS),
+                         host_screen(LONG, 'N "5" Enter Right Esc'))
+        self.assertTrue(again.is_displayed())
+        self.assertEqual(focused(), "again")
+        again.click()
+        self.assertFalse(again.is_displayed())
+        self.assertFalse(page_screen()["ended"])
+        self.assertEqual(focused(), "screen")
+        self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, ""))
+        # Afresh: the number field is empty again, as in a new run.
+        press("n")
+        self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, "N"))
+
+    def test_by_keyboard(self):
+        open_page(LONG)
+        press(Keys.PAGE_DOWN, Keys.ESCAPE, Keys.ENTER)
+        self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, ""))
+
+
+PALETTE_RGB = [tuple(int(part) for part in colour.split(", ")) for colour in PALETTE]
+
+
+class Layout(unittest.TestCase):
+    """The screen fits the window at any size without the page scrolling; whole-pixel cells
+    where the PC's 8 x 16 fit; on a phone all 80 columns show."""
+
+    SIZES = [(1366, 768, 1), (1920, 1080, 1), (800, 600, 1), (1280, 800, 2), (640, 400, 1),
+             (390, 844, 3), (390, 844, 1), (844, 390, 3), (320, 240, 1)]
+
+    def measure(self):
+        return DRIVER.execute_script("""
+            const root = document.documentElement;
+            const stage = document.getElementById('stage').getBoundingClientRect();
+            const style = document.getElementById('screen').style;
+            return {width: innerWidth, height: innerHeight, scrollWidth: root.scrollWidth,
+                    scrollHeight: root.scrollHeight, ratio: devicePixelRatio,
+                    stage: [stage.left, stage.top, stage.right, stage.bottom],
+                    controls: document.getElementById('controls').offsetHeight,
+                    cell: parseFloat(style.getPropertyValue('--cw'))};""")
+
+    def check_fits(self, size):
+        got = self.measure()
+        left, top, width, height = screen_box()
+        self.assertLessEqual(got["scrollWidth"], got["width"], "the page scrolls sideways")
+        self.assertLessEqual(got["scrollHeight"], got["height"], "the page scrolls")
+        stage = got["stage"]
+        self.assertGreaterEqual(left, stage[0] - 0.01)
+        self.assertGreaterEqual(top, stage[1] - 0.01)
+        self.assertLessEqual(left + width, stage[2] + 0.01)
+        self.assertLessEqual(top + height, stage[3] + 0.01)
+        ratio = got["ratio"]
+        device_cell = got["cell"] * ratio
+        whole = device_cell >= 8
+        if whole:
+            self.assertAlmostEqual(device_cell, round(device_cell), places=6)
+        # As large as fits: one device pixel more a cell (or 1% more, for cells smaller than
+        # whole pixels) would not, even with the controls' corner given to the screen.
+        bigger = device_cell + 1 if whole else device_cell * 1.01
+        room = ((stage[2] - stage[0]) * ratio, (stage[3] - stage[1]) * ratio)
+        self.assertTrue(bigger * 80 > room[0] or bigger * 50 > room[1] - got["controls"] * ratio,
+                        f"{size}: cells of {device_cell} device pixels in {room}")
+        return got
+
+    def test_fits_at_every_size(self):
+        for width, height, ratio in self.SIZES:
+            for touch_first in (False, True):
+                with self.subTest(size=(width, height, ratio), touch=touch_first), \
+                        Emulated(width, height, ratio, touch_first):
+                    open_page(LONG)
+                    self.check_fits((width, height, ratio))
+
+    def test_legend_shows_and_hides(self):
+        open_page(LONG)
+        legend = DRIVER.find_element("id", "legend")
+        self.assertFalse(legend.is_displayed())
+        before = screen_box()
+        DRIVER.find_element("id", "show-legend").click()
+        self.assertTrue(legend.is_displayed())
+        self.assertIn("go to a line", legend.text)
+        self.check_fits("with the legend")
+        self.assertLessEqual(screen_box()[1] + screen_box()[3], legend.rect["y"])
+        DRIVER.find_element("id", "show-legend").click()
+        self.assertFalse(legend.is_displayed())
+        self.assertEqual(screen_box(), before)
+        self.assertEqual(focused(), "screen")
+
+    def test_a_phone_shows_all_80_columns(self):
+        """A screenshot of a 390 x 844 phone, read cell by cell: every cell of the text
+        window shows its own background where the cells say it stands."""
+        for ratio in (3, 1):
+            with self.subTest(ratio=ratio), Emulated(390, 844, ratio, touch=True):
+                open_page(COLUMNS)
+                self.check_fits((390, 844, ratio))
+                shot = pathlib.Path(WORK.name) / f"phone-{ratio}.png"
+                DRIVER.save_screenshot(str(shot))
+                self.check_cells(Image.open(shot).convert("RGB"), ratio)
+
+    def check_cells(self, image, ratio):
+        left, top, width, height = (value * ratio for value in screen_box())
+        self.assertLessEqual(left + width, image.width)
+        cells = cells_of(page_screen())[0]
+        wrong = []
+        for row in range(1, 24):
+            for column in range(80):
+                # A point inside the cell, clear of its edges.
+                x = int(left + (column + 0.5) * width / 80)
+                y = int(top + (row + 0.3) * height / 25)
+                want = PALETTE_RGB[cells[row * 80 + column][1] >> 4 & 7]
+                if image.getpixel((x, y)) != want:
+                    wrong.append((row, column, image.getpixel((x, y)), want))
+        self.assertEqual(wrong[:5], [], f"{len(wrong)} cells differ")
+
+
+class ScreenPicture(unittest.TestCase):
+    """`screen --html`: rows as far apart as the PC's cells, and room in each for the
+    descenders of its text, which the next row's background does not paint over."""
+
+    def test_descenders_fit_their_row(self):
+        page = pathlib.Path(WORK.name) / "picture.html"
+        subprocess.run([ARGS.mervalo, "screen", str(DESCENDERS), "--html", str(page)],
+                       check=True)
+        DRIVER.get(page.as_uri())
+        rows = DRIVER.execute_script("""
+            const pre = document.querySelector('pre');
+            const rows = [];
+            for (const span of pre.querySelectorAll('span')) {
+              const box = span.getBoundingClientRect();
+              const range = document.createRange();
+              range.selectNodeContents(span);
+              const text = range.getBoundingClientRect();
+              rows.push([span.textContent, box.top, box.bottom, text.top, text.bottom]);
+            }
+            return rows;""")
+        lines = [row for row in rows if "Message" in row[0]]
+        self.assertEqual(len(lines), 7)
+        tops = sorted({round(row[1], 3) for row in rows})
+        self.assertEqual(len(tops), 25)
+        for at in range(1, 25):
+            self.assertAlmostEqual(tops[at] - tops[at - 1], 16, places=3)
+        for text, top, bottom, text_top, text_bottom in lines:
+            with self.subTest(text):
+                self.assertAlmostEqual(bottom - top, 16, places=3)
+                self.assertGreaterEqual(text_top, top - 0.01)
+                self.assertLessEqual(text_bottom, bottom + 0.01)
 
 
 class PageItself(unittest.TestCase):
