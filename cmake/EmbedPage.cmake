@@ -2,11 +2,16 @@
 # into a C++ source for the converter, which fills the template in for every page it makes.
 #   cmake -DWASM=viewer.wasm -DWEB=platform/web -DOUT=page_assets.cpp -P EmbedPage.cmake
 
-# The bytes of `path` as a C++ array initializer, sixteen a line.
-function(bytes_of path out)
-  file(READ ${path} hex HEX)
+# Bytes, given as hex digits, as a C++ array initializer, sixteen a line.
+function(initializer_of hex out)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
   string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){16})" "\\1\n    " bytes "${bytes}")
+  set(${out} "${bytes}" PARENT_SCOPE)
+endfunction()
+
+function(bytes_of path out)
+  file(READ ${path} hex HEX)
+  initializer_of("${hex}" bytes)
   set(${out} "${bytes}" PARENT_SCOPE)
 endfunction()
 
@@ -19,11 +24,29 @@ foreach(part page.css cell_screen.js page.js)
   endif()
 endforeach()
 
+# The style and scripts go into every page without their comments and indentation, which
+# are for whoever works on them: the page is a third lighter. Only whole lines of comment
+# go from a script, so that nothing inside a string or a pattern is touched.
+function(compact_of part out)
+  file(READ ${WEB}/${part} text)
+  if(part MATCHES "[.]js$")
+    string(REGEX REPLACE "(^|\n)[ ]*//[^\n]*" "" text "${text}")
+  else()
+    string(REGEX REPLACE "/[*]([^*]|[*]+[^*/])*[*]+/" "" text "${text}")
+  endif()
+  string(REGEX REPLACE "\n[ ]+" "\n" text "${text}")
+  string(REGEX REPLACE "\n\n+" "\n" text "${text}")
+  string(REGEX REPLACE "^\n" "" text "${text}")
+  string(HEX "${text}" hex)
+  initializer_of("${hex}" bytes)
+  set(${out} "${bytes}" PARENT_SCOPE)
+endfunction()
+
 bytes_of(${WASM} wasm)
 bytes_of(${WEB}/page.html html)
-bytes_of(${WEB}/page.css css)
-bytes_of(${WEB}/cell_screen.js cell_screen)
-bytes_of(${WEB}/page.js script)
+compact_of(page.css css)
+compact_of(cell_screen.js cell_screen)
+compact_of(page.js script)
 
 file(WRITE ${OUT}.new "// Generated from ${WASM} and ${WEB} by EmbedPage.cmake; do not edit.
 #include \"converter/page.h\"
