@@ -12,10 +12,13 @@ int build(const ParsedArguments& arguments) {
   std::optional<std::string> output = arguments.value("--output");
   DocumentInput file = readDocumentOperand(arguments.operands().front());
   const std::string& input = file.name;
-  BuiltDocument built = buildDocument(file.bytes, input, documentOptions(arguments));
-  for (const DocumentWarning& warning :
-       checkDocument(built.converted.text, built.converted.conversion)) {
+  DocumentOptions options = documentOptions(arguments);
+  BuiltDocument built = buildDocument(file.bytes, input, options);
+  for (const Diagnostic& warning : conversionDiagnostics(built.converted)) {
     std::fprintf(stderr, "%s\n", formatWarning(input, warning).c_str());
+  }
+  if (options.steadyColours) {
+    std::fprintf(stderr, "%s\n", steadyColoursNote(input, built.converted).c_str());
   }
   if (built.converted.conversion.transliterated > 0) {
     std::fprintf(stderr, "%s\n",

@@ -11,17 +11,23 @@ namespace {
 int check(const ParsedArguments& arguments) {
   DocumentInput input = readDocumentOperand(arguments.operands().front());
   const std::string& path = input.name;
-  ConvertedText converted = convertDocumentText(input.bytes, path, documentOptions(arguments));
-  std::vector<DocumentWarning> warnings = checkDocument(converted.text, converted.conversion);
+  DocumentOptions options = documentOptions(arguments);
+  ConvertedText converted = convertDocumentText(input.bytes, path, options);
+  std::vector<Diagnostic> warnings = conversionDiagnostics(converted);
   std::string out;
-  for (const DocumentWarning& warning : warnings) out += formatWarning(path, warning) + "\n";
+  bool warned = false;
+  for (const Diagnostic& warning : warnings) {
+    out += formatWarning(path, warning) + "\n";
+    warned = warned || warning.severity != Severity::note;
+  }
+  if (options.steadyColours) out += steadyColoursNote(path, converted) + "\n";
   if (converted.conversion.transliterated > 0) {
     out += transliterationNote(path, converted.conversion.transliterated) + "\n";
   }
   SizeUse use = sizeUse(converted.text);
   out += formatSizeUse(path, use) + "\n";
   writeStandardOutput(out);
-  return warnings.empty() && use.used <= use.room ? kExitOk : kExitWarnings;
+  return !warned && use.used <= use.room ? kExitOk : kExitWarnings;
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ DocumentOptions documentOptions(const ParsedArguments& arguments) {
   options.title = arguments.value("--title");
   options.transliterate = arguments.has("--transliterate");
   options.text = arguments.has("--text");
+  options.plain = arguments.has("--plain");
+  if (arguments.has("--ansi")) options.ansi = true;
+  options.steadyColours = arguments.has("--steady-colours");
+  options.brightBackgrounds = arguments.has("--bright-backgrounds");
   options.warn = [](const std::string& warning) { reportError("warning: " + warning); };
   return options;
 }

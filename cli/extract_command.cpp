@@ -1,14 +1,29 @@
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "cli/command_line.h"
 #include "cli/output_target.h"
 #include "cli/verbs.h"
+#include "converter/ansi_export.h"
 #include "converter/document_file.h"
 #include "converter/extract.h"
 #include "converter/loader.h"
 #include "converter/stored_document.h"
 
 namespace {
+
+// Today as SAUCE writes a date, "CCYYMMDD"; SOURCE_DATE_EPOCH, where set, stands for now, so
+// that a build can be repeated byte for byte.
+std::string sauceDate() {
+  std::time_t now = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) now = std::strtoll(epoch, nullptr, 10);
+  std::tm day{};
+  gmtime_r(&now, &day);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d", &day);
+  return text;
+}
 
 void warnOfInnerCrs(const std::string& path, const std::vector<int>& lines) {
   for (int line : lines) {
@@ -22,11 +37,19 @@ int extract(const ParsedArguments& arguments) {
   DocumentInput input = readDocumentOperand(arguments.operands().front());
   const std::string& path = input.name;
   // Here --cp437 says how to write the text, not how to read it: a text FILE is UTF-8.
+  // Here --cp437 and --ansi say how to write the text, not how to read it.
   DocumentOptions options = documentOptions(arguments);
   options.encoding = InputEncoding::utf8;
+  options.ansi.reset();
   StoredDocument stored = storedDocument(input.bytes, path, options);
   std::vector<uint8_t> out = stored.text;
-  if (!arguments.has("--cp437")) {
+  if (arguments.has("--ansi")) {
+    AnsiExport ansi = exportAnsi(stored, sauceDate());
+    for (const Diagnostic& note : ansi.notes) {
+      std::fprintf(stderr, "%s\n", formatDiagnostic(path, note).c_str());
+    }
+    out = std::move(ansi.bytes);
+  } else if (!arguments.has("--cp437")) {
     ExtractedText text = storedTextAsUtf8(stored.text);
     warnOfInnerCrs(path, text.linesWithInnerCr);
     out.assign(text.utf8.begin(), text.utf8.end());

@@ -12,9 +12,11 @@ int html(const ParsedArguments& arguments) {
   std::optional<std::string> output = arguments.value("--output");
   Segment segment;
   DocumentInput input = readDocumentOperand(arguments.operands().front());
-  Pos titleField = loadDocument(input.bytes, input.name, documentOptions(arguments), segment);
+  DocumentOptions document = documentOptions(arguments);
+  Pos titleField = loadDocument(input.bytes, input.name, document, segment);
   PageOptions options;
-  options.brightBackgrounds = arguments.has("--bright-backgrounds");
+  options.brightBackgrounds =
+      documentViewer(input.bytes, input.name, document) == ViewerKind::brightBackgrounds;
   std::string page = makePage(segment, titleField, options);
   writeOutput(*output, std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()),
               input);

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "cli/command_line.h"
@@ -9,6 +10,7 @@
 #include "converter/document_file.h"
 #include "converter/document_info.h"
 #include "converter/loader.h"
+#include "converter/sauce.h"
 #include "converter/stored_document.h"
 
 namespace {
@@ -33,7 +35,33 @@ std::string placesText(const std::vector<BookmarkPlace>& places) {
   return text;
 }
 
-std::string infoText(const std::string& path, const DocumentInfo& info) {
+// What a SAUCE record and the viewer add to the figures.
+struct ArtFacts {
+  std::optional<SauceRecord> sauce;
+  ViewerKind viewer = ViewerKind::standard;
+};
+
+std::string bitSeven(ViewerKind viewer) {
+  return viewer == ViewerKind::brightBackgrounds
+             ? "a bright background: the executable switches the PC to it at start"
+             : "blinking, as the PC's text mode starts";
+}
+
+void sauceRows(const SauceRecord& sauce,
+               const std::function<void(const std::string&, const std::string&)>& row) {
+  row("sauce title", sauce.title);
+  row("author", sauce.author);
+  row("group", sauce.group);
+  row("date", sauceDateText(sauce.date));
+  row("width", std::to_string(sauce.width) + " columns");
+  row("ice colours",
+      sauce.brightBackgrounds() ? "yes: bit 7 is a bright background" : "no: bit 7 blinks");
+  for (const std::string& line : sauce.comments) {
+    row(&line == &sauce.comments.front() ? "comments" : "", line);
+  }
+}
+
+std::string infoText(const std::string& path, const DocumentInfo& info, const ArtFacts& art) {
   std::string out;
   auto row = [&](const std::string& name, const std::string& value) {
     out += name + std::string(14 - name.size(), ' ') + value + "\n";
@@ -68,10 +96,20 @@ std::string infoText(const std::string& path, const DocumentInfo& info) {
                             withCommas(info.longest.cells) + " columns (" +
                             withCommas(info.longest.bytes) + " bytes)");
   }
+  row("bit 7", bitSeven(art.viewer));
+  if (art.sauce) sauceRows(*art.sauce, row);
   return out;
 }
 
-nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& info) {
+nlohmann::ordered_json sauceJson(const SauceRecord& sauce) {
+  return {{"title", sauce.title},      {"author", sauce.author},
+          {"group", sauce.group},      {"date", sauceDateText(sauce.date)},
+          {"width", sauce.width},      {"iceColours", sauce.brightBackgrounds()},
+          {"comments", sauce.comments}};
+}
+
+nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& info,
+                                const ArtFacts& art) {
   nlohmann::ordered_json json = {{"file", path},
                                  {"version", toolVersion()},
                                  {"title", info.title},
@@ -105,6 +143,8 @@ nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& inf
                            {"columns", info.longest.cells},
                            {"bytes", info.longest.bytes}};
   }
+  json["brightBackgrounds"] = art.viewer == ViewerKind::brightBackgrounds;
+  json["sauce"] = art.sauce ? sauceJson(*art.sauce) : nullptr;
   return json;
 }
 
@@ -126,10 +166,15 @@ nlohmann::ordered_json errorJson(const std::string& path, const std::exception& 
 }
 
 std::string described(const DocumentInput& input, const ParsedArguments& arguments) {
-  DocumentInfo info =
-      describeDocument(storedDocument(input.bytes, input.name, documentOptions(arguments)));
-  if (arguments.has("--json")) return infoJson(input.name, info).dump(2, ' ', false) + "\n";
-  return infoText(input.name, info);
+  DocumentOptions options = documentOptions(arguments);
+  StoredDocument stored = storedDocument(input.bytes, input.name, options);
+  DocumentInfo info = describeDocument(stored);
+  ArtFacts art{std::nullopt, stored.viewer};
+  if (judgeDocument(input.bytes, input.name, options) == DocumentKind::text) {
+    art.sauce = splitSauce(input.bytes).sauce;
+  }
+  if (arguments.has("--json")) return infoJson(input.name, info, art).dump(2, ' ', false) + "\n";
+  return infoText(input.name, info, art);
 }
 
 int info(const ParsedArguments& arguments) {

@@ -39,6 +39,29 @@ constexpr std::array kOptions = {
               "spaces and the like) in its nearest 437 or ASCII form, and say how many characters "
               "changed; without it, such characters are errors",
               converting | extract, 0},
+    OptionRow{"--plain", "", "", ValueKind::none, "",
+              "FILE is not written for the markup: every tilde in it is a literal one (stored as "
+              "~~), so that ~25 or ~dave/ show as they stand",
+              converting, 0},
+    OptionRow{"--ansi", "", "", ValueKind::none, "",
+              "FILE is ANSI art (the default for a name ending in .ans): code page 437 drawn as "
+              "the PC's ANSI driver draws it, into rows of 80 cells, its SAUCE record read for "
+              "the title; what the driver would do that a document cannot is a warning",
+              converting, 0},
+    OptionRow{"--steady-colours", "", "", ValueKind::none, "",
+              "begin every line whose colour depends on how the reader reaches it with the "
+              "escape of its colour read down from the top, so that every way to it shows the "
+              "same colours, and say how many bytes that added",
+              converting, 0},
+    OptionRow{"--bright-backgrounds", "", "", ValueKind::none, "",
+              "make an executable that switches the PC to bright backgrounds at start, so that "
+              "bit 7 of a colour brightens the background instead of blinking (art whose SAUCE "
+              "record asks for it gets one without this)",
+              build, 0},
+    OptionRow{"--ansi", "", "", ValueKind::none, "",
+              "write an ANSI file instead: the colours as SGR sequences, CR LF line ends, the "
+              "first 80 cells of each line, and a SAUCE record with the title",
+              extract, 0},
     OptionRow{"--text", "", "", ValueKind::none, "",
               "FILE is text even though it begins with \"MZ\", as a DOS executable does (without "
               "it, such a FILE is taken for an executable)",

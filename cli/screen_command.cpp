@@ -54,9 +54,9 @@ std::string filesDirectory(const ParsedArguments& arguments) {
 }
 
 void writePictures(const ParsedArguments& arguments, const CellScreen& shown,
-                   const DocumentInput& input) {
+                   const DocumentInput& input, ViewerKind viewer) {
   HighBit highBit =
-      arguments.has("--bright-backgrounds") ? HighBit::brightBackground : HighBit::blink;
+      viewer == ViewerKind::brightBackgrounds ? HighBit::brightBackground : HighBit::blink;
   if (std::optional<std::string> png = arguments.value("--png")) {
     writeOutput(*png, screenPng(shown, loadConsoleFont(), highBit), input);
   }
@@ -70,13 +70,14 @@ int screen(const ParsedArguments& arguments) {
   const std::string& path = arguments.operands().front();
   std::vector<uint16_t> keys = scriptKeys(arguments.value("--keys").value_or(""));
   HostMachine machine;
-  DocumentInput input = loadDocumentOperand(path, documentOptions(arguments), machine);
+  DocumentOptions document = documentOptions(arguments);
+  DocumentInput input = loadDocumentOperand(path, document, machine);
   DiskFileSink files = hostFiles(arguments, filesDirectory(arguments));
   machine.files = &files;
   ScriptedRun run = runScripted(machine, std::move(keys));
   const CellScreen& shown = arguments.has("--waiting") ? run.lastSeen() : run.endScreen;
   if (arguments.has("--png") || arguments.has("--html")) {
-    writePictures(arguments, shown, input);
+    writePictures(arguments, shown, input, documentViewer(input.bytes, input.name, document));
   } else {
     writeStandardOutput(screenDump(shown, arguments.has("--attrs")));
   }

@@ -38,7 +38,10 @@ int view(const ParsedArguments& arguments) {
     viewWatching(path, document, options, files);
   } else {
     HostMachine machine;
-    loadDocumentOperand(path, document, machine);
+    DocumentInput input = loadDocumentOperand(path, document, machine);
+    if (documentViewer(input.bytes, input.name, document) == ViewerKind::brightBackgrounds) {
+      options.highBit = HighBit::brightBackground;
+    }
     machine.files = &files;
     viewInTerminal(machine, options, runViewer);
   }

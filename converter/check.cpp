@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "converter/colour_paths.h"
 #include "converter/document_info.h"
 #include "converter/markup_pieces.h"
 #include "converter/stored_document.h"
@@ -102,15 +103,65 @@ class Checker {
 
   std::vector<Diagnostic> run() {
     for (size_t k = 0; k < lines_.size(); ++k) checkLine(k);
-    for (const BookmarkKey& key : keys_) checkBookmarkKey(key);
+    for (const BookmarkKey& key : keys_) {
+      checkBookmarkKey(key);
+      checkBookmarkColumns(key);
+    }
+    std::vector<Diagnostic> runs = colourRunWarnings(text_, conversion_);
+    warnings_.insert(warnings_.end(), runs.begin(), runs.end());
     sortByPlace(warnings_);
     return std::move(warnings_);
   }
 
  private:
-  void warn(size_t line, size_t byte, std::string message) {
-    warnings_.push_back({static_cast<int>(line + 1), conversion_.sourceColumn(line, byte),
-                         Severity::warning, std::move(message)});
+  void warn(size_t line, size_t byte, std::string message, Severity severity = Severity::warning) {
+    warnings_.push_back({static_cast<int>(line + 1), conversion_.sourceColumn(line, byte), severity,
+                         std::move(message)});
+  }
+
+  // A colour escape run into the words around it was most likely meant as text: one with a
+  // word on both sides ("x~1fy"), or one of two letters that a word goes on from ("~dave").
+  // One at a word's start ("~1eTitle") or right behind a word ("Title~07 ") is how colours
+  // are written.
+  void checkEscapeInText(size_t k, Line line, const MarkupPiece& piece) {
+    if (piece.kind != PieceKind::colour) return;
+    bool before = piece.at > 0 && isWordCharacter(line[piece.at - 1], false);
+    size_t after = piece.at + piece.length;
+    bool behind = after < line.size() && isWordCharacter(line[after], true);
+    bool letters = isLetter(line[piece.at + 1]) && isLetter(line[piece.at + 2]);
+    if (!behind || (!before && !letters)) return;
+    std::string escape(line.begin() + static_cast<ptrdiff_t>(piece.at),
+                       line.begin() + static_cast<ptrdiff_t>(after));
+    warn(k, piece.at,
+         "'" + escape +
+             "' inside running text is a colour escape: it shows nothing and turns "
+             "what follows " +
+             attributeDescription(piece.value) + "; if it is meant as text, write ~" + escape +
+             " (or build with --plain, which "
+             "takes every tilde as a literal one)",
+         Severity::note);
+  }
+
+  static bool isLetter(uint8_t byte) { return (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z'; }
+
+  static bool isWordCharacter(uint8_t byte, bool underscore) {
+    return (byte >= '0' && byte <= '9') || isLetter(byte) || (underscore && byte == '_');
+  }
+
+  // A bookmark inside a line takes the page sideways: the jump makes its column the left
+  // edge of every line on the page.
+  void checkBookmarkColumns(const BookmarkKey& key) {
+    for (const BookmarkPlace& place : key.places) {
+      if (place.column == 1) continue;
+      auto line = static_cast<size_t>(place.line - 1);
+      auto byte = static_cast<size_t>(place.column - 1);
+      warn(line, byte,
+           functionKeyName(key.functionKey) + " shows the page from column " +
+               std::to_string(place.column) +
+               ": the bookmark is not at its line's start, and the jump begins every line of "
+               "the page at its column (put it first in the line to keep the page aligned)",
+           Severity::note);
+    }
   }
 
   void checkLine(size_t k) {
@@ -119,6 +170,7 @@ class Checker {
       if (std::optional<std::string> problem = markupProblem(line, piece)) {
         warn(k, piece.at, std::move(*problem));
       }
+      checkEscapeInText(k, line, piece);
     }
     checkTabs(k, line);
     checkReach(k, line);

@@ -146,6 +146,7 @@ ConvertedText convertText(std::span<const uint8_t> input, const std::string& nam
   std::span<const uint8_t> text = upToEndOfFileMark(sauced.content, converted.warnings);
   if (options.ansi.value_or(namesAnsiArt(name))) {
     ArtCanvas canvas = renderAnsi(text);
+    converted.ansi = true;
     converted.text = canvasDocumentText(canvas);
     converted.warnings.insert(converted.warnings.end(), canvas.warnings.begin(),
                               canvas.warnings.end());
@@ -272,6 +273,35 @@ std::vector<uint8_t> buildFromText(std::span<const uint8_t> text, const std::str
 
 std::vector<uint8_t> buildFromFile(const std::string& path, const DocumentOptions& options) {
   return buildDocument(readWholeFile(path), path, options).executable;
+}
+
+ViewerKind documentViewer(std::span<const uint8_t> file, const std::string& name,
+                          const DocumentOptions& options) {
+  if (judgeDocument(file, name, options) == DocumentKind::executable) {
+    return viewerKindOf(file).value_or(ViewerKind::standard);
+  }
+  std::optional<SauceRecord> sauce = splitSauce(file).sauce;
+  bool bright = options.brightBackgrounds || (sauce && sauce->brightBackgrounds());
+  return bright ? ViewerKind::brightBackgrounds : ViewerKind::standard;
+}
+
+std::vector<Diagnostic> conversionDiagnostics(const ConvertedText& converted) {
+  std::vector<Diagnostic> all = converted.warnings;
+  if (!converted.ansi) {
+    std::vector<Diagnostic> found = checkDocument(converted.text, converted.conversion);
+    all.insert(all.end(), found.begin(), found.end());
+  }
+  sortByPlace(all);
+  return all;
+}
+
+std::string steadyColoursNote(const std::string& path, const ConvertedText& converted) {
+  if (converted.steadyLines == 0) {
+    return path + ": note: --steady-colours found every line's colour steady: nothing added";
+  }
+  return path + ": note: --steady-colours added " + withCommas(converted.steadyBytesAdded) +
+         " bytes: the escape of its colour at the start of " + withCommas(converted.steadyLines) +
+         (converted.steadyLines == 1 ? " line" : " lines");
 }
 
 bool namesAnsiArt(const std::string& name) {

@@ -60,10 +60,22 @@ struct ConvertedText {
   // out, text behind a 0x1A byte), by line and column of the input.
   std::vector<Diagnostic> warnings;
   std::optional<SauceRecord> sauce;
+  bool ansi = false;            // drawn as ANSI art: the text is the renderer's, not the input's
   size_t steadyBytesAdded = 0;  // by the escapes that steady the colours
   size_t steadyLines = 0;       // lines that got one
   ViewerKind viewer = ViewerKind::standard;
 };
+
+// The viewer the executable `file` carries, or the one its text builds with.
+ViewerKind documentViewer(std::span<const uint8_t> file, const std::string& name,
+                          const DocumentOptions& options);
+
+// Everything to tell of a converted text, in the input's order: what the conversion left out,
+// then (for a text, not for ANSI art, whose markup the renderer wrote) what check finds.
+std::vector<Diagnostic> conversionDiagnostics(const ConvertedText& converted);
+
+// "FILE: note: --steady-colours added N bytes: an escape at the start of M lines".
+std::string steadyColoursNote(const std::string& path, const ConvertedText& converted);
 
 // Whether `name` is taken for ANSI art when DocumentOptions::ansi does not say.
 bool namesAnsiArt(const std::string& name);

@@ -18,6 +18,7 @@ StoredDocument readStoredDocument(std::span<const uint8_t> file) {
   stored.text.assign(begin, begin + segment.word(title + block::textLength));
   stored.imageSize = file.size() - kHeaderSize;
   stored.viewerSize = text - kImageBase;
+  stored.viewer = viewerKindOf(file).value_or(ViewerKind::standard);
   return stored;
 }
 

@@ -14,6 +14,8 @@ struct StoredDocument {
   std::vector<uint8_t> text;  // code page 437, every line ended by CR LF
   size_t imageSize = 0;       // the bytes DOS loads at 0x100, zero padding included
   size_t viewerSize = 0;      // the image in front of the text: stub, banner, viewer, block
+  // Which of this build's viewers it carries (the standard one for another build's).
+  ViewerKind viewer = ViewerKind::standard;
 };
 
 // Reads the document out of `file`, an executable whose document block has the layout this

@@ -42,6 +42,11 @@ class CellScreen {
   // under the cursor.
   void teletype(uint8_t character);
 
+  // Function 10h, AL 03h: whether bit 7 of an attribute blinks (as the text mode starts) or
+  // is the background's intensity. The cells stay as they are; only their showing changes.
+  void setBlink(bool blink) { blink_ = blink; }
+  bool blink() const { return blink_; }
+
   // Fills every cell and puts the cursor home, as a cleared DOS screen is.
   void clear(Cell fill = Cell{});
 
@@ -56,5 +61,6 @@ class CellScreen {
 
   std::array<Cell, kRows * kColumns> cells_{};
   CursorPos cursor_{0, 0};
+  bool blink_ = true;
   std::vector<ScrollRecord> scrolls_;
 };

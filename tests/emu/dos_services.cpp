@@ -75,6 +75,9 @@ void DosServices::video(uint8_t function) {
     case 0x0E:
       requirePage0();
       return screen_.teletype(low(UC_X86_REG_AX));
+    case 0x10:
+      if (low(UC_X86_REG_AX) != 0x03) unserved("");
+      return screen_.setBlink(low(UC_X86_REG_BX) != 0);
     default:
       unserved("");
   }

@@ -15,7 +15,8 @@ class DosServices {
  public:
   DosServices(EmulatedPc& pc, CellScreen& screen, KeySource& keys, FileSink& files);
 
-  // Serves one interrupt: INT 10h functions 02h, 03h, 06h, 07h, 09h, 0Eh on page 0; INT 16h
+  // Serves one interrupt: INT 10h functions 02h, 03h, 06h, 07h, 09h, 0Eh on page 0 and 10h
+  // with AL 03h (blink or bright backgrounds); INT 16h
   // function 00h; INT 20h, which stops the emulation; INT 21h functions 09h, 3Ch, 3Dh, 3Eh,
   // 40h. Throws std::runtime_error naming the vector, AX and CS:IP for anything else.
   void serve(uint8_t vector);

@@ -1,5 +1,6 @@
 #include "cli/scripted_run.h"
 #include "converter/builder.h"
+#include "converter/executable.h"
 #include "converter/loader.h"
 #include "platform/host/machine.h"
 #include "tests/support/runs.h"
@@ -8,6 +9,8 @@ RunResult runOnHost(std::span<const uint8_t> executable, const std::vector<uint1
                     MemoryFileSink drive) {
   HostMachine machine;
   machine.titleField = loadExecutable(executable, machine.segment);
+  // What the real executable's entry asks of the BIOS before the viewer starts.
+  machine.screen.setBlink(viewerKindOf(executable) != ViewerKind::brightBackgrounds);
   machine.files = &drive;
   ScriptedRun run = runScripted(machine, keys);
   RunResult result;

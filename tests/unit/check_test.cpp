@@ -8,6 +8,7 @@
 #include "platform/key_codes.h"
 #include "tests/support/cells.h"
 #include "tests/support/document_machine.h"
+#include "tests/support/runs.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -42,11 +43,22 @@ std::string listed(const std::vector<DocumentWarning>& warnings) {
   return out;
 }
 
+// The notes and the colour runs have a table of their own below.
+bool isMarkupWarning(const Diagnostic& d) {
+  return d.severity == Severity::warning &&
+         d.message.find("colour from whatever was drawn before") == std::string::npos;
+}
+
+std::vector<Diagnostic> only(std::vector<Diagnostic> all, bool (*keep)(const Diagnostic&)) {
+  std::erase_if(all, [&](const Diagnostic& d) { return !keep(d); });
+  return all;
+}
+
 class CheckTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckTest, WarnsWhereTheProblemIs) {
   const CheckCase& c = GetParam();
-  std::vector<DocumentWarning> warnings = warningsFor(c.document);
+  std::vector<DocumentWarning> warnings = only(warningsFor(c.document), isMarkupWarning);
   ASSERT_EQ(warnings.size(), c.warnings.size()) << listed(warnings);
   for (size_t k = 0; k < warnings.size(); ++k) {
     EXPECT_EQ(warnings[k].line, c.warnings[k].line) << listed(warnings);
@@ -160,6 +172,71 @@ TEST(CheckSize, TellsTheShareOfTheRoomAndRefusesTooMuch) {
   EXPECT_NE(formatSizeUse("doc", {use.room + 5, use.room}).find("error:"), std::string::npos);
   EXPECT_NE(formatSizeUse("doc", {use.room + 5, use.room}).find("5 bytes too many"),
             std::string::npos);
+}
+
+bool isNewKind(const Diagnostic& d) {
+  return !isMarkupWarning(d);
+}
+
+class ReadingTrapTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(ReadingTrapTest, WarnsOrNotesWhereTheTextReadsOtherwiseThanMeant) {
+  const CheckCase& c = GetParam();
+  std::vector<Diagnostic> found = only(warningsFor(c.document), isNewKind);
+  ASSERT_EQ(found.size(), c.warnings.size()) << listed(found);
+  for (size_t k = 0; k < found.size(); ++k) {
+    EXPECT_EQ(found[k].line * 1000 + found[k].column,
+              c.warnings[k].line * 1000 + c.warnings[k].column)
+        << listed(found);
+    EXPECT_NE(found[k].message.find(c.warnings[k].message), std::string::npos) << listed(found);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traps, ReadingTrapTest,
+    ::testing::Values(
+        CheckCase{"a colour run reached three ways",
+                  "~1fTitle\nbody\n~70Grey\nmore grey\n",
+                  {{2, 1, "line 2 takes its colour from whatever was drawn before"},
+                   {4, 1, "can show white on blue (~1f)"}}},
+        CheckCase{"an escape inside a word",
+                  "~07see ~dave/.fooconf and x~1fy\n~07more\n",
+                  {{1, 8, "'~da' inside running text is a colour escape"}, {1, 28, "write ~~1f"}}},
+        CheckCase{"~25 in prose between spaces: no note, but the line's start can turn magenta",
+                  "The cache holds ~25 entries\n",
+                  {{1, 1, "can show magenta on green (~25)"}}},
+        CheckCase{"an escape that begins a word is meant", "~07a ~1fTitle~07\n", {}},
+        CheckCase{"a bookmark at column 9",
+                  "The keys~#2\nline\n",
+                  {{1, 9, "F2 shows the page from column 9"}}},
+        CheckCase{"a bookmark at its line's start", "~#2The keys\nline\n", {}},
+        CheckCase{"a bookmark no key reaches is not noted for its column", "ab~#x\n", {}}),
+    [](const auto& test) { return caseName(test.param.name); });
+
+TEST(CheckPlain, TakesEveryTildeLiterally) {
+  TextConversion conversion;
+  conversion.plain = true;
+  std::vector<uint8_t> text = convertDocument(bytesOf("holds ~25 entries, ~dave/ and ~~\n"),
+                                              InputEncoding::utf8, &conversion);
+  EXPECT_EQ(std::string(text.begin(), text.end()), "holds ~~25 entries, ~~dave/ and ~~~~\r\n");
+  EXPECT_TRUE(checkDocument(text, conversion).empty());
+  EXPECT_EQ(conversion.sourceColumn(0, 9), 9) << "the 2 of 25 stands in input column 9";
+}
+
+TEST(CheckPlain, ShowsThePlainTextAsItStands) {
+  std::string document = "The cache holds ~25 entries\n";
+  auto bytes = bytesOf(document);
+  for (bool plain : {false, true}) {
+    TextConversion conversion;
+    conversion.plain = plain;
+    std::vector<uint8_t> text = convertDocument(bytes, InputEncoding::utf8, &conversion);
+    RunResult run = runOnHost(buildExecutable(text, makeTitleField("T")), {});
+    std::string row;
+    for (int k = 0; k < 28; ++k)
+      row.push_back(static_cast<char>(run.screen().cell(1, k).character));
+    EXPECT_EQ(row, plain ? "The cache holds ~25 entries " : "The cache holds  entries    ")
+        << (plain ? "--plain" : "markup");
+  }
 }
 
 }  // namespace
