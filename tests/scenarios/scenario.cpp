@@ -189,6 +189,9 @@ Scenario readScenario(const std::string& path) {
       s.comment.push_back(line.size() > 2 ? line.substr(2) : "");
     } else if (startsWith(line, "document: ")) {
       s.document = line.substr(10);
+    } else if (startsWith(line, "build: ")) {
+      std::istringstream words(line.substr(7));
+      for (std::string word; words >> word;) s.build.push_back(word);
     } else if (startsWith(line, "file before: ")) {
       parseFile(path, number, line.substr(13), s.filesBefore);
     } else if (startsWith(line, "create refused: ")) {
@@ -220,6 +223,11 @@ std::string formatScenario(const Scenario& scenario, const CellScreen& screen,
   std::ostringstream out;
   for (const std::string& line : scenario.comment) out << "# " << line << "\n";
   out << "document: " << scenario.document << "\n";
+  if (!scenario.build.empty()) {
+    out << "build:";
+    for (const std::string& option : scenario.build) out << " " << option;
+    out << "\n";
+  }
   formatFiles(out, "file before: ", scenario.filesBefore);
   for (const std::string& name : scenario.createRefused) out << "create refused: " << name << "\n";
   out << "keys:" << (scenario.keys.empty() ? "" : " ") << scenario.keys << "\n";

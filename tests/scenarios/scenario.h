@@ -3,6 +3,8 @@
 //
 //   # What the scenario shows, in a sentence or two.
 //   document: lines32.txt           (in tests/fixtures; the title is the file's name)
+//   build: --steady-colours         (how the document is built: --steady-colours, --plain,
+//                                    --ansi, --bright-backgrounds; none by default)
 //   file before: OLD.TXT "x\r\n"    (a file on the DOS drive before the run; any number)
 //   create refused: OLD.TXT         (create fails for this name, open still works)
 //   keys: Down Down N "12" Enter    (a key script, as `mervalo screen --keys` reads it)
@@ -32,6 +34,7 @@ struct Scenario {
   std::string path;
   std::vector<std::string> comment;  // the leading "#" lines, without "# "
   std::string document;
+  std::vector<std::string> build;  // the build options
   std::string keys;
   std::vector<std::string> screen;      // 25 rows of 80 glyphs, UTF-8
   std::vector<std::string> attributes;  // 25 rows of 80 legend letters

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "converter/document_file.h"
 #include "platform/host/key_script.h"
@@ -43,10 +44,28 @@ std::vector<Case> allCases() {
   return cases;
 }
 
+DocumentOptions buildOptions(const Scenario& scenario) {
+  DocumentOptions options;
+  for (const std::string& option : scenario.build) {
+    if (option == "--steady-colours") {
+      options.steadyColours = true;
+    } else if (option == "--plain") {
+      options.plain = true;
+    } else if (option == "--ansi") {
+      options.ansi = true;
+    } else if (option == "--bright-backgrounds") {
+      options.brightBackgrounds = true;
+    } else {
+      throw std::runtime_error(scenario.path + ": no such build option " + option);
+    }
+  }
+  return options;
+}
+
 std::vector<uint8_t> executableOf(const Scenario& scenario) {
   fs::path document = kFixtures / scenario.document;
   std::vector<uint8_t> text = readWholeFile(document.string());
-  return buildFromText(text, document.filename().string(), DocumentOptions{});
+  return buildFromText(text, document.filename().string(), buildOptions(scenario));
 }
 
 // The DOS drive as the scenario has it before the run.
