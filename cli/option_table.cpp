@@ -151,7 +151,8 @@ written; a file without write permission is left as it is, also for root; a
 symbolic link is written through, and a FIFO or a device is written into.
 LPT1 and LPT2 (in any case, with a colon or an extension; PRN is LPT1) print
 instead; NUL keeps nothing, and the other DOS devices (CON, AUX, COM1-COM4,
-LPT3) fail. What T could not write is said on stderr when the viewer ends.)"},
+LPT3) fail. While a print command runs, the status row says so, and Esc ends
+it. What T could not write is said on stderr when the viewer ends.)"},
     VerbRow{"screen", screen, "FILE", OperandCount::one,
             "run the viewer on FILE without a terminal, type SCRIPT, and print the final "
             "screen, or draw it as a picture or a web page",

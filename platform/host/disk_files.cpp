@@ -2,10 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,8 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-extern char** environ;
 
 namespace {
 
@@ -90,30 +85,6 @@ int openStream(const std::string& path) {
   return fd;
 }
 
-// An anonymous file holding `bytes`, read from its start; -1 with errno set when it fails.
-int anonymousFile(std::span<const uint8_t> bytes) {
-  int fd = ::memfd_create("mervalo", MFD_CLOEXEC);
-  if (fd < 0) return -1;
-  if (!writeAll(fd, bytes) || ::lseek(fd, 0, SEEK_SET) != 0) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
-// The first line the command wrote to its standard error, if any.
-std::string firstLine(int fd) {
-  std::string text;
-  char buffer[256];
-  ::lseek(fd, 0, SEEK_SET);
-  ssize_t got = ::read(fd, buffer, sizeof buffer);
-  if (got > 0) text.assign(buffer, static_cast<size_t>(got));
-  text = text.substr(0, text.find('\n'));
-  return text;
-}
-
 // A byte of a name as a message shows it: '*', or 0x09 for a control byte.
 std::string shownByte(uint8_t byte) {
   if (byte < 0x20 || byte == 0x7F) {
@@ -138,53 +109,6 @@ std::string cannotWrite(const std::string& name, const std::string& why) {
     }
   }
   return "cannot write " + (shown.empty() ? std::string("''") : shown) + ": " + why;
-}
-
-std::string commandText(const PrintCommand& command) {
-  std::string text;
-  for (const std::string& word : command) text += (text.empty() ? "" : " ") + word;
-  return "'" + text + "'";
-}
-
-std::string exitText(int status) {
-  if (WIFSIGNALED(status)) return "was ended by signal " + std::to_string(WTERMSIG(status));
-  return "failed with exit status " + std::to_string(WEXITSTATUS(status));
-}
-
-// Runs `command` with standard input from `input`, output to nothing and errors to
-// `errors`; returns the wait status, or nothing with errno set when it cannot be run.
-std::optional<int> run(const PrintCommand& command, int input, int errors) {
-  std::vector<char*> argv;
-  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, errors, 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    errno = error;
-    return std::nullopt;
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::nullopt;
-  }
-  return status;
 }
 
 // The directory that stands for the drive's root, with its symbolic links resolved, so
@@ -425,35 +349,6 @@ std::optional<std::string> DiskFileSink::replace(const Handle& handle) {
 }
 
 std::optional<std::string> DiskFileSink::print(const Handle& handle) {
-  const PrintCommand& command = printers_[static_cast<size_t>(handle.port - 1)];
-  if (command.empty()) return "no print command";
-  int input = anonymousFile(handle.bytes);
-  if (input < 0) return reason(errno);
-  int errors = anonymousFile({});
-  if (errors < 0) {
-    ::close(input);
-    return reason(errno);
-  }
-  std::optional<int> status = run(command, input, errors);
-  std::optional<std::string> failure;
-  if (!status) {
-    failure = "cannot run " + commandText(command) + ": " + reason(errno);
-  } else if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-    std::string said = firstLine(errors);
-    failure = commandText(command) + " " + exitText(*status) + (said.empty() ? "" : ": " + said);
-  }
-  ::close(input);
-  ::close(errors);
-  return failure;
-}
-
-PrintCommand splitCommand(const std::string& text) {
-  PrintCommand words;
-  size_t at = 0;
-  while ((at = text.find_first_not_of(" \t", at)) != std::string::npos) {
-    size_t end = text.find_first_of(" \t", at);
-    words.push_back(text.substr(at, end - at));
-    at = end;
-  }
-  return words;
+  return runPrintCommand(printers_[static_cast<size_t>(handle.port - 1)], handle.bytes,
+                         "LPT" + std::to_string(handle.port), watch_);
 }

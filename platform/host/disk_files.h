@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "platform/host/machine.h"
-
-// A program and its arguments, run without a shell.
-using PrintCommand = std::vector<std::string>;
+#include "platform/host/print_command.h"
+#include "platform/host/waiting.h"
 
 // A name is taken as DOS takes it (platform/dos_names.h): trailing blanks dropped, a blank
 // name and the bytes DOS refuses in names refused. The names DOS gives its printer ports
@@ -50,6 +49,7 @@ class DiskFileSink : public FileSink {
   int16_t open(const std::string& name) override;
   void write(int16_t handle, std::span<const uint8_t> bytes) override;
   void close(int16_t handle) override;
+  void watchWaits(WaitWatch* watch) override { watch_ = watch; }
 
   // What went wrong, one message for each name that was not written or printed, oldest
   // first: "cannot write NAME: why" or "cannot print to LPTn: why".
@@ -89,6 +89,7 @@ class DiskFileSink : public FileSink {
   std::optional<std::string> print(const Handle& handle);
 
   std::string root_;  // the drive's root, or empty for Linux paths
+  WaitWatch* watch_ = nullptr;
   std::array<PrintCommand, 2> printers_;
   std::map<int16_t, Handle> handles_;
   int16_t nextHandle_ = 5;
@@ -96,6 +97,3 @@ class DiskFileSink : public FileSink {
   std::string refusedWhy_;
   std::vector<std::string> failures_;
 };
-
-// The words of `text`, split at spaces and tabs: a print command as an option gives it.
-PrintCommand splitCommand(const std::string& text);

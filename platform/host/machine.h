@@ -19,6 +19,8 @@
 #include "platform/host/cell_screen.h"
 #include "platform/host/host_segment.h"
 
+class WaitWatch;
+
 class KeySource {
  public:
   virtual ~KeySource() = default;
@@ -54,6 +56,9 @@ class FileSink {
   virtual int16_t open(const std::string& name) = 0;
   virtual void write(int16_t handle, std::span<const uint8_t> bytes) = 0;
   virtual void close(int16_t handle) = 0;
+  // A front end that can show a wait and let the user give it up (see waiting.h), while
+  // it lives; nullptr when none can. Only sinks that may wait take note.
+  virtual void watchWaits(WaitWatch* /*watch*/) {}
 };
 
 // How DOS takes `name` (see platform/dos_names.h).

@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/keyboard.h"
+#include "platform/host/waiting.h"
 #include "platform/terminal/shell_rows.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_screen.h"
@@ -223,8 +225,9 @@ std::vector<std::string> wrapped(const std::string& text, int width, int height)
 }
 
 // The viewer's keyboard. Every read first presents the cell screen, so the terminal shows
-// what the viewer drew just as the viewer starts to wait.
-class TerminalKeys : public KeySource {
+// what the viewer drew just as the viewer starts to wait. While T waits for a write or a
+// print command, the status row says so, and Esc gives up; other keys wait for the viewer.
+class TerminalKeys : public KeySource, public WaitWatch {
  public:
   TerminalKeys(CellScreen& cells, CursesSession& session, TerminalScreen& screen,
                std::optional<int> rows, const TerminalWake& wake)
@@ -236,6 +239,11 @@ class TerminalKeys : public KeySource {
     for (;;) {
       if (quitting_) return quitKey();
       if (suspendAsked) suspend();
+      if (!typedAhead_.empty()) {
+        uint16_t word = typedAhead_.front();
+        typedAhead_.pop_front();
+        return word;
+      }
       if (!fits() && !waitUntilItFits()) {
         quitting_ = true;
         continue;
@@ -254,6 +262,34 @@ class TerminalKeys : public KeySource {
         return *word;
       }
     }
+  }
+
+  int keyboardFd() const override { return session_.inputFd(); }
+
+  // The message on the status row, over what the viewer drew there; the viewer draws the
+  // row again once T is done.
+  void showWaiting(const std::string& message) override {
+    CursorPos cursor = cells_.cursor();
+    for (uint8_t column = 0; column < CellScreen::kColumns; ++column) {
+      char c = column < message.size() ? message[column] : ' ';
+      cells_.setCursor(kScreenRows - 1, column);
+      cells_.writeCharAttr(c >= 0x20 && c < 0x7F ? static_cast<uint8_t>(c) : '?', kWaitingAttribute,
+                           1);
+    }
+    cells_.setCursor(cursor.row, cursor.column);
+    if (fits()) send(screen_.present(cells_));
+  }
+
+  bool givesUp() override {
+    while (std::optional<CursesKey> key = read(0)) {
+      if (isResize(*key)) {
+        followTheSize();
+      } else if (std::optional<uint16_t> word = wordFor(*key)) {
+        if (*word == *keyForName("Esc")) return true;
+        typedAhead_.push_back(*word);
+      }
+    }
+    return false;
   }
 
   // Whether the user left without the document being shown (a terminal too small, or one
@@ -356,6 +392,7 @@ class TerminalKeys : public KeySource {
   }
 
   static constexpr int kMaxQuitKeys = 16;
+  static constexpr uint8_t kWaitingAttribute = 0x0F;  // as the status row's
 
   CellScreen& cells_;
   CursesSession& session_;
@@ -365,6 +402,23 @@ class TerminalKeys : public KeySource {
   ScreenLayout layout_;
   bool quitting_ = false;
   int quitKeysGiven_ = 0;
+  std::deque<uint16_t> typedAhead_;
+};
+
+// The terminal watches what the file sink waits for while the viewer runs.
+class WatchedWaits {
+ public:
+  WatchedWaits(FileSink* files, WaitWatch& watch) : files_(files) {
+    if (files_ != nullptr) files_->watchWaits(&watch);
+  }
+  ~WatchedWaits() {
+    if (files_ != nullptr) files_->watchWaits(nullptr);
+  }
+  WatchedWaits(const WatchedWaits&) = delete;
+  WatchedWaits& operator=(const WatchedWaits&) = delete;
+
+ private:
+  FileSink* files_;
 };
 
 }  // namespace
@@ -377,6 +431,7 @@ void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options, vo
   screen.assumePlainRendition();
   machine.keys = &keys;
   {
+    WatchedWaits watched(machine.files, keys);
     AttachedMachine attached(machine);
     program();
   }

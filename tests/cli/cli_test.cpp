@@ -365,6 +365,20 @@ TEST_F(CliWriteTest, AMissingOrFailingPrintCommandIsAFailedWrite) {
                              " -d office' failed with exit status 3: no printer here\n");
 }
 
+// Of all a print command writes to its standard error, only the first line is kept: the
+// rest goes through a pipe and is dropped, however much there is.
+TEST_F(CliWriteTest, KeepsOnlyTheLineAPrintCommandsErrorsAreReportedBy) {
+  fs::path errors = dir_ / "errors";
+  fs::path script = write("noisy-lp",
+                          "#!/bin/sh\ncat >/dev/null\nreadlink /proc/self/fd/2 >\"$1\"\n"
+                          "echo 'no printer here' >&2\nhead -c 50000000 /dev/zero >&2\nexit 3\n");
+  fs::permissions(script, fs::perms(0755));
+  Outcome outcome = writeAs("LPT1", " --lpt1 '" + script.string() + " " + errors.string() + "'");
+  EXPECT_EQ(outcome.err, "mervalo: screen: T cannot print to LPT1: '" + script.string() + " " +
+                             errors.string() + "' failed with exit status 3: no printer here\n");
+  EXPECT_EQ(slurp(errors).substr(0, 5), "pipe:") << "not a file that keeps it all";
+}
+
 // A name typed into T, the file below --files that then holds the text (if any), and what
 // stderr says of it.
 struct TypedName {

@@ -1,6 +1,7 @@
 // T in `mervalo view`, end to end in a tmux pane: the file lands in the current directory,
 // and what could not be written is said on stderr once the terminal is the shell's again.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -104,6 +105,95 @@ TEST(ViewWritesInTmux, APrintCommandInheritsNoDescriptorOfTheViewer) {
   pane.sendKeys({"t", "L", "P", "T", "1", "Enter"});
   ASSERT_TRUE(waitUntil([&] { return fs::exists(dir / "fds"); })) << paneText(pane.cells());
   EXPECT_EQ(slurp(dir / "fds"), "");
+}
+
+// Whether the process has ended: gone, or a zombie its parent has yet to reap.
+bool ended(pid_t pid) {
+  if (::kill(pid, 0) != 0) return true;
+  std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+  size_t after = stat.rfind(')');
+  return after == std::string::npos || stat.substr(after + 2, 1) == "Z";
+}
+
+pid_t pidIn(const fs::path& file) {
+  std::string text = slurp(file);
+  return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
+}
+
+// A print command that never ends, and leaves a process of its own behind too; each writes
+// its number into a file beside `dir`'s "run".
+struct NeverEndingPrinter {
+  explicit NeverEndingPrinter(const fs::path& dir)
+      : run(dir / "run"),
+        command(script(dir, "printer",
+                       "echo $$ >\"$1.new\"; mv \"$1.new\" \"$1.pid\"; sleep 1000 & "
+                       "echo $! >\"$1.new\"; mv \"$1.new\" \"$1.child\"; wait")
+                    .string() +
+                " " + run.string()) {}
+  bool running() const {
+    return fs::exists(run.string() + ".child") && !ended(pidIn(run.string() + ".pid")) &&
+           !ended(pidIn(run.string() + ".child"));
+  }
+  bool over() const {
+    return ended(pidIn(run.string() + ".pid")) && ended(pidIn(run.string() + ".child"));
+  }
+  fs::path run;
+  std::string command;
+};
+
+// While the print command runs, the status row says so; Esc ends the command and all it
+// started, and T has failed.
+TEST(ViewWritesInTmux, EscEndsAPrintCommandThatNeverEnds) {
+  TestDirectory directory;
+  const fs::path& dir = directory.path;
+  std::ofstream(dir / "doc.txt") << "printed\n";
+  NeverEndingPrinter printer(dir);
+  TmuxPane pane(160, 30,
+                "cd " + shellQuoted(dir.string()) + " && " + shellQuoted(kMervalo) +
+                    " view doc.txt --lpt1 " + shellQuoted(printer.command) +
+                    "; printf 'status %s' $?; exec sleep 600");
+  ASSERT_EQ(waitForRow(pane, 0, "doc.txt"), "");
+  pane.sendKeys({"t", "L", "P", "T", "1", "Enter"});
+  EXPECT_EQ(waitForRow(pane, 24, "Printing to LPT1: '" + printer.command.substr(0, 20)), "");
+  EXPECT_EQ(waitForRow(pane, 24, "has not ended.   (Esc) to give up"), "");
+  ASSERT_TRUE(waitUntil([&] { return printer.running(); }));
+
+  pane.sendKeys({"Escape"});
+  EXPECT_EQ(waitForRow(pane, 24, "(Esc) to Exit"), "");
+  EXPECT_TRUE(waitUntil([&] { return printer.over(); }));
+  EXPECT_EQ(waitForRow(pane, 1, "printed"), "") << "the page is back";
+
+  pane.sendKeys({"Escape"});
+  EXPECT_EQ(waitFor([&] {
+              std::string text = paneText(pane.cells());
+              return text.find("T cannot print to LPT1: '" + printer.command +
+                               "' was ended: Esc gave up waiting\nstatus 0") != std::string::npos
+                         ? ""
+                         : text;
+            }),
+            "");
+}
+
+// A viewer that is ended while its print command runs ends the command too.
+TEST(ViewWritesInTmux, AViewerThatIsEndedEndsItsPrintCommand) {
+  TestDirectory directory;
+  const fs::path& dir = directory.path;
+  std::ofstream(dir / "doc.txt") << "printed\n";
+  NeverEndingPrinter printer(dir);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    fs::remove(printer.run.string() + ".child");
+    TmuxPane pane(160, 30,
+                  "cd " + shellQuoted(dir.string()) + " && echo $$ >view.pid && exec " +
+                      shellQuoted(kMervalo) + " view doc.txt --lpt1 " +
+                      shellQuoted(printer.command));
+    ASSERT_EQ(waitForRow(pane, 0, "doc.txt"), "");
+    pane.sendKeys({"t", "L", "P", "T", "1", "Enter"});
+    ASSERT_TRUE(waitUntil([&] { return printer.running(); }));
+    pid_t view = pidIn(dir / "view.pid");
+    ASSERT_GT(view, 0);
+    ::kill(view, signal);
+    EXPECT_TRUE(waitUntil([&] { return ended(view) && printer.over(); })) << signal;
+  }
 }
 
 }  // namespace
