@@ -69,9 +69,12 @@ TEST(ManPageTest, FormatsWithoutAWarningAndShowsTheKeysAndStatuses) {
   EXPECT_EQ(warnings, "");
   std::string shown = outputOf("MANWIDTH=120 man -l " + std::string(MERVALO_MAN_PAGE));
   for (const char* text : {"PgUp, PgDn", "F1 ... F10", "Esc           end", "2   the command line",
-                           "mervalo screen FILE", "(build, html, extract)"}) {
+                           "(build, html, extract)"}) {
     EXPECT_NE(shown.find(text), std::string::npos) << text;
   }
+  // A justified line may take any of its blanks wider, whatever the text above it says.
+  std::regex synopsis("mervalo +screen +FILE");
+  EXPECT_TRUE(std::regex_search(shown, synopsis)) << shown;
 }
 
 // What bash offers for the command line `words`, the last one being completed.
