@@ -255,14 +255,15 @@
     return words;
   }
 
-  // The address names the top line once the reader has moved, so that it links to where
-  // they are; a link to a line jumps there also while the page is open.
+  // The address names the top line once the reader has moved (until then it is left as it
+  // was opened), so that it links to where they are; a link to a line jumps there also
+  // while the page is open.
   function followTopLine() {
     if (state !== 'waiting') return;
     const line = segmentWord(page.topLine) + 1;
-    const link = '#L' + line;
-    if (location.hash === link || (location.hash === '' && line === 1)) return;
-    history.replaceState(history.state, '', link);
+    const named = lineInAddress();
+    if (named === line || (named === null && line === 1)) return;
+    history.replaceState(history.state, '', '#L' + line);
   }
 
   window.addEventListener('hashchange', () => {

@@ -636,11 +636,13 @@ class LinkToLine(Steps):
         ])
         self.assertEqual(self.address(), "#L1", script)
 
-    def test_nothing_is_added_before_the_reader_moves(self):
-        open_page(LONG)
-        self.assertEqual(self.address(), "")
-        press(Keys.ARROW_DOWN)
-        self.assertEqual(self.address(), "#L2")
+    def test_the_address_is_left_as_opened_until_the_reader_moves(self):
+        for opened in ("", "#notes"):
+            with self.subTest(opened=opened):
+                self.open_at(LONG, opened)
+                self.assertEqual(self.address(), opened)
+                press(Keys.ARROW_DOWN)
+                self.assertEqual(self.address(), "#L2")
 
 
 class ReadAgain(unittest.TestCase):
