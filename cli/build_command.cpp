@@ -14,15 +14,13 @@ int build(const ParsedArguments& arguments) {
   const std::string& input = file.name;
   DocumentOptions options = documentOptions(arguments);
   BuiltDocument built = buildDocument(file.bytes, input, options);
-  for (const Diagnostic& warning : conversionDiagnostics(built.converted)) {
-    std::fprintf(stderr, "%s\n", formatWarning(input, warning).c_str());
-  }
-  if (options.steadyColours) {
-    std::fprintf(stderr, "%s\n", steadyColoursNote(input, built.converted).c_str());
-  }
+  std::vector<Diagnostic> told = conversionDiagnostics(built.converted);
+  if (options.steadyColours) told.push_back(steadyColoursNote(built.converted));
   if (built.converted.conversion.transliterated > 0) {
-    std::fprintf(stderr, "%s\n",
-                 transliterationNote(input, built.converted.conversion.transliterated).c_str());
+    told.push_back(transliterationNote(built.converted.conversion.transliterated));
+  }
+  for (const Diagnostic& diagnostic : told) {
+    std::fprintf(stderr, "%s\n", formatDiagnostic(input, diagnostic).c_str());
   }
   writeOutput(*output, built.executable, file);
   return kExitOk;

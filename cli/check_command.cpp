@@ -1,37 +1,94 @@
-#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "cli/command_line.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
-#include "converter/check.h"
+#include "converter/diagnostic.h"
 #include "converter/document_file.h"
 
 namespace {
 
-int check(const ParsedArguments& arguments) {
-  DocumentInput input = readDocumentOperand(arguments.operands().front());
-  const std::string& path = input.name;
-  DocumentOptions options = documentOptions(arguments);
-  ConvertedText converted = convertDocumentText(input.bytes, path, options);
-  std::vector<Diagnostic> warnings = conversionDiagnostics(converted);
+// Exit statuses of check, as linters have them.
+constexpr int kClean = 0;
+constexpr int kWarningsOnly = 1;
+constexpr int kErrors = 2;  // also a file that cannot be read
+
+struct FileReport {
+  std::string name;
+  std::vector<Diagnostic> found;
+};
+
+// A message that begins with the file's name, without it: the record names the file.
+std::string aboutTheFile(const std::string& message, const std::string& name) {
+  std::string prefix = name + ": ";
+  return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
+}
+
+FileReport checkOperand(const std::string& operand, const DocumentOptions& options) {
+  DocumentInput input;
+  try {
+    input = readDocumentOperand(operand);
+  } catch (const std::runtime_error& error) {
+    std::string name = operand == "-" ? kStandardInputName : operand;
+    return {name, {{0, 0, Severity::error, aboutTheFile(error.what(), name)}}};
+  }
+  return {input.name, checkInput(input.bytes, input.name, options)};
+}
+
+bool shown(const Diagnostic& diagnostic, bool quiet) {
+  return !quiet || diagnostic.severity != Severity::note;
+}
+
+std::string reportText(const std::vector<FileReport>& reports, bool quiet) {
   std::string out;
-  bool warned = false;
-  for (const Diagnostic& warning : warnings) {
-    out += formatWarning(path, warning) + "\n";
-    warned = warned || warning.severity != Severity::note;
+  for (const FileReport& report : reports) {
+    for (const Diagnostic& diagnostic : report.found) {
+      if (shown(diagnostic, quiet)) out += formatDiagnostic(report.name, diagnostic) + "\n";
+    }
   }
-  if (options.steadyColours) out += steadyColoursNote(path, converted) + "\n";
-  if (converted.conversion.transliterated > 0) {
-    out += transliterationNote(path, converted.conversion.transliterated) + "\n";
+  return out;
+}
+
+std::string reportJson(const std::vector<FileReport>& reports, bool quiet) {
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  for (const FileReport& report : reports) {
+    nlohmann::ordered_json found = nlohmann::ordered_json::array();
+    for (const Diagnostic& diagnostic : report.found) {
+      if (!shown(diagnostic, quiet)) continue;
+      nlohmann::ordered_json record;
+      if (diagnostic.line > 0) record = {{"line", diagnostic.line}, {"column", diagnostic.column}};
+      record["severity"] = severityName(diagnostic.severity);
+      record["message"] = diagnostic.message;
+      found.push_back(std::move(record));
+    }
+    files.push_back({{"file", report.name}, {"diagnostics", std::move(found)}});
   }
-  SizeUse use = sizeUse(converted.text);
-  out += formatSizeUse(path, use) + "\n";
-  writeStandardOutput(out);
-  return !warned && use.used <= use.room ? kExitOk : kExitWarnings;
+  return nlohmann::ordered_json{{"files", std::move(files)}}.dump(2) + "\n";
+}
+
+int exitStatus(const std::vector<FileReport>& reports) {
+  int status = kClean;
+  for (const FileReport& report : reports) {
+    for (const Diagnostic& diagnostic : report.found) {
+      if (diagnostic.severity == Severity::error) return kErrors;
+      if (diagnostic.severity == Severity::warning) status = kWarningsOnly;
+    }
+  }
+  return status;
 }
 
 }  // namespace
 
 int runCheck(const ParsedArguments& arguments) {
-  return check(arguments);
+  DocumentOptions options = documentOptions(arguments);
+  options.warn = nullptr;  // what a build would warn of is among the records
+  std::vector<FileReport> reports;
+  for (const std::string& operand : arguments.operands()) {
+    reports.push_back(checkOperand(operand, options));
+  }
+  bool quiet = arguments.has("--quiet");
+  writeStandardOutput(arguments.has("--json") ? reportJson(reports, quiet)
+                                              : reportText(reports, quiet));
+  return exitStatus(reports);
 }

@@ -43,12 +43,6 @@ void reportWriteFailures(const char* verb, const DiskFileSink& files) {
   reportError(message);
 }
 
-std::string transliterationNote(const std::string& path, size_t changed) {
-  return path + ": note: " + std::to_string(changed) +
-         (changed == 1 ? " character" : " characters") +
-         " changed to the nearest code page 437 or ASCII form (--transliterate)";
-}
-
 namespace {
 
 std::optional<FileIdentity> regularFileIdentity(int status, const struct stat& info) {

@@ -112,6 +112,15 @@ constexpr std::array kOptions = {
               "what T runs to print to LPT2, as --lpt1 (default: lp)", kRunning, 0},
     OptionRow{"--json", "", "", ValueKind::none, "", "the same as one JSON object, for scripts",
               info, 0},
+    OptionRow{
+        "--json", "", "", ValueKind::none, "",
+        "the problems of every FILE as one JSON document, for scripts: {\"files\": [{\"file\", "
+        "\"diagnostics\": [{\"line\", \"column\", \"severity\", \"message\"}]}]}, without "
+        "line and column where a problem is about the whole file",
+        check, 0},
+    OptionRow{"--quiet", "-q", "", ValueKind::none, "",
+              "only the problems, errors and warnings: no notes, such as the room a document takes",
+              check, 0},
 };
 
 constexpr std::string_view kFileOperand =
@@ -207,12 +216,16 @@ line table; the viewer's size and the room left in the 64 KiB segment; the
 bookmarks, with the F key and the line each press of it goes to; the colours
 its escapes set; and its longest line.)",
             kFileOperand},
-    VerbRow{"check", check, "FILE", OperandCount::one,
-            "the document's problems, as FILE:LINE:COLUMN: warning: lines",
-            R"(Reports the problems of a document's text, one a line, as
-FILE:LINE:COLUMN: warning: WHAT, then how much of the room for a document it
-takes. Exits with 0 when there is no warning, 1 when there is one or more.
-build prints the same warnings, and builds all the same.)",
+    VerbRow{"check", check, "FILE", OperandCount::oneOrMore,
+            "the problems of documents, as FILE:LINE:COLUMN: error|warning: lines",
+            R"(Reports every problem of each FILE on standard output, one a line, as
+FILE:LINE:COLUMN: SEVERITY: WHAT (or FILE: SEVERITY: WHAT for the file as a
+whole), the form editors and CI jump to. An error is what build refuses the
+file for; a warning, what it builds all the same but will not show as meant
+(build prints the warnings too); a note, what is good to know, such as how much
+of the room for a document the text takes. FILE is a text file, converted
+exactly as build converts it, or an executable, whose document is checked; -
+reads standard input, named "stdin".)",
             R"(It warns of:
   - a tilde and one hex digit without a second: the tilde is dropped
   - a tilde, or a tilde and a number sign, at the end of a line
@@ -221,7 +234,11 @@ build prints the same warnings, and builds all the same.)",
   - text past the last column that Right can reach: Right stops 1,020
     columns in, so about 1,100 columns of a line can be seen
   - a tab, which shows as one cell, not as spaces
-  - a colour escape whose foreground is its background: invisible text)"},
+  - a colour escape whose foreground is its background: invisible text
+  - a file name that the title row cannot show as it stands
+
+Exits with 0 when no FILE has an error or a warning, 1 when there are warnings
+only, 2 when there is an error or a FILE cannot be read.)"},
 };
 
 constexpr std::string_view kCommandAbout =
@@ -245,10 +262,11 @@ constexpr std::string_view kViewerKeys =
   Esc           end; the page stays on the screen)";
 
 constexpr std::string_view kExitStatuses =
-    R"(  0   done; for check, no warning
+    R"(  0   done; for check, no error and no warning
   1   bad input: a file that cannot be read, converted or written; for check,
-      warnings
-  2   the command line is wrong: an unknown verb or option, a missing operand)";
+      warnings only
+  2   the command line is wrong: an unknown verb or option, a missing operand;
+      for check, also an error or a file that cannot be read)";
 
 }  // namespace
 

@@ -20,9 +20,8 @@ int runView(const ParsedArguments& arguments);
 
 // Exit statuses shared by the verbs.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;   // bad input: a file that cannot be read or converted
-inline constexpr int kExitWarnings = 1;  // check: the document has problems
-inline constexpr int kExitUsage = 2;     // the command line itself is wrong
+inline constexpr int kExitFailure = 1;  // bad input: a file that cannot be read or converted
+inline constexpr int kExitUsage = 2;    // the command line itself is wrong
 
 // Prints "mervalo: <message>" on stderr.
 void reportError(const std::string& message);
@@ -62,8 +61,6 @@ DiskFileSink hostFiles(const ParsedArguments& arguments, const std::string& dire
 
 // Says on stderr, in one line, what T could not write, if anything.
 void reportWriteFailures(const char* verb, const DiskFileSink& files);
-// "FILE: note: N characters changed to ..." for --transliterate.
-std::string transliterationNote(const std::string& path, size_t changed);
 
 // Runs `body` and turns what it throws into a message and an exit status.
 int reportingErrors(std::string_view verb, const std::function<int()>& body);

@@ -240,12 +240,14 @@ SizeUse sizeUse(std::span<const uint8_t> text) {
   return {text.size() + 2 * (lines + 1), documentCapacity()};
 }
 
-std::string formatSizeUse(const std::string& path, const SizeUse& use) {
-  std::string figures = "text and line table take " + withCommas(use.used) + " of the " +
-                        withCommas(use.room) + " bytes a document may take";
-  if (use.used > use.room) {
-    return path + ": error: " + figures + ": " + withCommas(use.used - use.room) +
-           " bytes too many to build";
-  }
-  return path + ": note: " + figures + " (" + std::to_string(use.used * 100 / use.room) + "%)";
+Diagnostic sizeNote(const SizeUse& use) {
+  return {0, 0, Severity::note,
+          "text and line table take " + withCommas(use.used) + " of the " + withCommas(use.room) +
+              " bytes a document may take (" + std::to_string(use.used * 100 / use.room) + "%)"};
+}
+
+Diagnostic transliterationNote(size_t changed) {
+  return {0, 0, Severity::note,
+          std::to_string(changed) + (changed == 1 ? " character" : " characters") +
+              " changed to the nearest code page 437 or ASCII form (--transliterate)"};
 }

@@ -16,12 +16,6 @@
 std::vector<Diagnostic> checkDocument(std::span<const uint8_t> text,
                                       const TextConversion& conversion);
 
-// The names the verbs still use for a warning and its line.
-using DocumentWarning = Diagnostic;
-inline std::string formatWarning(const std::string& path, const Diagnostic& warning) {
-  return formatDiagnostic(path, warning);
-}
-
 // Right stops at this column offset: as far as the viewer scrolls sideways by itself.
 inline constexpr size_t kRightLimit = 1020;
 
@@ -32,5 +26,8 @@ struct SizeUse {
 };
 SizeUse sizeUse(std::span<const uint8_t> text);
 
-// "FILE: note: text and line table take ... (N%)", or the same as an error when too large.
-std::string formatSizeUse(const std::string& path, const SizeUse& use);
+// "text and line table take ... (N%)", as a note on the input as a whole.
+Diagnostic sizeNote(const SizeUse& use);
+
+// "N characters changed to ..." for --transliterate, as a note on the input as a whole.
+Diagnostic transliterationNote(size_t changed);

@@ -1,6 +1,8 @@
 #include "converter/diagnostic.h"
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 
 std::string_view severityName(Severity severity) {
   switch (severity) {
@@ -25,7 +27,9 @@ std::string formatDiagnostic(std::string_view file, const Diagnostic& diagnostic
 }
 
 void sortByPlace(std::vector<Diagnostic>& diagnostics) {
-  std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const auto& a, const auto& b) {
-    return a.line != b.line ? a.line < b.line : a.column < b.column;
-  });
+  auto place = [](const Diagnostic& d) {
+    return d.line == 0 ? std::pair(INT_MAX, 0) : std::pair(d.line, d.column);
+  };
+  std::stable_sort(diagnostics.begin(), diagnostics.end(),
+                   [&](const auto& a, const auto& b) { return place(a) < place(b); });
 }

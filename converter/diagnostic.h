@@ -24,6 +24,6 @@ std::string_view severityName(Severity severity);
 // whole.
 std::string formatDiagnostic(std::string_view file, const Diagnostic& diagnostic);
 
-// In the order of the input, by line and then column, the whole input's first; records at
-// one place keep their order.
+// In the order of the input, by line and then column, those about the whole input last;
+// records at one place keep their order.
 void sortByPlace(std::vector<Diagnostic>& diagnostics);

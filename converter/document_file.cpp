@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "converter/ansi_art.h"
+#include "converter/check.h"
 #include "converter/colour_paths.h"
 #include "converter/document_info.h"
 #include "converter/executable.h"
@@ -61,18 +62,34 @@ bool beginsLikeAnExecutable(std::span<const uint8_t> file) {
   return file.size() >= 2 && file[0] == 'M' && file[1] == 'Z';
 }
 
-TitleField explicitTitle(const std::string& title, bool transliterate) {
+// A --title as the title row shows it; what the row cannot show goes to `problems` as
+// errors, for which build refuses it.
+std::optional<TitleField> givenTitle(const DocumentOptions& options,
+                                     std::vector<Diagnostic>& problems) {
+  if (!options.title) return std::nullopt;
   try {
-    return makeTitleField(title, transliterate);
+    return makeTitleField(*options.title, options.transliterate);
   } catch (const BuildError& error) {
-    throw error.prefixed("--title: ");
+    for (const Diagnostic& problem : error.problems()) {
+      problems.push_back({0, 0, Severity::error, "--title: " + problem.message});
+    }
+    return TitleField{};
   }
 }
 
+// The same, throwing BuildError for a --title the row cannot show.
+std::optional<TitleField> acceptedTitle(const DocumentOptions& options) {
+  std::vector<Diagnostic> problems;
+  std::optional<TitleField> title = givenTitle(options, problems);
+  if (!problems.empty()) throw BuildError(std::move(problems));
+  return title;
+}
+
 // The SAUCE record's title, else the file's name, as near as the title row can show it; a
-// build never fails for it.
+// build never fails for it, but a file name that had to be changed is a warning in
+// `problems`.
 TitleField defaultTitle(const std::string& name, const ConvertedText& converted,
-                        const DocumentOptions& options) {
+                        const DocumentOptions& options, std::vector<Diagnostic>& problems) {
   if (converted.sauce && !converted.sauce->title.empty()) {
     bool changed = false;
     return bestEffortTitleField(converted.sauce->title, changed, options.transliterate);
@@ -80,11 +97,12 @@ TitleField defaultTitle(const std::string& name, const ConvertedText& converted,
   std::string fileName = std::filesystem::path(name).filename().string();
   bool changed = false;
   TitleField field = bestEffortTitleField(fileName, changed, options.transliterate);
-  if (changed && options.warn) {
-    options.warn(name + ": the file name does not fit the title row as it stands (at most " +
-                 std::to_string(kTitleWidth) +
-                 " characters of code page 437): shown with \"?\" for what cannot be shown, "
-                 "cut to fit; --title gives another");
+  if (changed) {
+    problems.push_back({0, 0, Severity::warning,
+                        "the file name does not fit the title row as it stands (at most " +
+                            std::to_string(kTitleWidth) +
+                            " characters of code page 437): shown with \"?\" for what cannot "
+                            "be shown, cut to fit; --title gives another"});
   }
   return field;
 }
@@ -138,8 +156,11 @@ void shiftColumns(TextConversion& conversion, const std::vector<uint8_t>& before
   }
 }
 
-ConvertedText convertText(std::span<const uint8_t> input, const std::string& name,
-                          const DocumentOptions& options) {
+// The text converted as a build converts it, going on past every error, which goes to
+// `errors`.
+ConvertedText convertListingErrors(std::span<const uint8_t> input, const std::string& name,
+                                   const DocumentOptions& options,
+                                   std::vector<Diagnostic>& errors) {
   ConvertedText converted;
   SaucedFile sauced = splitSauce(input);
   converted.sauce = sauced.sauce;
@@ -153,7 +174,8 @@ ConvertedText convertText(std::span<const uint8_t> input, const std::string& nam
   } else {
     converted.conversion.transliterate = options.transliterate;
     converted.conversion.plain = options.plain;
-    converted.text = convertDocument(text, options.encoding, &converted.conversion);
+    converted.text =
+        convertDocumentListingErrors(text, options.encoding, &converted.conversion, errors);
   }
   if (options.steadyColours) {
     SteadyColours steady = steadyColours(converted.text);
@@ -165,6 +187,28 @@ ConvertedText convertText(std::span<const uint8_t> input, const std::string& nam
   bool bright = options.brightBackgrounds || (sauced.sauce && sauced.sauce->brightBackgrounds());
   converted.viewer = bright ? ViewerKind::brightBackgrounds : ViewerKind::standard;
   return converted;
+}
+
+ConvertedText convertText(std::span<const uint8_t> input, const std::string& name,
+                          const DocumentOptions& options) {
+  std::vector<Diagnostic> errors;
+  ConvertedText converted = convertListingErrors(input, name, options, errors);
+  if (!errors.empty()) throw BuildError(std::move(errors));
+  return converted;
+}
+
+// Why `file`, which begins with "MZ", is no executable, or nothing when it is one. A header
+// that does not even match the file's size is perhaps a text that begins with "MZ": the
+// loader says what is wrong with it as an executable.
+std::optional<std::string> notAnExecutable(std::span<const uint8_t> file) {
+  if (looksLikeExecutable(file)) return std::nullopt;
+  auto scratch = std::make_unique<Segment>();
+  try {
+    loadExecutable(file, *scratch);
+  } catch (const LoadError& error) {
+    return std::string(error.what()) + " (--text reads it as text)";
+  }
+  return std::nullopt;
 }
 
 // The message for a verb that needs a text and was given an executable.
@@ -183,14 +227,8 @@ void requireText(std::span<const uint8_t> file, const std::string& name,
 DocumentKind judgeDocument(std::span<const uint8_t> file, const std::string& name,
                            const DocumentOptions& options) {
   if (options.text || !beginsLikeAnExecutable(file)) return DocumentKind::text;
-  if (looksLikeExecutable(file)) return DocumentKind::executable;
-  // Its header does not even match its size: perhaps a text that begins with "MZ". The
-  // loader says what is wrong with it as an executable.
-  auto scratch = std::make_unique<Segment>();
-  try {
-    loadExecutable(file, *scratch);
-  } catch (const LoadError& error) {
-    throw LoadError(prefixLines(name + ": ", error.what()) + " (--text reads it as text)");
+  if (std::optional<std::string> why = notAnExecutable(file)) {
+    throw LoadError(prefixLines(name + ": ", *why));
   }
   return DocumentKind::executable;
 }
@@ -198,12 +236,17 @@ DocumentKind judgeDocument(std::span<const uint8_t> file, const std::string& nam
 BuiltDocument buildDocument(std::span<const uint8_t> text, const std::string& name,
                             const DocumentOptions& options) {
   requireText(text, name, options);
-  std::optional<TitleField> title;
-  if (options.title) title = explicitTitle(*options.title, options.transliterate);
+  std::optional<TitleField> title = acceptedTitle(options);
   return aboutFile(name, [&] {
     BuiltDocument built;
     built.converted = convertText(text, name, options);
-    if (!title) title = defaultTitle(name, built.converted, options);
+    if (!title) {
+      std::vector<Diagnostic> warnings;
+      title = defaultTitle(name, built.converted, options, warnings);
+      for (const Diagnostic& warning : warnings) {
+        if (options.warn) options.warn(name + ": " + warning.message);
+      }
+    }
     built.executable = buildExecutable(built.converted.text, *title, built.converted.viewer);
     return built;
   });
@@ -212,7 +255,7 @@ BuiltDocument buildDocument(std::span<const uint8_t> text, const std::string& na
 ConvertedText convertDocumentText(std::span<const uint8_t> text, const std::string& name,
                                   const DocumentOptions& options) {
   requireText(text, name, options);
-  if (options.title) explicitTitle(*options.title, options.transliterate);
+  acceptedTitle(options);
   return aboutFile(name, [&] { return convertText(text, name, options); });
 }
 
@@ -222,6 +265,62 @@ StoredDocument storedDocument(std::span<const uint8_t> file, const std::string& 
     return readStoredDocument(file, name);
   }
   return readStoredDocument(buildDocument(file, name, options).executable, name);
+}
+
+namespace {
+
+// What check finds in an executable: the warnings of the document it carries, whose bytes
+// are code page 437 (a tab's byte is a tab), and the room it takes.
+std::vector<Diagnostic> checkExecutable(std::span<const uint8_t> file) {
+  StoredDocument stored;
+  try {
+    stored = readStoredDocument(file);
+  } catch (const LoadError& error) {
+    return {{0, 0, Severity::error, error.what()}};
+  }
+  TextConversion conversion;
+  for (size_t at = 0; at < stored.text.size(); ++at) {
+    if (stored.text[at] == kTab) conversion.tabs.push_back(at);
+  }
+  std::vector<Diagnostic> found = checkDocument(stored.text, conversion);
+  found.push_back(sizeNote(sizeUse(stored.text)));
+  return found;
+}
+
+// What check finds in a text: all that a build of it meets, going on past every error.
+std::vector<Diagnostic> checkText(std::span<const uint8_t> file, const std::string& name,
+                                  const DocumentOptions& options) {
+  std::vector<Diagnostic> found;
+  std::vector<Diagnostic> whole;  // about the input as a whole
+  std::optional<TitleField> title = givenTitle(options, whole);
+  ConvertedText converted = convertListingErrors(file, name, options, found);
+  std::vector<Diagnostic> told = conversionDiagnostics(converted);
+  found.insert(found.end(), told.begin(), told.end());
+  sortByPlace(found);
+  if (!title) title = defaultTitle(name, converted, options, whole);
+  if (options.steadyColours) whole.push_back(steadyColoursNote(converted));
+  if (converted.conversion.transliterated > 0) {
+    whole.push_back(transliterationNote(converted.conversion.transliterated));
+  }
+  try {
+    buildExecutable(converted.text, *title, converted.viewer);
+    whole.push_back(sizeNote(sizeUse(converted.text)));
+  } catch (const BuildError& error) {
+    whole.insert(whole.end(), error.problems().begin(), error.problems().end());
+  }
+  found.insert(found.end(), whole.begin(), whole.end());
+  return found;
+}
+
+}  // namespace
+
+std::vector<Diagnostic> checkInput(std::span<const uint8_t> file, const std::string& name,
+                                   const DocumentOptions& options) {
+  if (options.text || !beginsLikeAnExecutable(file)) return checkText(file, name, options);
+  if (std::optional<std::string> why = notAnExecutable(file)) {
+    return {{0, 0, Severity::error, *why}};
+  }
+  return checkExecutable(file);
 }
 
 size_t documentInputLimit() {
@@ -295,13 +394,16 @@ std::vector<Diagnostic> conversionDiagnostics(const ConvertedText& converted) {
   return all;
 }
 
-std::string steadyColoursNote(const std::string& path, const ConvertedText& converted) {
+Diagnostic steadyColoursNote(const ConvertedText& converted) {
   if (converted.steadyLines == 0) {
-    return path + ": note: --steady-colours found every line's colour steady: nothing added";
+    return {0, 0, Severity::note,
+            "--steady-colours found every line's colour steady: nothing added"};
   }
-  return path + ": note: --steady-colours added " + withCommas(converted.steadyBytesAdded) +
-         " bytes: the escape of its colour at the start of " + withCommas(converted.steadyLines) +
-         (converted.steadyLines == 1 ? " line" : " lines");
+  return {0, 0, Severity::note,
+          "--steady-colours added " + withCommas(converted.steadyBytesAdded) +
+              " bytes: the escape of its colour at the start of " +
+              withCommas(converted.steadyLines) +
+              (converted.steadyLines == 1 ? " line" : " lines")};
 }
 
 bool namesAnsiArt(const std::string& name) {

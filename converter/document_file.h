@@ -74,8 +74,9 @@ ViewerKind documentViewer(std::span<const uint8_t> file, const std::string& name
 // then (for a text, not for ANSI art, whose markup the renderer wrote) what check finds.
 std::vector<Diagnostic> conversionDiagnostics(const ConvertedText& converted);
 
-// "FILE: note: --steady-colours added N bytes: an escape at the start of M lines".
-std::string steadyColoursNote(const std::string& path, const ConvertedText& converted);
+// "--steady-colours added N bytes: an escape at the start of M lines", a note on the input
+// as a whole.
+Diagnostic steadyColoursNote(const ConvertedText& converted);
 
 // Whether `name` is taken for ANSI art when DocumentOptions::ansi does not say.
 bool namesAnsiArt(const std::string& name);
@@ -136,6 +137,15 @@ Pos loadDocumentFile(const std::string& path, const DocumentOptions& options, Se
 // The document that `file`, the executable named `name`, carries. Throws LoadError with a
 // message beginning with the name.
 StoredDocument readStoredDocument(std::span<const uint8_t> file, const std::string& name);
+
+// Every problem of `file`, the contents of the input named `name`, as check reports them,
+// each problem of a line in the order of the text, then those of the input as a whole. For
+// a text: all that build refuses, as errors with build's messages, the warnings of the
+// conversion and of checkDocument, and notes on what transliteration changed and on the
+// room the document takes. For an executable (as judgeDocument judges it): the warnings of
+// the document it carries and its room; for a file that begins with "MZ" but is none, why.
+std::vector<Diagnostic> checkInput(std::span<const uint8_t> file, const std::string& name,
+                                   const DocumentOptions& options);
 
 // The file at `path` as a document input, read up to documentInputLimit().
 std::vector<uint8_t> readWholeFile(const std::string& path);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint8_t kTab = 0x09;
-
 void appendByte(std::string& out, uint8_t byte) {
   if (byte == 0 || byte == kTab || byte == kCR || (byte >= 0x20 && byte < 0x7F)) {
     out.push_back(static_cast<char>(byte));

@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"build a.txt -o x --tittle T", 2,
                   "build: unknown option --tittle (did you mean --title?) (see 'mervalo build "
                   "--help')"},
-        UsageCase{"build a.txt -o x --json", 2, "--json is an option of info, not of build"},
+        UsageCase{"build a.txt -o x --json", 2,
+                  "--json is an option of info and check, not of build"},
         UsageCase{"build a.txt -o x --output y", 2, "--output is given twice"},
         UsageCase{"build a.txt -o x --cp437=yes", 2, "--cp437 takes no value"},
         UsageCase{"build a.txt b.txt -o x", 2, "give one FILE (2 were given)"},
@@ -559,23 +560,6 @@ TEST_F(CliTest, InfoJsonSaysWhyThereIsNoDocument) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(nlohmann::json::parse(missing.out)["error"].get<std::string>().find("No such file"),
             std::string::npos);
-}
-
-TEST_F(CliTest, CheckExitsOneWithWarningsAndZeroWhenClean) {
-  fs::path clean = write("clean.txt", "~1fall ~~ fine\n");
-  Outcome ok = run("check " + clean.string());
-  EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
-  EXPECT_NE(ok.out.find(clean.string() + ": note: text and line table take 20 of the"),
-            std::string::npos)
-      << ok.out;
-
-  fs::path bad = write("bad.txt", "fine\nprice ~5 each\n");
-  Outcome warned = run("check " + bad.string());
-  EXPECT_EQ(warned.status, 1);
-  EXPECT_EQ(warned.out.substr(0, warned.out.find('\n')),
-            bad.string() +
-                ":2:7: warning: '~5' is no colour escape, a second hex digit is missing: the "
-                "tilde is dropped and '5' shows (write ~~ for a tilde)");
 }
 
 TEST_F(CliTest, BuildPrintsTheWarningsAndBuildsAllTheSame) {

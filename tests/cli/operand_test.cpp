@@ -17,12 +17,12 @@ namespace {
 struct VerbLine {
   std::string verb;
   std::string rest;  // "{out}" stands for an output path in the test's directory
-  bool needsText;    // refuses an executable, as build does
+  bool needsText;    // refuses an executable, as build does (check reads its document)
 };
 
 const std::vector<VerbLine> kReaders = {
     {"build", "-o {out}", true}, {"screen", "", false}, {"html", "-o {out}", false},
-    {"extract", "", false},      {"info", "", false},   {"check", "", true},
+    {"extract", "", false},      {"info", "", false},   {"check", "", false},
 };
 
 class OperandTest : public CliTest, public ::testing::WithParamInterface<VerbLine> {
@@ -33,6 +33,14 @@ class OperandTest : public CliTest, public ::testing::WithParamInterface<VerbLin
       rest.replace(at, 5, (dir_ / "out").string());
     }
     return GetParam().verb + " " + file + " " + rest + " " + options;
+  }
+  // check tells a refusal as linters do: "FILE: error: ..." on standard output, exit 2.
+  bool lints() const { return GetParam().verb == "check"; }
+  int refusedStatus() const { return lints() ? 2 : 1; }
+  void expectRefused(const Outcome& outcome, const std::string& file, const std::string& why) {
+    EXPECT_EQ(outcome.status, refusedStatus());
+    const std::string& told = lints() ? outcome.out : outcome.err;
+    EXPECT_NE(told.find(file + (lints() ? ": error: " : ": ") + why), std::string::npos) << told;
   }
   bool converts(const std::string& option) {
     // extract writes what it reads; its --cp437 is about what it writes.
@@ -62,9 +70,7 @@ TEST_P(OperandTest, AnExecutableIsReadOrRefusedAsBuildRefusesIt) {
   std::string exe = executable();
   Outcome outcome = run(line(exe));
   if (GetParam().needsText) {
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find(exe + ": is a DOS executable, not a text"), std::string::npos)
-        << outcome.err;
+    expectRefused(outcome, exe, "is a DOS executable, not a text");
   } else {
     EXPECT_EQ(outcome.status, 0) << outcome.err;
   }
@@ -73,12 +79,9 @@ TEST_P(OperandTest, AnExecutableIsReadOrRefusedAsBuildRefusesIt) {
 TEST_P(OperandTest, TextThatBeginsWithMZIsRefusedAlikeUnlessTextSaysSo) {
   fs::path note = write("note.txt", "MZ is how this note begins.\n");
   Outcome refused = run(line(note.string()));
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find(note.string() +
-                             ": not an MZ executable: 28 bytes, too few for its 64-byte header "
-                             "(--text reads it as text)"),
-            std::string::npos)
-      << refused.err;
+  expectRefused(refused, note.string(),
+                "not an MZ executable: 28 bytes, too few for its 64-byte header (--text reads it "
+                "as text)");
   Outcome asText = run(line(note.string(), "--text"));
   EXPECT_EQ(asText.status, 0) << asText.err;
 }
@@ -92,7 +95,7 @@ struct ConversionCase {
 
 TEST_P(OperandTest, TheConversionOptionsWorkAlike) {
   const std::vector<ConversionCase> cases = {
-      {"--transliterate", "\xE2\x80\x9Cquoted\xE2\x80\x9D\n", "line 1, column 1"},
+      {"--transliterate", "\xE2\x80\x9Cquoted\xE2\x80\x9D\n", "U+201C"},
       {"--cp437", "caf\x82\n", "not valid UTF-8"},
   };
   for (const ConversionCase& conversion : cases) {
@@ -101,15 +104,16 @@ TEST_P(OperandTest, TheConversionOptionsWorkAlike) {
     Outcome with = run(line(text.string(), conversion.option));
     EXPECT_EQ(with.status, 0) << conversion.option << ": " << with.err;
     Outcome without = run(line(text.string()));
-    EXPECT_EQ(without.status, 1) << conversion.option;
+    EXPECT_EQ(without.status, refusedStatus()) << conversion.option;
     EXPECT_NE((without.err + without.out).find(conversion.refusal), std::string::npos)
         << conversion.option << ": " << without.err;
   }
   if (converts("--title")) {
     fs::path text = write("doc.txt", "fine\n");
     Outcome longTitle = run(line(text.string(), "--title " + std::string(81, 'T')));
-    EXPECT_EQ(longTitle.status, 1);
-    EXPECT_NE(longTitle.err.find("--title: "), std::string::npos) << longTitle.err;
+    EXPECT_EQ(longTitle.status, refusedStatus());
+    EXPECT_NE((longTitle.err + longTitle.out).find("--title: "), std::string::npos)
+        << longTitle.err;
   }
 }
 

@@ -30,16 +30,16 @@ struct CheckCase {
   friend std::ostream& operator<<(std::ostream& out, const CheckCase& c) { return out << c.name; }
 };
 
-std::vector<DocumentWarning> warningsFor(const std::string& document, bool transliterate = false) {
+std::vector<Diagnostic> warningsFor(const std::string& document, bool transliterate = false) {
   TextConversion conversion;
   conversion.transliterate = transliterate;
   std::vector<uint8_t> text = convertDocument(bytesOf(document), InputEncoding::utf8, &conversion);
   return checkDocument(text, conversion);
 }
 
-std::string listed(const std::vector<DocumentWarning>& warnings) {
+std::string listed(const std::vector<Diagnostic>& warnings) {
   std::string out;
-  for (const DocumentWarning& w : warnings) out += formatWarning("doc", w) + "\n";
+  for (const Diagnostic& w : warnings) out += formatDiagnostic("doc", w) + "\n";
   return out;
 }
 
@@ -58,7 +58,7 @@ class CheckTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckTest, WarnsWhereTheProblemIs) {
   const CheckCase& c = GetParam();
-  std::vector<DocumentWarning> warnings = only(warningsFor(c.document), isMarkupWarning);
+  std::vector<Diagnostic> warnings = only(warningsFor(c.document), isMarkupWarning);
   ASSERT_EQ(warnings.size(), c.warnings.size()) << listed(warnings);
   for (size_t k = 0; k < warnings.size(); ++k) {
     EXPECT_EQ(warnings[k].line, c.warnings[k].line) << listed(warnings);
@@ -147,7 +147,7 @@ TEST(CheckTabs, InCodePage437InputTheTabsByteIsATab) {
 }
 
 TEST(CheckColumns, AreTheInputsColumnsAfterTransliteration) {
-  std::vector<DocumentWarning> warnings = warningsFor("“x” … ~5\n", true);
+  std::vector<Diagnostic> warnings = warningsFor("“x” … ~5\n", true);
   ASSERT_EQ(warnings.size(), 1u) << listed(warnings);
   EXPECT_EQ(warnings[0].column, 7) << "the tilde's column in the input, not in the stored text";
 }
@@ -162,16 +162,14 @@ TEST(CheckReach, IsWhereTheViewerStops) {
   EXPECT_EQ(warningsFor(line + "\n").front().column, 1101);
 }
 
-TEST(CheckSize, TellsTheShareOfTheRoomAndRefusesTooMuch) {
+TEST(CheckSize, TellsTheShareOfTheRoom) {
   std::string text = "0123456789\r\n";  // 12 bytes of text, 4 of line table
   SizeUse use = sizeUse(bytesOf(text));
   EXPECT_EQ(use.used, 16u);
   EXPECT_EQ(use.room, documentCapacity());
-  EXPECT_NE(formatSizeUse("doc", use).find("doc: note: text and line table take 16 of the"),
-            std::string::npos);
-  EXPECT_NE(formatSizeUse("doc", {use.room + 5, use.room}).find("error:"), std::string::npos);
-  EXPECT_NE(formatSizeUse("doc", {use.room + 5, use.room}).find("5 bytes too many"),
-            std::string::npos);
+  EXPECT_EQ(
+      formatDiagnostic("doc", sizeNote(use)).find("doc: note: text and line table take 16 of the"),
+      0u);
 }
 
 bool isNewKind(const Diagnostic& d) {
