@@ -138,9 +138,10 @@ std::string completionValues() {
 
 std::string manPage() {
   // Left-aligned: the long usage lines would otherwise be stretched out with blanks.
-  std::string out = ".TH MERVALO 1 \"\" \"mervalo " + std::string(toolVersion()) +
-                    "\" \"User Commands\"\n.ad l\n.SH NAME\nmervalo \\- turn a text file into a small "
-                    "DOS executable that shows it, and show it here\n.SH SYNOPSIS\n";
+  std::string out =
+      ".TH MERVALO 1 \"\" \"mervalo " + std::string(toolVersion()) +
+      "\" \"User Commands\"\n.ad l\n.SH NAME\nmervalo \\- turn a text file into a small "
+      "DOS executable that shows it, and show it here\n.SH SYNOPSIS\n";
   for (const VerbRow& verb : verbTable()) out += synopsis(verb);
   out += ".br\nmervalo help [VERB]\n.br\nmervalo \\-\\-version\n.SH DESCRIPTION\n";
   out += prose(commandAbout());
