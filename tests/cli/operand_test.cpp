@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,25 @@ TEST_P(OperandTest, TheConversionOptionsWorkAlike) {
 
 INSTANTIATE_TEST_SUITE_P(Verbs, OperandTest, ::testing::ValuesIn(kReaders),
                          [](const auto& test) { return test.param.verb; });
+
+// view needs a terminal before it shows anything, so it runs under script(1)'s; what it
+// refuses it refuses before the viewer starts, with the very words of the other verbs.
+TEST_F(CliTest, ViewRefusesWhatTheOtherVerbsRefuseInTheirWords) {
+  fs::path note = write("note.txt", "MZ is how this note begins.\n");
+  fs::path quotes = write("quotes.txt", "\xE2\x80\x9Cquoted\xE2\x80\x9D\n");
+  for (const std::string& file :
+       {note.string(), quotes.string(), quotes.string() + " --title " + std::string(81, 'T')}) {
+    std::string command = "TERM=xterm script -qec '" + std::string(MERVALO_BINARY) + " view " +
+                          file + "' /dev/null </dev/null >" + (dir_ / "view").string() + " 2>&1";
+    Outcome viewed = finished(std::system(command.c_str()));
+    std::string said = slurp(dir_ / "view");
+    said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
+    Outcome screened = run("screen " + file);
+    EXPECT_EQ(viewed.status, 1) << file;
+    EXPECT_EQ(screened.status, 1) << file;
+    EXPECT_EQ(said, screened.err) << file;
+  }
+}
 
 // A verb that writes a file, and the option that names it.
 struct WriterLine {
