@@ -1,13 +1,15 @@
 // The man page, the bash completion and README say what the option table says.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/option_table.h"
 #include "tests/cli/cli_fixture.h"
@@ -110,31 +112,60 @@ TEST(CompletionTest, OffersTheVerbsTheirOptionsTheirWordsAndFiles) {
 const std::set<std::string> kOtherPrograms = {"--asyncify", "--build",  "--gtest_filter",
                                               "--install",  "--target", "--test-dir"};
 
+// The options README names: every "--" and a lower-case letter, to the word's end.
+std::vector<std::string> optionsNamed(const std::string& text) {
+  std::vector<std::string> names;
+  for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    if (at + 2 >= text.size() || !std::islower(static_cast<unsigned char>(text[at + 2]))) continue;
+    size_t end = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-", at + 2);
+    names.push_back(text.substr(at, end - at));
+  }
+  return names;
+}
+
+// README's command lines: "mervalo VERB ..." up to the line's or the code span's end, or
+// the two spaces before the words beside it; quoted values as one word.
+std::vector<std::pair<std::string, std::vector<std::string>>> commandLines(
+    const std::string& text) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> lines;
+  for (size_t at = text.find("mervalo "); at != std::string::npos;
+       at = text.find("mervalo ", at + 1)) {
+    size_t end = std::min({text.find('\n', at), text.find('`', at), text.find("  ", at)});
+    std::istringstream words(text.substr(at + 8, end - at - 8));
+    std::string verb;
+    words >> verb;
+    std::vector<std::string> rest;
+    for (std::string word; words >> word;) {
+      if (word[0] == '\'' || word[0] == '"') {
+        while (words && word.back() != word[0]) {
+          std::string more;
+          words >> more;
+          word += " " + more;
+        }
+        word = "value";
+      }
+      rest.push_back(word);
+    }
+    lines.emplace_back(verb, rest);
+  }
+  return lines;
+}
+
 TEST(ReadmeTest, NamesOnlyOptionsOfTheTableAndEachWithAVerbThatTakesIt) {
   std::string readme = fileText(MERVALO_README);
   ASSERT_FALSE(readme.empty());
   std::set<std::string> known = {"--help", "--version"};
   for (const OptionRow& row : optionTable()) known.insert(std::string(row.name));
-  std::regex option("--[a-z][a-z0-9_-]*");
-  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), option);
-       it != std::sregex_iterator(); ++it) {
-    std::string name = it->str();
+  for (const std::string& name : optionsNamed(readme)) {
     EXPECT_TRUE(known.count(name) || kOtherPrograms.count(name)) << name;
   }
-  // A command line of README: "mervalo VERB ..." uses only the options VERB takes.
-  std::regex command("mervalo ([a-z]+) ([^\\n`]*)");
-  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), command);
-       it != std::sregex_iterator(); ++it) {
-    const VerbRow* verb = findVerb((*it)[1].str());
+  for (const auto& [verbName, words] : commandLines(readme)) {
+    const VerbRow* verb = findVerb(verbName);
     if (!verb) continue;
-    std::string rest = (*it)[2].str();
-    rest = rest.substr(0, rest.find("  "));  // the command, not the words beside it
-    rest = std::regex_replace(rest, std::regex("'[^']*'|\"[^\"]*\""), "value");
-    std::istringstream words(rest);
-    for (std::string word; words >> word;) {
+    for (std::string word : words) {
       word = word.substr(0, word.find('='));
-      if (word.rfind("-", 0) == 0 && word.size() > 1) {
-        EXPECT_TRUE(findOption(*verb, word) || word == "--help") << it->str();
+      if (word.size() > 1 && word[0] == '-') {
+        EXPECT_TRUE(findOption(*verb, word) || word == "--help") << verbName << " " << word;
       }
     }
   }
