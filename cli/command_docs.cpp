@@ -70,7 +70,7 @@ std::string synopsis(const VerbRow& verb) {
   usage.erase(0, usage.find("mervalo"));
   std::string flat;
   for (std::string_view word : words(usage)) {
-    flat += (flat.empty() ? "" : " ") + std::string(word);
+    flat.append(flat.empty() ? "" : " ").append(word);
   }
   return ".br\n" + roff(flat) + "\n";
 }
@@ -89,7 +89,7 @@ std::string verbSection(const VerbRow& verb) {
 std::string optionWords(const VerbRow& verb) {
   std::string words = std::string(kHelpAlias) + " " + std::string(kHelpOption);
   for (const OptionRow& row : optionTable()) {
-    if (row.verbs & verb.bit) words += " " + optionNames(row, " ");
+    if (row.verbs & verb.bit) words.append(" ").append(optionNames(row, " "));
   }
   return words;
 }
@@ -180,7 +180,8 @@ std::string bashCompletion() {
       "  fi\n" +
       completionValues() + "  local options\n  case $verb in\n";
   for (const VerbRow& verb : verbTable()) {
-    out += "    " + std::string(verb.name) + ") options=\"" + optionWords(verb) + "\" ;;\n";
+    out.append("    ").append(verb.name).append(") options=\"");
+    out.append(optionWords(verb)).append("\" ;;\n");
   }
   out +=
       "    *) return ;;\n"

@@ -33,7 +33,7 @@ std::string shortestName(const OptionRow& row) {
 // "[--title TEXT]", or "-o OUTPUT" for an option the verb needs.
 std::string usageWord(const OptionRow& row, const VerbRow& verb) {
   std::string word = shortestName(row);
-  if (!row.value.empty()) word += " " + std::string(row.value);
+  if (!row.value.empty()) word.append(" ").append(row.value);
   return (row.requiredBy & verb.bit) ? word : "[" + word + "]";
 }
 
@@ -62,7 +62,7 @@ std::string layOut(const std::vector<std::string>& items, size_t indent, size_t 
   size_t column = start;
   for (const std::string& item : items) {
     if (column > indent && column + 1 + item.size() > kWidth) {
-      out += "\n" + std::string(indent, ' ');
+      out.append("\n").append(indent, ' ');
       column = indent;
     } else {
       out += ' ';
@@ -76,7 +76,7 @@ std::string layOut(const std::vector<std::string>& items, size_t indent, size_t 
 
 std::string optionEntry(const OptionRow& row) {
   std::string names = "  " + optionNames(row);
-  if (!row.value.empty()) names += " " + std::string(row.value);
+  if (!row.value.empty()) names.append(" ").append(row.value);
   if (names.size() + 2 > kHelpColumn) {
     return names + "\n" + std::string(kHelpColumn, ' ') +
            wrapped(row.help, kWidth, kHelpColumn, kHelpColumn) + "\n";
@@ -98,7 +98,7 @@ std::string wrapped(std::string_view text, size_t width, size_t indent, size_t s
   bool first = true;
   for (std::string_view word : words(text)) {
     if (!first && column + 1 + word.size() > width) {
-      out += "\n" + std::string(indent, ' ');
+      out.append("\n").append(indent, ' ');
       column = indent;
     } else if (!first) {
       out += ' ';
@@ -122,7 +122,7 @@ std::string verbHelp(const VerbRow& verb) {
     if (row.verbs & verb.bit) out += optionEntry(row);
   }
   out += helpEntry();
-  if (!verb.details.empty()) out += "\n" + std::string(verb.details) + "\n";
+  if (!verb.details.empty()) out.append("\n").append(verb.details).append("\n");
   return out;
 }
 
