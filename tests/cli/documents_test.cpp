@@ -75,8 +75,11 @@ TEST(ManPageTest, FormatsWithoutAWarningAndShowsTheKeysAndStatuses) {
     EXPECT_NE(shown.find(text), std::string::npos) << text;
   }
   // A justified line may take any of its blanks wider, whatever the text above it says.
-  std::regex synopsis("mervalo +screen +FILE");
-  EXPECT_TRUE(std::regex_search(shown, synopsis)) << shown;
+  std::string single;
+  for (char c : shown) {
+    if (c != ' ' || single.empty() || single.back() != ' ') single += c;
+  }
+  EXPECT_NE(single.find("mervalo screen FILE"), std::string::npos) << shown;
 }
 
 // What bash offers for the command line `words`, the last one being completed.
