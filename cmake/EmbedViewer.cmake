@@ -2,20 +2,12 @@
 # the position of the title field, read from the ELF's symbol table.
 #   cmake -DELF=viewer.elf -DBIN=viewer.bin -DNM=nm -DOUT=viewer_image.cpp \
 #         -DFUNCTION=viewerImage -P EmbedViewer.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/EmbedBytes.cmake)
 execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCH "([0-9a-fA-F]+) [A-Za-z] titleField\n" found "${symbols}")
-if(NOT found)
-  message(FATAL_ERROR "titleField not found in ${ELF}")
-endif()
-set(title_field "0x${CMAKE_MATCH_1}")
+mervalo_symbol("${symbols}" titleField title_field)
+mervalo_bytes_as_array(${BIN} bytes size)
 
-file(READ ${BIN} hex HEX)
-string(LENGTH "${hex}" hex_length)
-math(EXPR size "${hex_length} / 2")
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "\\1\n    " bytes "${bytes}")
-
-file(WRITE ${OUT}.new "// Generated from ${BIN} by EmbedViewer.cmake; do not edit.
+mervalo_write_if_changed(${OUT} "// Generated from ${BIN} by EmbedViewer.cmake; do not edit.
 #include \"converter/executable.h\"
 #include \"document/document.h\"
 
@@ -36,5 +28,3 @@ const ViewerImage& ${FUNCTION}() {
   return image;
 }
 ")
-file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
-file(REMOVE ${OUT}.new)

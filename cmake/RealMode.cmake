@@ -51,26 +51,46 @@ if(MERVALO_HAVE_PARTIAL_REG_STALL)
   list(APPEND MERVALO_REALMODE_FLAGS -mtune-ctrl=partial_reg_stall)
 endif()
 
-add_library(viewer_realmode OBJECT
-  ${MERVALO_CORE_SOURCES}
-  platform/bios/services.cpp
-  platform/bios/segment.cpp
-  platform/bios/runtime.cpp
-)
-target_include_directories(viewer_realmode PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_options(viewer_realmode PRIVATE
-  $<$<COMPILE_LANGUAGE:CXX>:${MERVALO_REALMODE_FLAGS} ${MERVALO_WARNINGS}>
-)
+# The real-mode objects are compiled by commands of their own, so that nothing of the host's
+# build reaches them: neither CMAKE_CXX_FLAGS (a user's -fsanitize=address would make the
+# viewer call a sanitizer runtime that real mode does not have) nor the build type's flags.
+set(MERVALO_REALMODE_DIR ${PROJECT_BINARY_DIR}/realmode)
+
+# Compiles SOURCE (C++ or assembly, relative to the source tree) into the real-mode object
+# NAME.o, with the compiler arguments given behind it, and sets NAME_OBJECT to its path.
+function(mervalo_realmode_object name source)
+  set(object ${MERVALO_REALMODE_DIR}/${name}.o)
+  get_filename_component(directory ${object} DIRECTORY)
+  file(MAKE_DIRECTORY ${directory})
+  if(source MATCHES "[.]S$")
+    set(flags -m16)
+  else()
+    set(flags -std=c++${CMAKE_CXX_STANDARD} ${MERVALO_REALMODE_FLAGS} ${MERVALO_WARNINGS})
+  endif()
+  add_custom_command(
+    OUTPUT ${object}
+    COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${ARGN} -I${PROJECT_SOURCE_DIR} -MD -MF ${object}.d
+            -c ${PROJECT_SOURCE_DIR}/${source} -o ${object}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+    DEPFILE ${object}.d
+    COMMENT "Compiling ${source} for real mode"
+    COMMAND_EXPAND_LISTS
+    VERBATIM)
+  set(${name}_OBJECT ${object} PARENT_SCOPE)
+endfunction()
+
+set(MERVALO_REALMODE_OBJECTS)
+foreach(source ${MERVALO_CORE_SOURCES} platform/bios/services.cpp platform/bios/segment.cpp
+               platform/bios/runtime.cpp)
+  mervalo_realmode_object(${source} ${source})
+  list(APPEND MERVALO_REALMODE_OBJECTS ${${source}_OBJECT})
+endforeach()
 
 # Two entries to the same viewer: the standard one, and one for art drawn with bright
 # backgrounds, which first has the BIOS show bit 7 of a colour as a bright background instead
 # of blinking. The converter picks one; the standard executable stays byte for byte as it was.
-add_library(viewer_entry OBJECT platform/bios/entry.S)
-add_library(viewer_entry_bright OBJECT platform/bios/entry.S)
-target_compile_definitions(viewer_entry_bright PRIVATE MERVALO_BRIGHT_BACKGROUNDS)
-foreach(entry viewer_entry viewer_entry_bright)
-  target_compile_options(${entry} PRIVATE -m16)
-endforeach()
+mervalo_realmode_object(entry platform/bios/entry.S)
+mervalo_realmode_object(entry_bright platform/bios/entry.S -DMERVALO_BRIGHT_BACKGROUNDS)
 
 set(MERVALO_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image.cpp)
 set(MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image_bright.cpp)
@@ -85,19 +105,20 @@ function(mervalo_realmode_image name entry function source)
             -nostdlib -static -no-pie -Wl,-T,${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
             -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
             -Wl,-Map,${PROJECT_BINARY_DIR}/${name}.map
-            -o ${elf} $<TARGET_OBJECTS:viewer_realmode> $<TARGET_OBJECTS:${entry}>
+            -o ${elf} ${MERVALO_REALMODE_OBJECTS} ${entry}
     COMMAND ${CMAKE_OBJCOPY} -O binary ${elf} ${bin}
     COMMAND ${CMAKE_COMMAND} -DELF=${elf} -DBIN=${bin} -DNM=${CMAKE_NM} -DOUT=${source}
             -DFUNCTION=${function} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedViewer.cmake
-    DEPENDS viewer_realmode ${entry} $<TARGET_OBJECTS:viewer_realmode> $<TARGET_OBJECTS:${entry}>
+    DEPENDS ${MERVALO_REALMODE_OBJECTS} ${entry}
             ${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
             ${PROJECT_SOURCE_DIR}/cmake/EmbedViewer.cmake
+            ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
     COMMAND_EXPAND_LISTS
     VERBATIM
   )
 endfunction()
-mervalo_realmode_image(viewer viewer_entry viewerImage ${MERVALO_VIEWER_IMAGE_SOURCE})
-mervalo_realmode_image(viewer_bright viewer_entry_bright brightBackgroundsViewerImage
+mervalo_realmode_image(viewer ${entry_OBJECT} viewerImage ${MERVALO_VIEWER_IMAGE_SOURCE})
+mervalo_realmode_image(viewer_bright ${entry_bright_OBJECT} brightBackgroundsViewerImage
                        ${MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE})
 set(MERVALO_VIEWER_ELF ${PROJECT_BINARY_DIR}/viewer.elf)
 set(MERVALO_VIEWER_BIN ${PROJECT_BINARY_DIR}/viewer.bin)
