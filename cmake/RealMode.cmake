@@ -122,5 +122,22 @@ mervalo_realmode_image(viewer_bright ${entry_bright_OBJECT} brightBackgroundsVie
                        ${MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE})
 set(MERVALO_VIEWER_ELF ${PROJECT_BINARY_DIR}/viewer.elf)
 set(MERVALO_VIEWER_BIN ${PROJECT_BINARY_DIR}/viewer.bin)
-add_custom_target(viewer_image
-                  DEPENDS ${MERVALO_VIEWER_IMAGE_SOURCE} ${MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE})
+
+# The unpacker of packed executables: 8086 code that needs no linking, its words filled in
+# by the converter.
+set(MERVALO_UNPACKER_BIN ${PROJECT_BINARY_DIR}/unpacker.bin)
+set(MERVALO_UNPACKER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/unpacker_image.cpp)
+mervalo_realmode_object(unpack platform/bios/unpack.S)
+add_custom_command(
+  OUTPUT ${MERVALO_UNPACKER_BIN} ${MERVALO_UNPACKER_IMAGE_SOURCE}
+  COMMAND ${CMAKE_OBJCOPY} -O binary -j .text ${unpack_OBJECT} ${MERVALO_UNPACKER_BIN}
+  COMMAND ${CMAKE_COMMAND} -DOBJECT=${unpack_OBJECT} -DBIN=${MERVALO_UNPACKER_BIN}
+          -DNM=${CMAKE_NM} -DOUT=${MERVALO_UNPACKER_IMAGE_SOURCE}
+          -P ${PROJECT_SOURCE_DIR}/cmake/EmbedUnpacker.cmake
+  DEPENDS ${unpack_OBJECT} ${PROJECT_SOURCE_DIR}/cmake/EmbedUnpacker.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
+  VERBATIM
+)
+add_custom_target(viewer_image DEPENDS ${MERVALO_VIEWER_IMAGE_SOURCE}
+                                       ${MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE}
+                                       ${MERVALO_UNPACKER_IMAGE_SOURCE})

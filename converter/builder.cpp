@@ -334,21 +334,10 @@ std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText, cons
     if (documentText[k] == kLF) putFileWord(image, entry += 2, static_cast<Pos>(textStart + k + 1));
   }
 
-  // Padding changes only the header; a stub holding the mark is a defect of this build.
-  if (std::count(image.begin(), image.begin() + kStubSize, kEndOfFileMark) != 0) {
-    throw std::logic_error("the viewer's entry stub holds DOS's end-of-file mark");
-  }
-  std::vector<uint8_t> file;
-  for (;;) {
-    auto header = mzHeader(kHeaderSize + image.size());
-    file.assign(header.begin(), header.end());
-    file.insert(file.end(), image.begin(), image.end());
-    if (!hasEndOfFileMarkBeforeBanner(file)) break;
-    image.push_back(0);
-  }
-  if (kImageBase + image.size() > segmentLimit()) {
-    throw BuildError("the document is " +
-                     std::to_string(kImageBase + image.size() - segmentLimit()) +
+  std::vector<uint8_t> file = withHeader(std::move(image));
+  size_t imageSize = file.size() - kHeaderSize;
+  if (kImageBase + imageSize > segmentLimit()) {
+    throw BuildError("the document is " + std::to_string(kImageBase + imageSize - segmentLimit()) +
                      " bytes too large once padded for DOS's end-of-file rule");
   }
   return file;

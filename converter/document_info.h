@@ -41,6 +41,8 @@ struct DocumentInfo {
   size_t viewerBytes = 0;      // the image in front of the text
   size_t documentRoom = 0;     // what text, line table and padding may take beside this viewer
   long roomLeft = 0;           // of that room, what is still free
+  // The standard executable a packed one restores: its size; 0 for one that is not packed.
+  size_t unpackedBytes = 0;
   std::vector<BookmarkKey> bookmarks;  // only keys with a bookmark, F1 first
   std::vector<ColourUse> colours;      // in the order of their first escape
   LongestLine longest;

@@ -1,6 +1,7 @@
 #include "converter/executable.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize) {
   std::array<uint8_t, kHeaderSize> header{};
@@ -46,4 +47,19 @@ std::optional<ViewerKind> viewerKindOf(std::span<const uint8_t> file) {
     }
   }
   return std::nullopt;
+}
+
+std::vector<uint8_t> withHeader(std::vector<uint8_t> image) {
+  // Padding changes only the header; a stub holding the mark is a defect of this build.
+  if (std::count(image.begin(), image.begin() + kStubSize, kEndOfFileMark) != 0) {
+    throw std::logic_error("the viewer's entry stub holds DOS's end-of-file mark");
+  }
+  std::vector<uint8_t> file;
+  for (;;) {
+    auto header = mzHeader(kHeaderSize + image.size());
+    file.assign(header.begin(), header.end());
+    file.insert(file.end(), image.begin(), image.end());
+    if (!hasEndOfFileMarkBeforeBanner(file)) return file;
+    image.push_back(0);
+  }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/segment.h"
 
@@ -42,6 +43,10 @@ std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize);
 // Whether a header byte or the entry stub of `file` reads as DOS's end-of-file mark, which
 // would cut a listing of the file short before its banner.
 bool hasEndOfFileMarkBeforeBanner(std::span<const uint8_t> file);
+
+// The executable file of `image`: its header, then the image, with zero bytes appended to
+// the image until no header field holds DOS's end-of-file mark. The stub may not hold one.
+std::vector<uint8_t> withHeader(std::vector<uint8_t> image);
 
 inline constexpr uint8_t kEndOfFileMark = 0x1A;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "converter/executable.h"
+#include "converter/packing.h"
 #include "document/document.h"
 
 namespace {
@@ -128,6 +129,14 @@ bool looksLikeExecutable(std::span<const uint8_t> file) {
 }
 
 Pos loadExecutable(std::span<const uint8_t> file, Segment& segment) {
+  checkHeader(file);
+  if (std::optional<UnpackedExecutable> unpacked = unpackExecutable(file)) {
+    return loadStandardExecutable(unpacked->standard, segment);
+  }
+  return loadStandardExecutable(file, segment);
+}
+
+Pos loadStandardExecutable(std::span<const uint8_t> file, Segment& segment) {
   checkHeader(file);
   size_t imageSize = file.size() - kHeaderSize;
   segment.bytes.fill(0);

@@ -4,6 +4,7 @@
 
 #include "converter/executable.h"
 #include "converter/loader.h"
+#include "converter/packing.h"
 #include "document/document.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
@@ -11,14 +12,19 @@
 StoredDocument readStoredDocument(std::span<const uint8_t> file) {
   Segment segment;
   Pos title = loadExecutable(file, segment);
+  // Loaded, a packed executable has been checked; here its sizes are read.
+  std::optional<UnpackedExecutable> unpacked = unpackExecutable(file);
   StoredDocument stored;
+  if (unpacked) stored.packedSize = file.size();
   std::copy_n(segment.bytes.begin() + title, kTitleWidth, stored.title.begin());
   Pos text = title + block::text;
   auto begin = segment.bytes.begin() + text;
   stored.text.assign(begin, begin + segment.word(title + block::textLength));
-  stored.imageSize = file.size() - kHeaderSize;
+  stored.imageSize = (unpacked ? unpacked->standard.size() : file.size()) - kHeaderSize;
   stored.viewerSize = text - kImageBase;
-  stored.viewer = viewerKindOf(file).value_or(ViewerKind::standard);
+  stored.viewer =
+      viewerKindOf(unpacked ? std::span<const uint8_t>(unpacked->standard) : file)
+          .value_or(ViewerKind::standard);
   return stored;
 }
 

@@ -12,8 +12,11 @@
 struct StoredDocument {
   TitleField title{};
   std::vector<uint8_t> text;  // code page 437, every line ended by CR LF
-  size_t imageSize = 0;       // the bytes DOS loads at 0x100, zero padding included
-  size_t viewerSize = 0;      // the image in front of the text: stub, banner, viewer, block
+  // The bytes DOS loads at 0x100, zero padding included; for a packed executable, the image
+  // its unpacker restores.
+  size_t imageSize = 0;
+  size_t viewerSize = 0;  // the image in front of the text: stub, banner, viewer, block
+  size_t packedSize = 0;  // the file's bytes when it is packed; 0 when it is not
   // Which of this build's viewers it carries (the standard one for another build's).
   ViewerKind viewer = ViewerKind::standard;
 };

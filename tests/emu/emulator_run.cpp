@@ -5,6 +5,7 @@
 #include <string>
 
 #include "converter/executable.h"
+#include "converter/packing.h"
 #include "platform/host/machine.h"
 #include "tests/emu/dos_services.h"
 #include "tests/emu/emulated_pc.h"
@@ -111,6 +112,14 @@ size_t stackDepth(const EmulatedPc& pc, size_t imageEnd) {
   return 0;
 }
 
+// Where the stack's reach is measured from: the end of the image; for a packed executable,
+// the end of what its unpacker left behind the restored image (its stream's last bytes and
+// its decoder), which the viewer's stack never reaches.
+size_t stackFloor(std::span<const uint8_t> executable, const MzLayout& layout) {
+  if (auto packed = unpackExecutable(executable)) return packed->layout.unpackerEnd;
+  return kImageBase + layout.imageSize;
+}
+
 // Runs the executable; with `profile`, counts each step between key reads into it.
 RunResult run(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys,
               MemoryFileSink& drive, std::vector<KeyStep>* profile) {
@@ -145,7 +154,7 @@ RunResult run(std::span<const uint8_t> executable, const std::vector<uint16_t>& 
   result.files = drive.files();
   result.printed = drive.printed();
   result.ended = services.ended();
-  result.stackDepth = stackDepth(pc, kImageBase + layout.imageSize);
+  result.stackDepth = stackDepth(pc, stackFloor(executable, layout));
   return result;
 }
 
@@ -162,4 +171,23 @@ RunProfile profileInEmulator(std::span<const uint8_t> executable,
   MemoryFileSink drive;
   profile.run = run(executable, keys, drive, &profile.steps);
   return profile;
+}
+
+Breakpoint runToBreakpoint(std::span<const uint8_t> executable) {
+  MzLayout layout = readHeader(executable);
+  EmulatedPc pc(kPspSegment);
+  load(pc, executable, layout);
+  setStartRegisters(pc, layout);
+  pc.countInstructions();
+  Breakpoint reached;
+  pc.run(kInstructionBudget, [&](uint8_t vector) {
+    if (vector != 3)
+      throw std::runtime_error("INT " + hex16(vector) + " before INT 3, at " + pc.location());
+    reached.segment = pc.read(0, 0x10000);
+    reached.ip = static_cast<uint16_t>(pc.reg16(UC_X86_REG_IP) - 1);
+    reached.sp = pc.reg16(UC_X86_REG_SP);
+    reached.instructions = pc.instructionsExecuted();
+    pc.stop();
+  });
+  return reached;
 }

@@ -1,5 +1,5 @@
-// Every scenario file, run in the host build and in the real executable under the CPU
-// emulator: both must show what the file expects, cell for cell.
+// Every scenario file, run in the host build, in the real executable under the CPU emulator
+// and in its packed form there: all three must show what the file expects, cell for cell.
 //
 // MERVALO_UPDATE_SCENARIOS=1 rewrites each file's expectation from the host build, for a
 // new scenario; read the result by eye before it is committed.
@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "converter/document_file.h"
+#include "converter/packing.h"
 #include "platform/host/key_script.h"
 #include "tests/scenarios/scenario.h"
 #include "tests/support/runs.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 const fs::path kScenarios = MERVALO_SCENARIO_DIR;
 const fs::path kFixtures = MERVALO_FIXTURE_DIR;
 
-enum class Build { host, realMode };
+enum class Build { host, realMode, packed };
 
 struct Case {
   std::string file;
@@ -40,6 +41,7 @@ std::vector<Case> allCases() {
   for (const std::string& file : files) {
     cases.push_back({file, Build::host});
     cases.push_back({file, Build::realMode});
+    cases.push_back({file, Build::packed});
   }
   return cases;
 }
@@ -76,12 +78,25 @@ MemoryFileSink driveBefore(const Scenario& scenario) {
   return drive;
 }
 
+const char* buildSuffix(Build build) {
+  switch (build) {
+    case Build::host:
+      return "_host";
+    case Build::realMode:
+      return "_realmode";
+    case Build::packed:
+      return "_packed";
+  }
+  return "";
+}
+
 class ScenarioTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ScenarioTest, ShowsTheExpectedScreenAndFiles) {
   const Case& c = GetParam();
   Scenario scenario = readScenario((kScenarios / c.file).string());
   std::vector<uint8_t> executable = executableOf(scenario);
+  if (c.build == Build::packed) executable = packExecutable(executable);
   std::vector<uint16_t> keys = parseKeyScript(scenario.keys);
   RunResult result = c.build == Build::host
                          ? runOnHost(executable, keys, driveBefore(scenario))
@@ -104,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
       std::replace_if(
           name.begin(), name.end(),
           [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
-      return name + (test.param.build == Build::host ? "_host" : "_realmode");
+      return name + buildSuffix(test.param.build);
     });
 
 }  // namespace

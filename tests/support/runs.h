@@ -54,5 +54,16 @@ struct RunProfile {
 RunProfile profileInEmulator(std::span<const uint8_t> executable,
                              const std::vector<uint16_t>& keys);
 
+// The real-mode code under the CPU emulator up to its first INT 3 (code that runs into the
+// free memory behind the image stops there too): the program's segment then, where the
+// INT 3 stands, the stack pointer, and the instructions executed up to it.
+struct Breakpoint {
+  std::vector<uint8_t> segment;
+  uint16_t ip = 0;
+  uint16_t sp = 0;
+  uint64_t instructions = 0;
+};
+Breakpoint runToBreakpoint(std::span<const uint8_t> executable);
+
 // The executable the converter makes of `text` (UTF-8, any line ends).
 std::vector<uint8_t> executableFor(const std::string& text, const std::string& title = "TEST");

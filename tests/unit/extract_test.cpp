@@ -12,6 +12,7 @@
 #include "converter/executable.h"
 #include "converter/extract.h"
 #include "converter/loader.h"
+#include "converter/packing.h"
 #include "converter/stored_document.h"
 #include "document/document.h"
 
@@ -42,6 +43,13 @@ TEST(Extract, RoundTripsEveryFixture) {
   for (const fs::path& path : documentFiles()) {
     std::vector<uint8_t> executable = buildFromFile(path.string(), DocumentOptions{});
     EXPECT_EQ(rebuilt(executable), executable) << path;
+  }
+}
+
+TEST(Extract, RoundTripsPackedExecutables) {
+  for (const fs::path& path : documentFiles()) {
+    std::vector<uint8_t> packed = packExecutable(buildFromFile(path.string(), DocumentOptions{}));
+    EXPECT_EQ(packExecutable(rebuilt(packed)), packed) << path;
   }
 }
 

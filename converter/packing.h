@@ -1,0 +1,64 @@
+// Packed executables: the standard executable's image carried as one ZX0 stream behind its
+// own header, entry stub and banner, and restored in memory by a small unpacker
+// (platform/bios/unpack.S) before the viewer starts. In the file, behind the banner:
+//
+//   the unpacker's entry | the stream | the unpacker's decoder | zero padding, if any
+//
+// The entry runs where the viewer's start will be. It moves the stream and the decoder up,
+// so that the stream ends just far enough behind the restored image's end for the decoder to
+// write the image over it, then jumps to the decoder, which restores the image from the
+// viewer's start on and returns into it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/segment.h"
+
+// The unpacker as this build assembled it: the entry, then the decoder, with the positions
+// of the entry's words that the converter fills in.
+struct UnpackerCode {
+  std::span<const uint8_t> bytes;
+  size_t body;   // where the decoder begins
+  size_t from;   // the move's source: the decoder's last byte in the loaded file
+  size_t to;     // the move's destination for that byte
+  size_t count;  // the bytes it moves: the stream and the decoder
+  size_t start;  // the viewer's start, where the image is restored from
+  size_t jump;   // the jump to the moved decoder, relative to the end of the entry
+};
+const UnpackerCode& unpackerCode();
+
+// Where the parts of a packed executable lie, in the file and in the segment.
+struct PackedLayout {
+  Pos start = 0;        // the viewer's start: the unpacker's entry, and the restored part
+  size_t streamAt = 0;  // the stream's offset in the file
+  size_t streamSize = 0;
+  Pos streamEnd = 0;     // the stream's end after the move
+  Pos unpackerEnd = 0;   // the decoder's end after the move: the top of what unpacking touches
+  size_t imageSize = 0;  // the image it restores, as the standard executable holds it
+};
+
+// The packed executable for `standard`, an executable as the converter writes it: the same
+// header form, stub and banner, and, in memory, the very same image before the viewer starts.
+// Throws BuildError when the image does not compress well enough to be unpacked below the
+// stack.
+std::vector<uint8_t> packExecutable(std::span<const uint8_t> standard);
+
+// The same for any image that begins with the entry stub and the banner: the stub's near
+// call lands right behind the banner's end-of-file byte.
+std::vector<uint8_t> packImage(std::span<const uint8_t> image);
+
+struct UnpackedExecutable {
+  std::vector<uint8_t> standard;  // the executable the packed one restores
+  PackedLayout layout;
+};
+
+// Whether `file` is a packed executable of this build (its unpacker's entry behind the
+// banner), and if so the standard executable it restores. Throws LoadError when it is packed
+// but would not restore an image: a move or a jump that is not the unpacker's own, a decoder
+// that is not this build's, a broken stream, or one that would be overwritten before it is
+// read.
+std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file);

@@ -1,0 +1,108 @@
+/* The start-up code of a packed executable: restores the image of the standard executable
+   in memory, then starts it.
+
+   A packed executable keeps the entry stub and the banner of the standard one, so `type`
+   shows the same text and stops at the same end-of-file byte, and the stub's call lands
+   where the viewer's start will be. The rest of the standard image (viewer, title field,
+   document block, text, line table) is carried as one ZX0 stream (converter/zx0.h), and the
+   file holds, behind the banner:
+
+       unpackEntry: the move below, run where the viewer's start will be
+       the stream
+       unpackBody:  the decoder, carried along by the move
+
+   The converter fills in the entry's words. The entry moves the stream and the decoder
+   with one backward copy to the top of the restored image: the stream ends far enough
+   behind the image's end that decoding into the same memory never overwrites a stream byte
+   before it is read, and the decoder follows it, clear of everything it writes and below
+   the stack. The decoder then writes the image from the viewer's start on, and returns into
+   it with the stack as the stub's call left it, so the viewer starts as in a standard
+   executable, its 386 check included: this code itself runs on an 8086.
+
+   Everything above the restored image that the unpacker touched lies below the decoder's
+   end, at the bottom of the stack's reserve; the viewer's stack never reaches that far. */
+
+        .code16
+        .section .text, "ax"
+
+        .globl  unpackEntry, unpackFrom, unpackTo, unpackCount, unpackStart, unpackJump
+        .globl  unpackBody, unpackEnd
+unpackEntry:
+        .byte   0xBE                    /* mov $unpackFrom, %si: the decoder's last byte */
+unpackFrom:
+        .word   0
+        .byte   0xBF                    /* mov $unpackTo, %di: where that byte goes */
+unpackTo:
+        .word   0
+        .byte   0xB9                    /* mov $unpackCount, %cx: the stream and decoder */
+unpackCount:
+        .word   0
+        std
+        rep movsb
+        cld
+        lea     1(%di), %si             /* the stream's first byte, in its new place */
+        .byte   0xBF                    /* mov $unpackStart, %di: the viewer's start */
+unpackStart:
+        .word   0
+        push    %di                     /* the decoder's last return goes there */
+        .byte   0xE9                    /* jmp to the decoder in its new place */
+unpackJump:
+        .word   0
+
+/* The decoder: position-independent, it runs wherever the move put it. SI reads the
+   stream, DI writes the image, AL holds the bits not yet used above a 1 that marks their
+   end, BX is the last offset as a negative number, and CX is 0 whenever a block begins (the
+   move and every copy leave it so). */
+unpackBody:
+        mov     $0x80, %al              /* no bits yet */
+literals:
+        inc     %cx
+        call    elias                   /* the run's length */
+        rep movsb
+        call    bit
+        jc      newOffset
+        inc     %cx
+        call    elias                   /* a copy from the last offset: its length */
+copy:
+        push    %si
+        lea     (%bx,%di), %si
+        rep movsb
+        pop     %si
+        call    bit
+        jnc     literals
+newOffset:
+        dec     %cx
+        dec     %cx                     /* CL = 0xFE: the MSB's data bits go in inverted */
+        call    elias
+        inc     %cl                     /* CL = -MSB; 0 is the end marker */
+        jz      done
+        mov     %cl, %bh
+        mov     (%si), %bl
+        inc     %si
+        rcr     $1, %bx                 /* BX = -offset; carry: the length's first bit */
+        mov     $1, %cx
+        jc      1f
+        call    eliasData
+1:      inc     %cx                     /* the length is the value + 1 */
+        jmp     copy
+
+/* Interlaced Elias gamma: CX = CX * 2 + the data bit, for each 0 bit, up to a 1 bit. */
+eliasData:
+        call    bit
+        adc     %cx, %cx
+elias:
+        call    bit
+        jnc     eliasData
+done:
+        ret
+
+/* The next bit, in the carry flag; a byte of bits is read when the last one is used. */
+bit:
+        add     %al, %al
+        jnz     1f
+        lodsb
+        adc     %al, %al
+1:      ret
+unpackEnd:
+
+        .section .note.GNU-stack, "", @progbits

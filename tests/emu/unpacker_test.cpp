@@ -1,0 +1,120 @@
+// The unpacker of packed executables, the 8086 code itself under the CPU emulator, against
+// the host's decoder: on streams of every kind it must restore exactly the image the host
+// restores, leave the stub and the banner as they are, and return into the restored image
+// with the stack as the stub's call left it. The restored part of each image below begins
+// with INT 3, which stops the run the moment the unpacker hands over.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "converter/builder.h"
+#include "converter/executable.h"
+#include "converter/packing.h"
+#include "tests/support/cells.h"
+#include "tests/support/runs.h"
+
+namespace {
+
+constexpr uint8_t kInt3 = 0xCC;
+
+// The stub and the banner of this build's viewer, which a packed executable keeps.
+std::vector<uint8_t> stubAndBanner() {
+  std::span<const uint8_t> viewer = viewerImage().bytes;
+  auto end = std::find(viewer.begin() + kStubSize, viewer.end(), kEndOfFileMark);
+  return {viewer.begin(), end + 1};
+}
+
+// The largest part behind the banner that an image may have: it ends at the stack reserve.
+size_t largestRest() {
+  return kStackTop - kStackReserve - kImageBase - stubAndBanner().size();
+}
+
+std::vector<uint8_t> randomBytes(size_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(count);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+// Blocks of random bytes, each one repeated at one of the distances the format's offsets
+// meet their limits at (1, 128, 129, 32,640), some far longer than a byte can count.
+std::vector<uint8_t> repeatsAtEveryDistance() {
+  std::vector<uint8_t> bytes = randomBytes(33000, 7);
+  size_t at = 0;
+  for (size_t distance : {1, 2, 127, 128, 129, 255, 256, 257, 4000, 32639, 32640}) {
+    size_t length = 300 + distance % 700;
+    at = std::max(at + 400, distance);
+    bytes.resize(std::max(bytes.size(), at + length));
+    for (size_t k = 0; k < length; ++k) bytes[at + k] = bytes[at + k - distance];
+    at += length;
+  }
+  return bytes;
+}
+
+// The image of the largest document there is room for, its text the lines of a table.
+std::vector<uint8_t> largestDocumentImage() {
+  std::string text;
+  // Each line stores a CR before its LF and takes a table entry; the table has one more.
+  for (size_t line = 1; text.size() + 3 * line + 2 < documentCapacity() - 100; ++line) {
+    text += "Row " + std::to_string(line) + ": " + std::to_string(line * 7919 % 10007) +
+            " units, " + std::to_string(line * 31 % 97) + " left\n";
+  }
+  std::vector<uint8_t> executable = executableFor(text);
+  return {executable.begin() + kHeaderSize, executable.end()};
+}
+
+struct Rest {
+  std::string name;
+  std::vector<uint8_t> bytes;  // what follows the banner; its first byte becomes INT 3
+  friend std::ostream& operator<<(std::ostream& out, const Rest& r) { return out << r.name; }
+};
+
+std::vector<Rest> rests() {
+  std::vector<uint8_t> largest = largestDocumentImage();
+  largest.erase(largest.begin(), largest.begin() + static_cast<ptrdiff_t>(stubAndBanner().size()));
+  return {
+      {"one byte", {kInt3}},
+      {"two bytes", {kInt3, 0x00}},
+      {"all one byte, as large as an image gets", std::vector<uint8_t>(largestRest(), kInt3)},
+      {"random bytes", randomBytes(20000, 1)},
+      {"a few random bytes", randomBytes(37, 2)},
+      {"repeats at every distance", repeatsAtEveryDistance()},
+      {"the largest document", largest},
+  };
+}
+
+class Unpacker : public ::testing::TestWithParam<Rest> {};
+
+TEST_P(Unpacker, RestoresWhatTheHostDecoderRestores) {
+  std::vector<uint8_t> image = stubAndBanner();
+  std::vector<uint8_t> rest = GetParam().bytes;
+  rest[0] = kInt3;
+  image.insert(image.end(), rest.begin(), rest.end());
+  std::vector<uint8_t> packed = packImage(image);
+  std::optional<UnpackedExecutable> host = unpackExecutable(packed);
+  ASSERT_TRUE(host) << "the host does not take it for a packed executable";
+  ASSERT_EQ(std::vector<uint8_t>(host->standard.begin() + kHeaderSize, host->standard.end()), image)
+      << "the host decoder";
+
+  Breakpoint handedOver = runToBreakpoint(packed);
+  Pos start = host->layout.start;
+  EXPECT_EQ(handedOver.ip, start) << "the unpacker did not return into the viewer's start";
+  auto restored = handedOver.segment.begin() + kImageBase;
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), restored)) << "the restored image differs";
+  EXPECT_EQ(handedOver.sp, kStackTop - 2) << "the stack, as the stub's call left it";
+  EXPECT_EQ(handedOver.segment[kStackTop - 2] | handedOver.segment[kStackTop - 1] << 8,
+            kImageBase + 3)
+      << "the return address of the stub's call";
+  // Above the unpacker's own bytes, nothing but the stack's top words is touched.
+  auto untouched = std::count(handedOver.segment.begin() + host->layout.unpackerEnd,
+                              handedOver.segment.begin() + kStackTop - 8, 0xCC);
+  EXPECT_EQ(static_cast<size_t>(untouched), kStackTop - 8 - host->layout.unpackerEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Unpacker, ::testing::ValuesIn(rests()),
+                         [](const auto& test) { return caseName(test.param.name); });
+
+}  // namespace
