@@ -79,7 +79,8 @@ DocumentInfo describeDocument(const StoredDocument& stored) {
   info.textBytes = stored.text.size();
   info.lineTableBytes = 2 * (lines.size() + 1);
   info.viewerBytes = stored.viewerSize;
-  info.executableBytes = stored.packedSize != 0 ? stored.packedSize : kHeaderSize + stored.imageSize;
+  info.executableBytes =
+      stored.packedSize != 0 ? stored.packedSize : kHeaderSize + stored.imageSize;
   info.unpackedBytes = stored.packedSize == 0 ? 0 : kHeaderSize + stored.imageSize;
   info.roomLeft = roomLeftInSegment(stored.imageSize);
   info.documentRoom = static_cast<size_t>(std::max(0L, roomLeftInSegment(stored.viewerSize)));

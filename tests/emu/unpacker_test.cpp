@@ -13,6 +13,8 @@
 #include "converter/builder.h"
 #include "converter/executable.h"
 #include "converter/packing.h"
+#include "platform/host/key_script.h"
+#include "platform/host/screen_text.h"
 #include "tests/support/cells.h"
 #include "tests/support/runs.h"
 
@@ -116,5 +118,35 @@ TEST_P(Unpacker, RestoresWhatTheHostDecoderRestores) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, Unpacker, ::testing::ValuesIn(rests()),
                          [](const auto& test) { return caseName(test.param.name); });
+
+// Packed, an executable runs under the emulator as the standard one does: the same screens
+// and files, and the same stack depth measured, the unpacker's own bytes behind the image
+// aside.
+TEST(PackedUnderEmulator, RunsAsTheStandardOneAndUsesTheSameStack) {
+  std::string text = "~1f\n";
+  for (int line = 1; line <= 80; ++line) {
+    text += "~1e" + std::to_string(line) + "~1f a line of the document, ~4ewith~1f colour\n";
+  }
+  auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const char* scripts[] = {
+      R"(N Ins "12345" Home Del Backspace Right Left End Backspace Ins "6" Enter)",
+      R"(T Ins "OUT.TXT" Home "COPY.TXT" Left Right Del Backspace Enter)",
+      R"(F "colour" Enter C Right Down Down Up PgDn End Home)",
+  };
+  std::vector<uint8_t> standard =
+      buildExecutable(convertDocument(bytes, InputEncoding::utf8), makeTitleField("T"));
+  std::vector<uint8_t> packed = packExecutable(standard);
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    std::vector<uint16_t> keys = parseKeyScript(script);
+    RunResult plain = runInEmulator(standard, keys);
+    RunResult unpacked = runInEmulator(packed, keys);
+    EXPECT_EQ(screenDump(unpacked.screen(), true), screenDump(plain.screen(), true));
+    EXPECT_EQ(unpacked.files, plain.files);
+    EXPECT_TRUE(unpacked.ended);
+    EXPECT_GT(unpacked.stackDepth, 0u);
+    EXPECT_EQ(unpacked.stackDepth, plain.stackDepth);
+  }
+}
 
 }  // namespace

@@ -32,13 +32,20 @@ std::vector<uint8_t> sampleExecutable() {
 struct Document {
   std::string name;
   std::string text;
+  ViewerKind viewer = ViewerKind::standard;
   friend std::ostream& operator<<(std::ostream& out, const Document& d) { return out << d.name; }
 };
+
+std::vector<uint8_t> standardExecutable(const Document& d) {
+  auto bytes = std::span(reinterpret_cast<const uint8_t*>(d.text.data()), d.text.size());
+  return buildExecutable(convertDocument(bytes, InputEncoding::utf8), makeTitleField("TEST"),
+                         d.viewer);
+}
 
 class PackedDocument : public ::testing::TestWithParam<Document> {};
 
 TEST_P(PackedDocument, RestoresTheStandardExecutableByteForByte) {
-  std::vector<uint8_t> standard = executableFor(GetParam().text);
+  std::vector<uint8_t> standard = standardExecutable(GetParam());
   std::vector<uint8_t> packed = packExecutable(standard);
   std::optional<UnpackedExecutable> unpacked = unpackExecutable(packed);
   ASSERT_TRUE(unpacked);
@@ -62,7 +69,7 @@ TEST_P(PackedDocument, RestoresTheStandardExecutableByteForByte) {
 // What `type` shows stays as it is: the header (in the form DOS loads it by, for the packed
 // size, and without an end-of-file byte), the stub and the banner up to its end-of-file byte.
 TEST_P(PackedDocument, KeepsTheHeaderFormTheStubAndTheBanner) {
-  std::vector<uint8_t> standard = executableFor(GetParam().text);
+  std::vector<uint8_t> standard = standardExecutable(GetParam());
   std::vector<uint8_t> packed = packExecutable(standard);
   auto header = mzHeader(packed.size());
   EXPECT_TRUE(std::equal(header.begin(), header.end(), packed.begin()));
@@ -83,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Document{"empty", ""}, Document{"one empty line", "\n"},
                       Document{"a few lines", "~1fone\ntwo ~#1 three\n"},
                       Document{"padded when standard", std::string(12900, 'x') + "\n"},
-                      Document{"as large as fits",
-                               std::string(documentCapacity() - 6, 'q') + "\n"}),
+                      Document{"as large as fits", std::string(documentCapacity() - 6, 'q') + "\n"},
+                      Document{"bright backgrounds", "~9fart~c0\n", ViewerKind::brightBackgrounds}),
     [](const auto& test) { return caseName(test.param.name); });
 
 TEST(Packing, PacksThePagesOfTheSampleSmall) {
