@@ -259,8 +259,10 @@ class Parser {
   MatchFinder finder_;
   std::vector<Candidate> candidates_;
   static constexpr uint32_t kNotMeasured = std::numeric_limits<uint32_t>::max();
-  std::vector<uint32_t> repeatFrom_ = std::vector<uint32_t>(kZx0MaxOffset + 1, kNotMeasured);
-  std::vector<uint32_t> repeatLength_ = std::vector<uint32_t>(kZx0MaxOffset + 1, 0);
+  // By offset, which is never larger than the data.
+  std::vector<uint32_t> repeatFrom_ =
+      std::vector<uint32_t>(std::min<size_t>(size_, kZx0MaxOffset) + 1, kNotMeasured);
+  std::vector<uint32_t> repeatLength_ = std::vector<uint32_t>(repeatFrom_.size(), 0);
 };
 
 // ---- writing the stream ------------------------------------------------------------------

@@ -28,6 +28,13 @@ const char* accessName(uc_mem_type type) {
 
 }  // namespace
 
+// Unicorn keeps a bitmap it never frees when a program writes over code it has run, as a
+// packed executable's unpacker does: under LeakSanitizer that is the emulator's leak, not
+// ours. (Read only by LeakSanitizer; it costs nothing elsewhere.)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:tb_invalidate_phys_page_fast\n";
+}
+
 std::string hex16(uint16_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "%04X", value);

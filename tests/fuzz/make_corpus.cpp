@@ -1,7 +1,7 @@
 // Writes the seed corpus of the fuzz targets from the test fixtures and the scenario files:
-// the executables the converter makes of the fixtures (reader), the fixtures with options
-// (converter), the scenarios' key scripts (key-script parser), and each scenario's document
-// with its keys (viewer).
+// the executables the converter makes of the fixtures, standard and packed (reader), the
+// fixtures with options (converter), the fixtures compressed (ZX0 decoder), the scenarios' key
+// scripts (key-script parser), and each scenario's document with its keys (viewer).
 //
 //   make_corpus FIXTURE_DIR SCENARIO_DIR CORPUS_DIR
 #include <algorithm>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "converter/document_file.h"
+#include "converter/packing.h"
+#include "converter/zx0.h"
 #include "platform/host/key_script.h"
 #include "tests/fuzz/viewer_input.h"
 
@@ -64,7 +66,10 @@ int main(int argc, char** argv) {
   for (const fs::path& fixture : filesIn(fixtures, ".txt")) {
     std::string name = fixture.stem().string();
     std::vector<uint8_t> text = readWholeFile(fixture.string());
-    put(corpus / "reader" / name, buildFromText(text, fixture.filename().string(), {}));
+    std::vector<uint8_t> executable = buildFromText(text, fixture.filename().string(), {});
+    put(corpus / "reader" / name, executable);
+    put(corpus / "reader" / (name + "-packed"), packExecutable(executable));
+    if (!text.empty()) put(corpus / "zx0" / name, zx0Compress(text));
     for (uint8_t flags : {0, 1, 2, 8}) {
       std::vector<uint8_t> input{flags, 5, 'T', 'i', 't', 'l', 'e'};
       input.insert(input.end(), text.begin(), text.end());
