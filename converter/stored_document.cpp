@@ -22,9 +22,8 @@ StoredDocument readStoredDocument(std::span<const uint8_t> file) {
   stored.text.assign(begin, begin + segment.word(title + block::textLength));
   stored.imageSize = (unpacked ? unpacked->standard.size() : file.size()) - kHeaderSize;
   stored.viewerSize = text - kImageBase;
-  stored.viewer =
-      viewerKindOf(unpacked ? std::span<const uint8_t>(unpacked->standard) : file)
-          .value_or(ViewerKind::standard);
+  stored.viewer = viewerKindOf(unpacked ? std::span<const uint8_t>(unpacked->standard) : file)
+                      .value_or(ViewerKind::standard);
   return stored;
 }
 

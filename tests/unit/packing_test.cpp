@@ -62,6 +62,7 @@ TEST_P(PackedDocument, RestoresTheStandardExecutableByteForByte) {
   EXPECT_EQ(stored.text, plain.text);
   EXPECT_EQ(stored.title, plain.title);
   EXPECT_EQ(stored.imageSize, plain.imageSize);
+  EXPECT_EQ(stored.viewer, GetParam().viewer);
   EXPECT_EQ(stored.packedSize, packed.size());
   EXPECT_EQ(plain.packedSize, 0u);
 }
