@@ -5,6 +5,7 @@
 #include "cli/verbs.h"
 #include "converter/check.h"
 #include "converter/document_file.h"
+#include "converter/packing.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ int build(const ParsedArguments& arguments) {
   for (const Diagnostic& diagnostic : told) {
     std::fprintf(stderr, "%s\n", formatDiagnostic(input, diagnostic).c_str());
   }
-  writeOutput(*output, built.executable, file);
+  writeOutput(*output,
+              arguments.has("--pack") ? packExecutable(built.executable) : built.executable, file);
   return kExitOk;
 }
 

@@ -72,7 +72,10 @@ std::string infoText(const std::string& path, const DocumentInfo& info, const Ar
   row("text", withCommas(info.textBytes) + " bytes");
   row("line table", withCommas(info.lineTableBytes) + " bytes");
   row("viewer", withCommas(info.viewerBytes) + " bytes");
-  row("executable", withCommas(info.executableBytes) + " bytes");
+  row("executable",
+      withCommas(info.executableBytes) + " bytes" +
+          (info.unpackedBytes == 0 ? ""
+                                   : ", packed (" + withCommas(info.unpackedBytes) + " unpacked)"));
   size_t used = info.documentRoom - static_cast<size_t>(std::max(0L, info.roomLeft));
   row("room left", signedWithCommas(info.roomLeft) + " bytes of " + withCommas(info.documentRoom) +
                        " (" + std::to_string(used * 100 / std::max<size_t>(1, info.documentRoom)) +
@@ -110,16 +113,20 @@ nlohmann::ordered_json sauceJson(const SauceRecord& sauce) {
 
 nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& info,
                                 const ArtFacts& art) {
-  nlohmann::ordered_json json = {{"file", path},
-                                 {"version", toolVersion()},
-                                 {"title", info.title},
-                                 {"lines", info.lines},
-                                 {"textBytes", info.textBytes},
-                                 {"lineTableBytes", info.lineTableBytes},
-                                 {"viewerBytes", info.viewerBytes},
-                                 {"executableBytes", info.executableBytes},
-                                 {"documentRoom", info.documentRoom},
-                                 {"roomLeft", info.roomLeft}};
+  nlohmann::ordered_json json = {
+      {"file", path},
+      {"version", toolVersion()},
+      {"title", info.title},
+      {"lines", info.lines},
+      {"textBytes", info.textBytes},
+      {"lineTableBytes", info.lineTableBytes},
+      {"viewerBytes", info.viewerBytes},
+      {"executableBytes", info.executableBytes},
+      {"packed", info.unpackedBytes != 0},
+      {"unpackedBytes", info.unpackedBytes != 0 ? nlohmann::ordered_json(info.unpackedBytes)
+                                                : nlohmann::ordered_json(nullptr)},
+      {"documentRoom", info.documentRoom},
+      {"roomLeft", info.roomLeft}};
   json["bookmarks"] = nlohmann::ordered_json::array();
   for (const BookmarkKey& key : info.bookmarks) {
     nlohmann::ordered_json places = nlohmann::ordered_json::array();

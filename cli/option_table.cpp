@@ -58,6 +58,12 @@ constexpr std::array kOptions = {
               "bit 7 of a colour brightens the background instead of blinking (art whose SAUCE "
               "record asks for it gets one without this)",
               build, 0},
+    OptionRow{"--pack", "", "", ValueKind::none, "",
+              "make the smallest executable that behaves as the standard one: the same header, "
+              "stub and banner, then the viewer and the document compressed, which a small "
+              "unpacker restores in memory before the viewer starts (the bundled sample: 3.9 KB "
+              "instead of 6.3 KB)",
+              build, 0},
     OptionRow{"--ansi", "", "", ValueKind::none, "",
               "write an ANSI file instead: the colours as SGR sequences, CR LF line ends, the "
               "first 80 cells of each line, and a SAUCE record with the title",

@@ -15,6 +15,7 @@
 
 #include "converter/builder.h"
 #include "converter/document_file.h"
+#include "converter/document_info.h"
 #include "tests/cli/cli_fixture.h"
 
 #include <nlohmann/json.hpp>
@@ -581,6 +582,53 @@ TEST_F(CliTest, BuildTransliteratesWhenAskedAndSaysHowMany) {
   EXPECT_NE(outcome.err.find("quotes.txt: note: 5 characters changed"), std::string::npos)
       << outcome.err;
   EXPECT_EQ(run("extract " + exe.string()).out, "\"It's\" -- done...\n");
+}
+
+// A packed executable is smaller, and every verb reads it as the standard one: the same
+// screen, the same page, the same text back out, and info says both sizes.
+TEST_F(CliTest, BuildPackMakesASmallerExecutableThatReadsTheSame) {
+  std::string text;
+  for (int line = 1; line <= 60; ++line) {
+    text += "~1f" + std::to_string(line) + " a line of the notes, ~#" + std::to_string(line % 10) +
+            "~4ewith~1f colour\n";
+  }
+  fs::path input = write("notes.txt", text);
+  fs::path standard = dir_ / "NOTES.EXE";
+  fs::path packed = dir_ / "PACKED.EXE";
+  ASSERT_EQ(run("build " + input.string() + " -o " + standard.string()).status, 0);
+  Outcome built = run("build --pack " + input.string() + " -o " + packed.string());
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_LT(fs::file_size(packed), fs::file_size(standard) / 2);
+
+  for (const char* keys : {"", "PgDn Right F3 N \"42\" Enter"}) {
+    std::string args = std::string(" --keys '") + keys + "' --attrs";
+    EXPECT_EQ(run("screen " + packed.string() + args).out,
+              run("screen " + standard.string() + args).out)
+        << keys;
+  }
+  EXPECT_EQ(run("html " + packed.string() + " -o -").out,
+            run("html " + standard.string() + " -o -").out);
+
+  fs::path extracted = dir_ / "again.txt";
+  ASSERT_EQ(run("extract " + packed.string() + " -o " + extracted.string()).status, 0);
+  EXPECT_EQ(slurp(extracted), text);
+  fs::path again = dir_ / "AGAIN.EXE";
+  ASSERT_EQ(
+      run("build --pack --title notes.txt " + extracted.string() + " -o " + again.string()).status,
+      0);
+  EXPECT_EQ(slurp(again), slurp(packed));
+
+  Outcome info = run("info " + packed.string());
+  EXPECT_NE(
+      info.out.find("executable    " + withCommas(fs::file_size(packed)) + " bytes, packed (" +
+                    withCommas(fs::file_size(standard)) + " unpacked)\n"),
+      std::string::npos)
+      << info.out;
+  auto json = nlohmann::json::parse(run("info --json " + packed.string()).out);
+  EXPECT_EQ(json["executableBytes"], fs::file_size(packed));
+  EXPECT_EQ(json["packed"], true);
+  EXPECT_EQ(json["unpackedBytes"], fs::file_size(standard));
+  EXPECT_EQ(nlohmann::json::parse(run("info --json " + standard.string()).out)["packed"], false);
 }
 
 TEST_F(CliTest, HelpNamesEveryVerb) {
