@@ -639,6 +639,8 @@
         const button = document.createElement('button');
         button.type = 'button';
         button.textContent = label;
+        // The arrows by their names, for a screen reader.
+        if (name !== null && name.startsWith('Arrow')) button.setAttribute('aria-label', name);
         button.addEventListener('pointerdown', (event) => event.preventDefault());
         button.addEventListener('click', () => pressKeyBar(name));
         row.append(button);
