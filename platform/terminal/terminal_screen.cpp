@@ -377,6 +377,8 @@ void TerminalScreen::presentTitle(const CellScreen& cells) {
   }
   if (title_ == title) return;
   TerminfoOutput output(out_);
+  if (!titleSet_) output.put(caps_.titlePush);
+  titleSet_ = true;
   output.put(caps_.titleStart, 0);
   out_ += title;
   output.put(caps_.titleEnd);
@@ -772,7 +774,29 @@ std::string TerminalScreen::leave() {
   if (caps_.scrollRegion != nullptr && !(region_ == Region{0, lines_ - 1})) {
     setRegion({0, lines_ - 1});
   }
-  if (title_ && caps_.titleRemove != nullptr) TerminfoOutput(out_).put(caps_.titleRemove);
+  out_ += titleGivenBack();
   title_.reset();
+  titleSet_ = false;
   return std::move(out_);
+}
+
+// Everything leave() may send, whatever the terminal is known to show.
+std::string TerminalScreen::restoring() const {
+  std::string out;
+  TerminfoOutput output(out);
+  output.put(caps_.plain);
+  output.put(caps_.defaultColors);
+  output.put(caps_.scrollRegion, 0, lines_ - 1);
+  return out + titleGivenBack();
+}
+
+// Where the title was set: taken away, and the one from before taken back from the title
+// stack where the terminal keeps one.
+std::string TerminalScreen::titleGivenBack() const {
+  std::string out;
+  if (!titleSet_) return out;
+  TerminfoOutput output(out);
+  output.put(caps_.titleRemove);
+  output.put(caps_.titlePop);
+  return out;
 }

@@ -60,6 +60,10 @@ class TerminalScreen {
   // window title) for curses to end with.
   std::string leave();
 
+  // What leave() would send at the most, for leaving at a moment that cannot wait for it
+  // (a signal's handler), without changing what the screen knows.
+  std::string restoring() const;
+
   ColorDepth depth() const { return depth_; }
 
  private:
@@ -122,6 +126,7 @@ class TerminalScreen {
   void setRendition(const TerminalStyle& style);
   void setBackground(int16_t background, const TerminalStyle& preferred);
   bool plainRendition() const;
+  std::string titleGivenBack() const;
 
   TerminalCapabilities caps_;
   HighBit highBit_;
@@ -141,4 +146,5 @@ class TerminalScreen {
   std::optional<Region> keptRegion_;    // the window the viewer last scrolled or blanked
   std::optional<Region> blanked_;       // a window blanked whole since the last update
   std::optional<std::string> title_;    // the window title sent
+  bool titleSet_ = false;               // a title sent since the start, or the last leave()
 };

@@ -21,6 +21,7 @@
 #include "platform/host/waiting.h"
 #include "platform/terminal/shell_rows.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_restorer.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminfo.h"
 
@@ -99,6 +100,9 @@ class CursesSession {
     ask.sa_handler = askToSuspend;
     sigemptyset(&ask.sa_mask);
     sigaction(SIGTSTP, &ask, &oldStop_);
+    // Before curses changes the terminal's modes, and so that curses installs no handlers
+    // of its own for these.
+    restorer_.emplace(STDOUT_FILENO);
     // The terminal's own size, not one LINES and COLUMNS in the environment would impose.
     unsetenv("LINES");
     unsetenv("COLUMNS");
@@ -116,6 +120,7 @@ class CursesSession {
     keypad(keys_, TRUE);
     intrflush(keys_, FALSE);
     defineKeypadSequences();
+    endingSequences();
   }
   ~CursesSession() {
     end();
@@ -140,6 +145,14 @@ class CursesSession {
 
   void end() {
     if (!isendwin()) endwin();
+    restorer_->setLeaving("");
+  }
+
+  // What a signal that ends the process sends before it does: `screen`, what takes the
+  // screen's own modes back, then what ends curses' modes, as endwin() would.
+  void setLeaving(const std::string& screen) {
+    restorer_->setLeaving(screen + TerminfoOutput::of(cursorAddress_, LINES - 1, 0) +
+                          cursesLeaving_);
   }
 
   // Ends curses, stops the process as the shell's job control expects, and takes the
@@ -158,6 +171,15 @@ class CursesSession {
   }
 
  private:
+  void endingSequences() {
+    auto capability = [](const char* name) {
+      const char* value = tigetstr(name);
+      return value == nullptr || value == reinterpret_cast<const char*>(-1) ? "" : value;
+    };
+    cursorAddress_ = capability("cup");
+    cursesLeaving_ = std::string(capability("rmcup")) + "\r" + capability("rmkx");
+  }
+
   void defineKeypadSequences() {
     int code = KEY_MAX;
     for (const KeypadSequence& keypad : keypadSequences()) {
@@ -176,7 +198,10 @@ class CursesSession {
     return bound != nullptr;
   }
 
-  void restoreSignals() { sigaction(SIGTSTP, &oldStop_, nullptr); }
+  void restoreSignals() {
+    restorer_.reset();
+    sigaction(SIGTSTP, &oldStop_, nullptr);
+  }
 
   static constexpr int kOwnCodeRange = 4096;
 
@@ -184,6 +209,9 @@ class CursesSession {
   SCREEN* screen_ = nullptr;
   WINDOW* keys_ = nullptr;
   struct sigaction oldStop_ {};
+  std::optional<TerminalRestorer> restorer_;
+  const char* cursorAddress_ = nullptr;
+  std::string cursesLeaving_;
   std::map<int, std::string_view> ownCodes_;
 };
 
@@ -249,6 +277,7 @@ class TerminalKeys : public KeySource, public WaitWatch {
         continue;
       }
       send(screen_.present(cells_));
+      session_.setLeaving(screen_.restoring());
       std::optional<CursesKey> key = waitForKey();
       if (!key) {
         if (!suspendAsked) quitting_ = true;  // the terminal has gone
@@ -321,11 +350,20 @@ class TerminalKeys : public KeySource, public WaitWatch {
     wtimeout(window, waitMs);
     wint_t value = 0;
     int status;
-    do {
+    for (;;) {
       errno = 0;
       status = wget_wch(window, &value);
-    } while (status == ERR && waitMs < 0 && errno == EINTR && !suspendAsked);
-    if (status == ERR) return std::nullopt;
+      if (status != ERR) break;
+      bool interrupted = errno == EINTR;
+      // Curses keeps the failure of a read a signal interrupted among the input it has read,
+      // and gives it again at the next read: that one is no answer, and is read past.
+      if (!interrupted && interruptedBefore_) {
+        interruptedBefore_ = false;
+        continue;
+      }
+      interruptedBefore_ = interrupted;
+      if (!interrupted || waitMs >= 0 || suspendAsked) return std::nullopt;
+    }
     if (status == KEY_CODE_YES) {
       int code = static_cast<int>(value);
       return CursesKey::keyCode(code, session_.capabilityOf(code));
@@ -401,6 +439,7 @@ class TerminalKeys : public KeySource, public WaitWatch {
   const TerminalWake& wake_;
   ScreenLayout layout_;
   bool quitting_ = false;
+  bool interruptedBefore_ = false;  // the last read was interrupted by a signal
   int quitKeysGiven_ = 0;
   std::deque<uint16_t> typedAhead_;
 };

@@ -3,6 +3,8 @@
 #include <curses.h>
 #include <term.h>
 
+#include <string_view>
+
 namespace {
 
 const char* stringCapability(const char* name) {
@@ -33,6 +35,8 @@ void emit(std::string& out, const char* text) {
 // without describing a status line.
 constexpr const char* kXtermTitleStart = "\033]0;";
 constexpr const char* kXtermTitleEnd = "\007";
+constexpr const char* kXtermTitlePush = "\033[22;0t";
+constexpr const char* kXtermTitlePop = "\033[23;0t";
 
 }  // namespace
 
@@ -86,6 +90,10 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
     c.titleStart = kXtermTitleStart;
     c.titleEnd = kXtermTitleEnd;
     c.titleRemove = nullptr;
+  }
+  if (c.titleStart != nullptr && std::string_view(c.titleStart).starts_with("\033]")) {
+    c.titlePush = kXtermTitlePush;
+    c.titlePop = kXtermTitlePop;
   }
   c.eraseInColor = flag("bce");
   c.autoMargins = flag("am");

@@ -44,10 +44,14 @@ struct TerminalCapabilities {
   const char* bold = nullptr;
   const char* blink = nullptr;
   const char* reverse = nullptr;
-  // The window title: tsl ... fsl, and dsl to take it away.
+  // The window title: tsl ... fsl, and dsl to take it away. A title set by xterm's
+  // operating system command can be kept on xterm's title stack (push and pop, window
+  // operations 22 and 23) and so be given back as it was.
   const char* titleStart = nullptr;
   const char* titleEnd = nullptr;
   const char* titleRemove = nullptr;
+  const char* titlePush = nullptr;
+  const char* titlePop = nullptr;
 
   bool eraseInColor = false;     // bce: erased cells take the current background
   bool autoMargins = false;      // am

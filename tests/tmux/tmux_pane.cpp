@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -194,6 +195,25 @@ std::string TmuxPane::tty() {
   std::string tty = tmux("display-message -t view -p '#{pane_tty}'");
   if (!tty.empty() && tty.back() == '\n') tty.pop_back();
   return tty;
+}
+
+std::string TmuxPane::format(const std::string& format) {
+  std::string value = tmux("display-message -t view -p " + shellQuoted(format));
+  if (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+int TmuxPane::processId() {
+  return std::stoi(format("#{pane_pid}"));
+}
+
+std::optional<int> TmuxPane::childProcessId() {
+  int pid = processId();
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  int child = 0;
+  if (children >> child) return child;
+  return std::nullopt;
 }
 
 std::string waitFor(const std::function<std::string()>& check) {

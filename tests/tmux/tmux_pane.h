@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ class TmuxPane {
   std::string title();
   // The pane's terminal device, for writing into it from outside.
   std::string tty();
+  // A format of tmux's display-message for the pane ("#{alternate_on}"), as tmux expands it.
+  std::string format(const std::string& format);
+  // The process the pane runs, and the process that runs under it (the command a shell
+  // started), if there is one.
+  int processId();
+  std::optional<int> childProcessId();
 
  private:
   std::string tmux(const std::string& arguments);
