@@ -81,16 +81,23 @@ constexpr ExtendedKey kExtendedKeys[] = {
     {"kpMUL", "Num*"},
     {"kpDIV", "Num/"},
     {"kent", "Enter"},
+    // Home and End from a sequence the terminal's entry does not list.
+    {"khome", "Home"},
+    {"kend", "End"},
 };
 
-// What the keypad sends in application mode (which the viewer asks for), after ESC O. The
-// keypad's equals sign and comma have no key on a PC keypad and are left out.
-constexpr KeypadSequence kKeypadSequences[] = {
-    {"\033Oj", "kpMUL"}, {"\033Ok", "kpADD"}, {"\033Om", "kpSUB"}, {"\033On", "kpDOT"},
-    {"\033Oo", "kpDIV"}, {"\033Op", "kpZRO"}, {"\033Oq", "kc1"},   {"\033Or", "kc2"},
-    {"\033Os", "kc3"},   {"\033Ot", "kb1"},   {"\033Ou", "kb2"},   {"\033Ov", "kb3"},
-    {"\033Ow", "ka1"},   {"\033Ox", "ka2"},   {"\033Oy", "ka3"},   {"\033OM", "kent"},
-    {"\033OE", "kp5"},
+// What the keypad sends in application mode (which the viewer asks for), after ESC O; the
+// keypad's equals sign and comma have no key on a PC keypad and are left out. Then Home
+// and End as xterm sends them in either cursor mode, and as the VT220, the Linux console,
+// tmux and screen (1 and 4) and rxvt (7 and 8) do.
+constexpr KeySequence kOwnKeySequences[] = {
+    {"\033Oj", "kpMUL"},  {"\033Ok", "kpADD"}, {"\033Om", "kpSUB"}, {"\033On", "kpDOT"},
+    {"\033Oo", "kpDIV"},  {"\033Op", "kpZRO"}, {"\033Oq", "kc1"},   {"\033Or", "kc2"},
+    {"\033Os", "kc3"},    {"\033Ot", "kb1"},   {"\033Ou", "kb2"},   {"\033Ov", "kb3"},
+    {"\033Ow", "ka1"},    {"\033Ox", "ka2"},   {"\033Oy", "ka3"},   {"\033OM", "kent"},
+    {"\033OE", "kp5"},    {"\033OH", "khome"}, {"\033[H", "khome"}, {"\033[1~", "khome"},
+    {"\033[7~", "khome"}, {"\033OF", "kend"},  {"\033[F", "kend"},  {"\033[4~", "kend"},
+    {"\033[8~", "kend"},
 };
 
 // Terminals number modified function keys on from F12, as xterm does: F13-F24 are
@@ -163,8 +170,8 @@ bool isAsciiLetter(uint32_t c) {
 
 }  // namespace
 
-std::span<const KeypadSequence> keypadSequences() {
-  return kKeypadSequences;
+std::span<const KeySequence> ownKeySequences() {
+  return kOwnKeySequences;
 }
 
 std::optional<uint16_t> biosKeyFor(const CursesKey& key) {

@@ -27,14 +27,20 @@ struct CursesKey {
   }
 };
 
-// A sequence the numeric keypad sends in application mode, and the terminfo name of its
-// key. Terminal entries often lack some of them (tmux's and screen's lack all): the front
-// end teaches curses those under codes of its own, and names the codes so.
-struct KeypadSequence {
+// A sequence a terminal may send for a key that its terminfo entry does not list, and the
+// terminfo name of the key. The front end teaches curses those the entry lacks, under codes
+// of its own, and names the codes so:
+// - what the numeric keypad sends in application mode (tmux's and screen's entries lack
+//   all of it);
+// - the other sequences terminals commonly send for Home and End: a terminal whose keys
+//   are not those of its TERM (TERM=xterm-256color inside tmux, which sends ESC [ 1 ~ and
+//   ESC [ 4 ~) would otherwise have Home and End do nothing, and End type "4~" into a
+//   prompt.
+struct KeySequence {
   std::string_view sequence;
   std::string_view capability;
 };
-std::span<const KeypadSequence> keypadSequences();
+std::span<const KeySequence> ownKeySequences();
 
 // The key word for one read, or nothing for keys a PC keyboard has no word for (F11,
 // Ctrl+Up, a mouse event, a character code page 437 cannot show). An Esc character alone

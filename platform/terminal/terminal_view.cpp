@@ -119,7 +119,7 @@ class CursesSession {
     keys_ = newpad(1, 1);
     keypad(keys_, TRUE);
     intrflush(keys_, FALSE);
-    defineKeypadSequences();
+    defineOwnKeySequences();
     endingSequences();
   }
   ~CursesSession() {
@@ -180,15 +180,15 @@ class CursesSession {
     cursesLeaving_ = std::string(capability("rmcup")) + "\r" + capability("rmkx");
   }
 
-  void defineKeypadSequences() {
+  void defineOwnKeySequences() {
     int code = KEY_MAX;
-    for (const KeypadSequence& keypad : keypadSequences()) {
-      std::string sequence(keypad.sequence);
+    for (const KeySequence& key : ownKeySequences()) {
+      std::string sequence(key.sequence);
       if (key_defined(sequence.c_str()) != 0) continue;  // known to terminfo, or a prefix
       while (++code < KEY_MAX + kOwnCodeRange && isBound(code)) {
       }
       if (code >= KEY_MAX + kOwnCodeRange) return;
-      if (define_key(sequence.c_str(), code) == OK) ownCodes_[code] = keypad.capability;
+      if (define_key(sequence.c_str(), code) == OK) ownCodes_[code] = key.capability;
     }
   }
 

@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ctrl+PgDn", code(KEY_MAX + 12, "kNXT5"), 0x7600},
         KeyCase{"Ctrl+Up", code(KEY_MAX + 13, "kUP5"), std::nullopt},
         KeyCase{"Alt+Left", code(KEY_MAX + 14, "kLFT3"), std::nullopt},
+        KeyCase{"Home from a sequence the entry lacks", code(KEY_MAX + 15, "khome"), 0x4700},
+        KeyCase{"End from a sequence the entry lacks", code(KEY_MAX + 16, "kend"), 0x4F00},
         KeyCase{"a mouse event", code(KEY_MOUSE), std::nullopt}),
     caseName<KeyCase>);
 
