@@ -61,6 +61,9 @@ std::string optionItem(const OptionRow& row) {
   std::string names = roff(optionNames(row));
   std::string head =
       row.value.empty() ? ".B " + names : ".BI \"" + names + " \" " + roff(row.value);
+  if (!row.glued.empty()) {
+    head += " \", " + roff(row.glued) + "\" " + roff(row.value);
+  }
   return ".TP\n" + head + "\n" + roff(row.help) + "\n";
 }
 
@@ -126,7 +129,7 @@ std::string completionValues() {
            "COMPREPLY=($(compgen -W \"" + std::string(row.choices) + "\" -- \"$cur\"))");
   }
   std::string free = valuePatterns(ValueKind::text);
-  for (ValueKind kind : {ValueKind::command, ValueKind::keys}) {
+  for (ValueKind kind : {ValueKind::command, ValueKind::keys, ValueKind::line}) {
     std::string more = valuePatterns(kind);
     if (!more.empty()) free += (free.empty() ? "" : "|") + more;
   }

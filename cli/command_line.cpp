@@ -74,10 +74,26 @@ UsageError mismatch(const VerbRow& verb, const std::vector<std::string>& args,
   return UsageError(what);
 }
 
+// What the viewer's Go to line takes: four digits at the most.
+constexpr int kLastLine = 9999;
+
+void checkLine(const OptionRow& row, const std::string& value) {
+  bool digits = !value.empty() && value.size() <= 4 &&
+                value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoi(value) < 1 || std::stoi(value) > kLastLine) {
+    std::string names = row.glued.empty() ? std::string(row.name) + " takes"
+                                          : std::string(row.glued) + std::string(row.value) +
+                                                " and " + std::string(row.name) + " take";
+    throw UsageError(names + " a line number from 1 to " + std::to_string(kLastLine) + ", not '" +
+                     value + "'");
+  }
+}
+
 void checkValue(const OptionRow& row, const std::string& value) {
   if (row.kind == ValueKind::command && value.find_first_not_of(" \t") == std::string::npos) {
     throw UsageError(std::string(row.name) + " needs a command");
   }
+  if (row.kind == ValueKind::line) checkLine(row, value);
   if (row.kind != ValueKind::choice) return;
   std::string choices = " " + std::string(row.choices) + " ";
   if (value.empty() || value.find(' ') != std::string::npos ||
@@ -109,6 +125,29 @@ void checkRequired(const VerbRow& verb, const ParsedArguments& parsed) {
       throw UsageError("give " + shortest + " " + std::string(row.value));
     }
   }
+}
+
+// The arguments with each glued value ("+120") written as its option ("--line=120"). After
+// "--" every argument is an operand.
+std::vector<std::string> unglued(const VerbRow& verb, const std::vector<std::string>& args) {
+  std::vector<std::string> out;
+  bool operandsOnly = false;
+  for (const std::string& arg : args) {
+    operandsOnly = operandsOnly || arg == "--";
+    const OptionRow* glued = nullptr;
+    for (const OptionRow& row : optionTable()) {
+      if ((row.verbs & verb.bit) && !row.glued.empty() && arg.size() > row.glued.size() &&
+          arg.starts_with(row.glued)) {
+        glued = &row;
+      }
+    }
+    if (glued == nullptr || operandsOnly) {
+      out.push_back(arg);
+    } else {
+      out.push_back(std::string(glued->name) + "=" + arg.substr(glued->glued.size()));
+    }
+  }
+  return out;
 }
 
 bool asksForHelp(const std::vector<std::string>& args) {
@@ -154,7 +193,8 @@ std::optional<std::string> nearestName(std::string_view typed,
   return best;
 }
 
-ParsedArguments::ParsedArguments(const VerbRow& verb, const std::vector<std::string>& args) {
+ParsedArguments::ParsedArguments(const VerbRow& verb, const std::vector<std::string>& typed) {
+  std::vector<std::string> args = unglued(verb, typed);
   if (asksForHelp(args)) {
     helpAsked_ = true;
     return;

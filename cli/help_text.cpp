@@ -42,9 +42,15 @@ std::string operandWord(const VerbRow& verb) {
   return verb.operands == OperandCount::one ? word : word + "...";
 }
 
-// The usage words of a verb, required ones first.
+// The usage words of a verb: its operand and the glued forms beside it, then the options,
+// required ones first.
 std::vector<std::string> usageWords(const VerbRow& verb) {
   std::vector<std::string> out = {operandWord(verb)};
+  for (const OptionRow& row : optionTable()) {
+    if ((row.verbs & verb.bit) && !row.glued.empty()) {
+      out.push_back("[" + std::string(row.glued) + std::string(row.value) + "]");
+    }
+  }
   for (bool required : {true, false}) {
     for (const OptionRow& row : optionTable()) {
       if ((row.verbs & verb.bit) && ((row.requiredBy & verb.bit) != 0) == required) {
@@ -77,6 +83,7 @@ std::string layOut(const std::vector<std::string>& items, size_t indent, size_t 
 std::string optionEntry(const OptionRow& row) {
   std::string names = "  " + optionNames(row);
   if (!row.value.empty()) names.append(" ").append(row.value);
+  if (!row.glued.empty()) names.append(", ").append(row.glued).append(row.value);
   if (names.size() + 2 > kHelpColumn) {
     return names + "\n" + std::string(kHelpColumn, ' ') +
            wrapped(row.help, kWidth, kHelpColumn, kHelpColumn) + "\n";

@@ -81,6 +81,21 @@ constexpr std::array kOptions = {
               "24: always rows 1-24; 25: all rows, so the terminal must have 25 (default: 25 "
               "where the terminal has them)",
               view, 0},
+    OptionRow{"--line", "", "LINE", ValueKind::line, "",
+              "open at line LINE (1-9999) the way a reader gets there, with the viewer's Go to "
+              "line: N, the number, Enter; +LINE, as for less, says the same",
+              view, 0, "+"},
+    OptionRow{"--less-keys", "", "", ValueKind::none, "",
+              "also take less's keys while the viewer waits for a command (never in its "
+              "prompts): q ends; Space and b page down and up; j and k scroll a line, NUMBER j "
+              "or k that many; g and G go to the start and the end, NUMBER g to that line; / "
+              "finds a text, n and N find it again (forward: the viewer searches no other way)",
+              view, 0},
+    OptionRow{"--mouse", "", "", ValueKind::none, "",
+              "the mouse wheel scrolls through the terminal's mouse reporting (selecting text "
+              "then takes Shift); without it, view asks the terminal to send Up and Down for "
+              "the wheel (xterm's alternate scroll mode), and the mouse selects as usual",
+              view, 0},
     OptionRow{"--keys", "", "SCRIPT", ValueKind::keys, "",
               "the keys to type: a key script, or @PATH for one in a file", screen, 0},
     OptionRow{"--waiting", "", "", ValueKind::none, "",

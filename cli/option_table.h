@@ -33,6 +33,7 @@ enum class ValueKind {
   command,    // a program and its arguments, which must not be empty
   keys,       // a key script, or @PATH for one in a file
   choice,     // one of the words in `choices`
+  line,       // a line number that the viewer's Go to line takes: 1 to 9999
 };
 
 struct OptionRow {
@@ -44,6 +45,9 @@ struct OptionRow {
   std::string_view help;     // what it does, one paragraph (wrapped where it is shown)
   VerbSet verbs;             // the verbs that take it
   VerbSet requiredBy;        // the verbs that cannot do without it
+  // A prefix that the value may also follow at once, as one word among the operands: "+"
+  // for less's +LINE. Empty for none.
+  std::string_view glued = {};
 };
 
 // How many operands a verb takes.

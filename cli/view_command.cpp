@@ -9,17 +9,45 @@
 #include "converter/document_file.h"
 #include "platform/host/disk_files.h"
 #include "platform/host/machine.h"
+#include "platform/terminal/less_keys.h"
 #include "platform/terminal/terminal_view.h"
+#include "viewer/state.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-int view(const ParsedArguments& arguments) {
+// The viewer waits for a command when its status row shows the status text, whatever the
+// digits say, and the cursor rests on the row's last cell, where drawing it leaves the
+// cursor; F and N print their prompts over the row, and T moves the cursor to its field.
+bool waitsForCommand(const CellScreen& cells) {
+  CursorPos cursor = cells.cursor();
+  if (cursor.row != kStatusRow || cursor.column != kScreenColumns - 1) return false;
+  for (int column = 0; column < kScreenColumns; ++column) {
+    uint8_t shown = cells.cell(kStatusRow, column).character;
+    uint8_t text = kStatusTemplate.cells[column];
+    bool digit = text == '0' && shown >= '0' && shown <= '9';
+    if (shown != text && !digit) return false;
+  }
+  return true;
+}
+
+TerminalViewOptions terminalOptions(const ParsedArguments& arguments) {
   TerminalViewOptions options;
   if (arguments.has("--bright-backgrounds")) options.highBit = HighBit::brightBackground;
   if (std::optional<std::string> rows = arguments.value("--rows")) {
     options.rows = std::stoi(*rows);
   }
+  options.lessKeys = arguments.has("--less-keys");
+  options.waitsForCommand = waitsForCommand;
+  options.mouse = arguments.has("--mouse");
+  if (std::optional<std::string> line = arguments.value("--line")) {
+    options.openingKeys = goToLineWords(std::stoi(*line));
+  }
+  return options;
+}
+
+int view(const ParsedArguments& arguments) {
+  TerminalViewOptions options = terminalOptions(arguments);
   if (!isatty(STDOUT_FILENO)) {
     reportError(
         "view: standard output is not a terminal; to print the screen as text, use "

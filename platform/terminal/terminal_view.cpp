@@ -19,6 +19,7 @@
 
 #include "platform/host/keyboard.h"
 #include "platform/host/waiting.h"
+#include "platform/terminal/less_keys.h"
 #include "platform/terminal/shell_rows.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_restorer.h"
@@ -31,6 +32,11 @@ constexpr int kEscDelayMs = 25;    // how long a lone Esc waits for the rest of 
 constexpr int kLastShellRow = 23;  // rows up to the text window's last stay above the prompt
 constexpr char32_t kCtrlL = 0x0C;
 constexpr char32_t kCtrlZ = 0x1A;
+// xterm's private modes: the alternate scroll mode (1007), and the end of mouse reporting
+// as curses begins it where the terminal's entry does not say how (1000).
+constexpr const char* kAlternateScrollOn = "\033[?1007h";
+constexpr const char* kAlternateScrollOff = "\033[?1007l";
+constexpr const char* kMouseReportingOff = "\033[?1000l";
 
 // The glyphs are sent as UTF-8 whatever the locale says: a locale without a UTF-8 character
 // set would otherwise leave curses unable to read most of code page 437. Only the character
@@ -90,7 +96,8 @@ void askToSuspend(int) {
 // pad, which curses never refreshes, so that curses writes nothing between our updates.
 class CursesSession {
  public:
-  CursesSession() {
+  // `mouse`: the wheel through full mouse reporting rather than the alternate scroll mode.
+  explicit CursesSession(bool mouse) {
     requireAddressableTerminal();
     input_ = keyboard();
     useUtf8();
@@ -120,6 +127,7 @@ class CursesSession {
     keypad(keys_, TRUE);
     intrflush(keys_, FALSE);
     defineOwnKeySequences();
+    useTheWheel(mouse);
     endingSequences();
   }
   ~CursesSession() {
@@ -144,14 +152,17 @@ class CursesSession {
   }
 
   void end() {
-    if (!isendwin()) endwin();
+    if (!isendwin()) {
+      send(wheelOff_);
+      endwin();
+    }
     restorer_->setLeaving("");
   }
 
   // What a signal that ends the process sends before it does: `screen`, what takes the
   // screen's own modes back, then what ends curses' modes, as endwin() would.
   void setLeaving(const std::string& screen) {
-    restorer_->setLeaving(screen + TerminfoOutput::of(cursorAddress_, LINES - 1, 0) +
+    restorer_->setLeaving(screen + wheelOff_ + TerminfoOutput::of(cursorAddress_, LINES - 1, 0) +
                           cursesLeaving_);
   }
 
@@ -168,6 +179,7 @@ class CursesSession {
     sigaction(SIGTSTP, &ask, nullptr);
     suspendAsked = 0;
     doupdate();  // program modes, the alternate screen and the keypad mode again
+    send(wheelOn_);
   }
 
  private:
@@ -178,6 +190,26 @@ class CursesSession {
     };
     cursorAddress_ = capability("cup");
     cursesLeaving_ = std::string(capability("rmcup")) + "\r" + capability("rmkx");
+  }
+
+  // The terminal's mouse, where its entry says it reports one (kmous): with full mouse
+  // reporting, only the wheel's buttons count, each turn at once (no clicks to wait for);
+  // otherwise the alternate scroll mode has the terminal send Up and Down for the wheel in
+  // the alternate screen, and selecting text works as it always does.
+  void useTheWheel(bool mouse) {
+    const char* reports = tigetstr("kmous");
+    if (reports == nullptr || reports == reinterpret_cast<const char*>(-1)) return;
+    if (mouse) {
+      mouseinterval(0);
+      mousemask(BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+      const char* modes = tigetstr("XM");
+      bool described = modes != nullptr && modes != reinterpret_cast<const char*>(-1);
+      wheelOff_ = described ? TerminfoOutput::of(modes, 0) : kMouseReportingOff;
+      return;  // curses turns the reporting on and off itself
+    }
+    wheelOn_ = kAlternateScrollOn;
+    wheelOff_ = kAlternateScrollOff;
+    send(wheelOn_);
   }
 
   void defineOwnKeySequences() {
@@ -211,6 +243,8 @@ class CursesSession {
   struct sigaction oldStop_ {};
   std::optional<TerminalRestorer> restorer_;
   const char* cursorAddress_ = nullptr;
+  std::string wheelOn_;   // what turns the wheel's mode on, again after a suspend
+  std::string wheelOff_;  // and off
   std::string cursesLeaving_;
   std::map<int, std::string_view> ownCodes_;
 };
@@ -223,8 +257,9 @@ bool isCharacter(const CursesKey& key, char32_t c) {
   return key.kind == CursesKey::Kind::character && key.value == c;
 }
 
-bool isQuit(const CursesKey& key) {
-  return isCharacter(key, 'q') || isCharacter(key, 'Q') || isCharacter(key, 0x1B);
+// The keys that end the viewer: Esc, and q among less's keys.
+bool isQuit(const CursesKey& key, bool lessKeys) {
+  return isCharacter(key, 0x1B) || (lessKeys && isCharacter(key, 'q'));
 }
 
 // `text` in lines of at most `width` columns, broken between words where it can be, and no
@@ -258,11 +293,19 @@ std::vector<std::string> wrapped(const std::string& text, int width, int height)
 class TerminalKeys : public KeySource, public WaitWatch {
  public:
   TerminalKeys(CellScreen& cells, CursesSession& session, TerminalScreen& screen,
-               std::optional<int> rows, const TerminalWake& wake)
-      : cells_(cells), session_(session), screen_(screen), rows_(rows), wake_(wake) {
+               const TerminalViewOptions& options, const TerminalWake& wake)
+      : cells_(cells),
+        session_(session),
+        screen_(screen),
+        options_(options),
+        wake_(wake),
+        typedAhead_(options.openingKeys.begin(), options.openingKeys.end()) {
     followTheSize();
   }
 
+  // Words typed ahead are given one after another, without showing the screen in between:
+  // the opening keys, what one of less's keys or a wheel turn types, keys typed while T
+  // waited.
   uint16_t readKey() override {
     for (;;) {
       if (quitting_) return quitKey();
@@ -287,6 +330,8 @@ class TerminalKeys : public KeySource, public WaitWatch {
         suspend();
       } else if (isCharacter(*key, kCtrlL)) {
         screen_.invalidate();
+      } else if (std::optional<std::vector<uint16_t>> words = wordsFor(*key)) {
+        typedAhead_.insert(typedAhead_.end(), words->begin(), words->end());
       } else if (std::optional<uint16_t> word = wordFor(*key)) {
         return *word;
       }
@@ -328,11 +373,12 @@ class TerminalKeys : public KeySource, public WaitWatch {
   const ScreenLayout& layout() const { return layout_; }
 
  private:
-  int neededRows() const { return rows_.value_or(CellScreen::kRows - 1); }
+  int neededRows() const { return options_.rows.value_or(CellScreen::kRows - 1); }
 
   // All 25 rows where they fit and the user asked for no fewer, else rows 1-24.
   void followTheSize() {
-    bool allRows = rows_ ? *rows_ == CellScreen::kRows : LINES >= CellScreen::kRows;
+    std::optional<int> rows = options_.rows;
+    bool allRows = rows ? *rows == CellScreen::kRows : LINES >= CellScreen::kRows;
     layout_ = allRows ? ScreenLayout{0, CellScreen::kRows} : ScreenLayout{1, CellScreen::kRows - 1};
     screen_.resize(LINES, COLS, layout_);
   }
@@ -395,6 +441,27 @@ class TerminalKeys : public KeySource, public WaitWatch {
     return *keyForName("Esc");
   }
 
+  // The words of a turn of the mouse wheel, or of one of less's keys while the viewer waits
+  // for a command; nothing for other keys.
+  std::optional<std::vector<uint16_t>> wordsFor(const CursesKey& key) {
+    if (key.kind == CursesKey::Kind::keyCode && key.value == KEY_MOUSE) return wheelWords();
+    if (!options_.lessKeys || !options_.waitsForCommand || !options_.waitsForCommand(cells_)) {
+      return std::nullopt;
+    }
+    return lessKeys_.translate(key);
+  }
+
+  // A turn of the wheel scrolls kWheelLines lines; other mouse events type nothing.
+  std::vector<uint16_t> wheelWords() {
+    MEVENT event{};
+    if (getmouse(&event) != OK) return {};
+    const char* name = (event.bstate & BUTTON4_PRESSED) != 0   ? "Up"
+                       : (event.bstate & BUTTON5_PRESSED) != 0 ? "Down"
+                                                               : nullptr;
+    if (name == nullptr) return {};
+    return std::vector<uint16_t>(kWheelLines, *keyForName(name));
+  }
+
   // An Esc is Alt held with the key that comes with it at once, if any does.
   std::optional<uint16_t> wordFor(const CursesKey& key) {
     if (key.kind != CursesKey::Kind::character || key.value != 0x1B) return biosKeyFor(key);
@@ -412,12 +479,13 @@ class TerminalKeys : public KeySource, public WaitWatch {
     while (!fits()) {
       std::string text = "Terminal " + std::to_string(COLS) + " x " + std::to_string(LINES) +
                          ", needs " + std::to_string(CellScreen::kColumns) + " x " +
-                         std::to_string(neededRows()) + ": enlarge it, or press q to quit";
+                         std::to_string(neededRows()) + ": enlarge it, or press " +
+                         (options_.lessKeys ? "q or Esc" : "Esc") + " to quit";
       send(screen_.message(wrapped(text, COLS, LINES)));
       std::optional<CursesKey> key = read(-1);
       if (!key && suspendAsked) {
         suspend();
-      } else if (!key || isQuit(*key)) {
+      } else if (!key || isQuit(*key, options_.lessKeys)) {
         return false;
       } else if (isResize(*key)) {
         followTheSize();
@@ -431,12 +499,14 @@ class TerminalKeys : public KeySource, public WaitWatch {
 
   static constexpr int kMaxQuitKeys = 16;
   static constexpr uint8_t kWaitingAttribute = 0x0F;  // as the status row's
+  static constexpr size_t kWheelLines = 3;
 
   CellScreen& cells_;
   CursesSession& session_;
   TerminalScreen& screen_;
-  std::optional<int> rows_;
+  const TerminalViewOptions& options_;
   const TerminalWake& wake_;
+  LessKeys lessKeys_;
   ScreenLayout layout_;
   bool quitting_ = false;
   bool interruptedBefore_ = false;  // the last read was interrupted by a signal
@@ -464,9 +534,9 @@ class WatchedWaits {
 
 void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options, void (*program)(),
                     const TerminalWake& wake) {
-  CursesSession session;
+  CursesSession session(options.mouse);
   TerminalScreen screen(TerminalCapabilities::fromTerminfo(), options.highBit);
-  TerminalKeys keys(machine.screen, session, screen, options.rows, wake);
+  TerminalKeys keys(machine.screen, session, screen, options, wake);
   screen.assumePlainRendition();
   machine.keys = &keys;
   {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/host/machine.h"
 #include "platform/terminal/terminal_colors.h"
@@ -25,6 +26,17 @@ struct TerminalViewOptions {
   // 25: every row, on a terminal of at least 25 rows. 24: rows 1-24, the title in the
   // window title. Unset: 25 where the terminal has them, else 24.
   std::optional<int> rows;
+  // less's keys besides the PC's (platform/terminal/less_keys.h), where waitsForCommand says
+  // that the viewer waits for a command on the screen it shows, rather than in a prompt.
+  bool lessKeys = false;
+  std::function<bool(const CellScreen&)> waitsForCommand;
+  // The mouse wheel through the terminal's full mouse reporting (selecting text then takes
+  // Shift), rather than through its alternate scroll mode, which leaves the mouse to the
+  // terminal and has it send Up and Down for the wheel.
+  bool mouse = false;
+  // Key words the viewer reads before it waits for the user, as if typed, and before the
+  // terminal shows anything: how view opens at a line, with the viewer's own Go to line.
+  std::vector<uint16_t> openingKeys;
 };
 
 // Runs `program`, the viewer, on `machine` (its document loaded, its file sink set) with the

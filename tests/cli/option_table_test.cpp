@@ -25,6 +25,8 @@ std::vector<std::string> lineWith(const VerbRow& verb, const OptionRow& row) {
   args.emplace_back(row.name);
   if (row.kind == ValueKind::choice) {
     args.emplace_back(row.choices.substr(0, row.choices.find(' ')));
+  } else if (row.kind == ValueKind::line) {
+    args.emplace_back("12");
   } else if (row.kind != ValueKind::none) {
     args.emplace_back("value");
   }
@@ -57,6 +59,20 @@ TEST(OptionTableTest, AnAliasIsTheSameOptionAndAValueMayFollowAnEqualsSign) {
   ParsedArguments stdinOperand(build, {"-", "-o", "-"});
   EXPECT_EQ(stdinOperand.operands(), std::vector<std::string>{"-"});
   EXPECT_EQ(stdinOperand.value("--output"), "-");
+}
+
+// +120 is --line 120, as less takes it, wherever it stands before "--".
+TEST(OptionTableTest, AGluedValueIsItsOption) {
+  const VerbRow& view = *findVerb("view");
+  EXPECT_EQ(ParsedArguments(view, {"a.txt", "+120"}).value("--line"), "120");
+  EXPECT_EQ(ParsedArguments(view, {"+7", "a.txt"}).operands(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(ParsedArguments(view, {"--", "+7"}).operands(), std::vector<std::string>{"+7"});
+  for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+           {"a.txt", "+0"}, {"a.txt", "+10000"}, {"a.txt", "+x"}, {"a.txt", "--line", "-3"}}) {
+    EXPECT_THROW(ParsedArguments(view, wrong), UsageError) << wrong.back();
+  }
+  EXPECT_THROW(ParsedArguments(*findVerb("screen"), {"a.txt", "+12"}), UsageError)
+      << "only view opens at a line";
 }
 
 TEST(OptionTableTest, ANameANeighbourLetterAwayIsSuggested) {

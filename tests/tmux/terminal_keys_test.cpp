@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/host/key_script.h"
+#include "platform/terminal/less_keys.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_keys.h"
 
@@ -222,5 +224,57 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"no colours: blue background stays", 0x1E, kMono, kBlink, {-1, -1, true}},
         StyleCase{"no colours: blink", 0x87, kMono, kBlink, {-1, -1, false, true}}),
     caseName<StyleCase>);
+
+// What less's keys type: `typed` one character after another while the viewer waits for a
+// command, the PC's own keys (which translate leaves to the caller) shown as "pc:x".
+struct LessCase {
+  std::string typed;
+  std::string script;  // the key words expected, as a key script
+  const std::string& what() const { return typed; }
+  friend std::ostream& operator<<(std::ostream& out, const LessCase& c) { return out << c.typed; }
+};
+
+class LessKeysTest : public ::testing::TestWithParam<LessCase> {};
+
+TEST_P(LessKeysTest, TypeTheViewersCommands) {
+  const LessCase& c = GetParam();
+  LessKeys less;
+  std::vector<uint16_t> words;
+  std::string passed;
+  for (char typed : c.typed) {
+    auto translated = less.translate(text(static_cast<char32_t>(typed)));
+    if (!translated) {
+      passed += std::string(passed.empty() ? "" : " ") + "pc:" + typed;
+      continue;
+    }
+    words.insert(words.end(), translated->begin(), translated->end());
+  }
+  std::vector<uint16_t> expected;
+  std::string expectedPassed;
+  size_t at = 0;
+  for (std::string_view script = c.script; at < script.size();) {
+    size_t end = std::min(script.find(' ', at), script.size());
+    std::string_view item = script.substr(at, end - at);
+    at = end + 1;
+    if (item.rfind("pc:", 0) == 0) {
+      expectedPassed += std::string(expectedPassed.empty() ? "" : " ") + std::string(item);
+    } else {
+      std::vector<uint16_t> more = parseKeyScript(item);
+      expected.insert(expected.end(), more.begin(), more.end());
+    }
+  }
+  EXPECT_EQ(words, expected) << c.typed;
+  EXPECT_EQ(passed, expectedPassed) << c.typed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LessKeysTest,
+    ::testing::Values(LessCase{"q", "Esc"}, LessCase{" b", "PgDn PgUp"}, LessCase{"jk", "Down Up"},
+                      LessCase{"gG", "Home End"}, LessCase{"/nN", "F C C"},
+                      LessCase{"5j12k", "Down*5 Up*12"}, LessCase{"120g", "N 1 2 0 Enter"},
+                      LessCase{"7G", "N 7 Enter"}, LessCase{"99999g", "N 9 9 9 9 Enter"},
+                      LessCase{"3 ", "PgDn"}, LessCase{"3xj", "pc:x Down"},
+                      LessCase{"fcQ", "pc:f pc:c pc:Q"}),
+    caseName<LessCase>);
 
 }  // namespace

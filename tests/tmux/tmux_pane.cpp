@@ -216,6 +216,18 @@ std::optional<int> TmuxPane::childProcessId() {
   return std::nullopt;
 }
 
+void TmuxPane::setOption(const std::string& option, const std::string& value) {
+  tmux("set-option -g " + shellQuoted(option) + " " + shellQuoted(value));
+}
+
+void TmuxPane::recordOutput(const std::string& path) {
+  tmux("pipe-pane -O -t view " + shellQuoted("cat >> " + shellQuoted(path)));
+}
+
+std::string TmuxPane::attachCommand() const {
+  return "tmux -L " + socket_ + " -f /dev/null attach-session -t view";
+}
+
 std::string waitFor(const std::function<std::string()>& check) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   std::string problem;

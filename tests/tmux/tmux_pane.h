@@ -60,6 +60,12 @@ class TmuxPane {
   // started), if there is one.
   int processId();
   std::optional<int> childProcessId();
+  // Sets a global option of the pane's tmux server ("mouse", "on").
+  void setOption(const std::string& option, const std::string& value);
+  // The command that attaches a client to the pane's session, for a terminal to run.
+  std::string attachCommand() const;
+  // Everything the pane's command writes from now on is appended to the file `path`.
+  void recordOutput(const std::string& path);
 
  private:
   std::string tmux(const std::string& arguments);

@@ -109,6 +109,19 @@ class ViewInPane {
     pane_.sendKeys({key.tmux});
   }
 
+  // A key that types other key words than a PC's (one of less's, say): `pcKeys` are what
+  // the viewer should read for it, perhaps none.
+  void pressAs(const std::string& tmux, const std::vector<Key>& pcKeys) {
+    keys_.insert(keys_.end(), pcKeys.begin(), pcKeys.end());
+    pane_.sendKeys({tmux});
+  }
+
+  // Key words the viewer should read that came another way than through this pane's keys
+  // (the mouse).
+  void expectKeys(const std::vector<Key>& pcKeys) {
+    keys_.insert(keys_.end(), pcKeys.begin(), pcKeys.end());
+  }
+
   // Waits until the pane shows the host viewer's screen after the keys pressed so far,
   // cursor included, from PC row `firstRow` on; returns what still differed if it never
   // does.

@@ -131,19 +131,23 @@ INSTANTIATE_TEST_SUITE_P(
             "EightColorsBoldForBright", {}, "TERM=screen", {ColorDepth::eight, HighBit::blink}}),
     [](const auto& param) { return param.param.name; });
 
+// The message names the keys that end the viewer: Esc, and q among less's keys.
 struct QuitCase {
   std::string name;
-  std::string key;
+  std::vector<std::string> options;
+  std::string keys;  // as the message names them
+  std::string key;   // the one pressed
   friend std::ostream& operator<<(std::ostream& out, const QuitCase& c) { return out << c.name; }
 };
 
 class TooSmallPane : public ::testing::TestWithParam<QuitCase> {};
 
 TEST_P(TooSmallPane, NamesBothSizesUntilResizedOrQuit) {
-  ViewInPane view(kSample, {}, 40, 20);
-  ASSERT_EQ(
-      waitForWords(view.pane(), "Terminal 40 x 20, needs 80 x 24: enlarge it, or press q to quit"),
-      "")
+  const QuitCase& c = GetParam();
+  ViewInPane view(kSample, c.options, 40, 20);
+  ASSERT_EQ(waitForWords(view.pane(), "Terminal 40 x 20, needs 80 x 24: enlarge it, or press " +
+                                          c.keys + " to quit"),
+            "")
       << "the whole message, in the window it is shown in";
   view.pane().resize(kColumns, kRows - 1);
   ASSERT_EQ(view.showsHostScreen({}, 1), "") << "once the pane has 24 rows";
@@ -151,13 +155,14 @@ TEST_P(TooSmallPane, NamesBothSizesUntilResizedOrQuit) {
   ASSERT_EQ(view.showsHostScreen(), "") << "in a larger pane";
   view.pane().resize(79, 25);
   ASSERT_EQ(waitForRow(view.pane(), 0, "79 x 25, needs 80 x 24"), "");
-  view.pane().sendKeys({GetParam().key});
+  view.pane().sendKeys({c.key});
   ASSERT_EQ(waitForRow(view.pane(), 0, "status 0"), "") << "nothing of the document is left";
   EXPECT_FALSE(view.pane().alternateScreen());
 }
 
 INSTANTIATE_TEST_SUITE_P(QuitKeys, TooSmallPane,
-                         ::testing::Values(QuitCase{"Q", "q"}, QuitCase{"Esc", "Escape"}),
+                         ::testing::Values(QuitCase{"Esc", {}, "Esc", "Escape"},
+                                           QuitCase{"LessKeysQ", {"--less-keys"}, "q or Esc", "q"}),
                          [](const auto& param) { return param.param.name; });
 
 TEST(ViewCommand, RefusesAnOutputThatIsNotATerminal) {
