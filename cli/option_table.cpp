@@ -157,7 +157,8 @@ otherwise.)",
             R"(Lines may end with LF, CR LF or CR. The document, the viewer and its stack
 share one 64 KiB segment; a document too large for it is refused. The
 warnings of 'mervalo check' are printed on standard error, and the executable
-is made all the same. A new OUTPUT gets the mode 0666 less the umask.
+is made all the same. A new OUTPUT gets the mode 0666 less the umask; one that
+is replaced keeps its permissions.
 
 Markup in the text: ~1f sets the colour (background, foreground in hex),
 ~~ shows a tilde, ~#1 to ~#0 mark bookmarks for F1 to F10.)"},

@@ -10,9 +10,9 @@
 
 // Writes `bytes` to `output`:
 // - "-" is standard output;
-// - a name that stands for a device, a FIFO or a socket (/dev/stdout into a pipe, say) is
-//   opened and written into;
-// - any other name is written whole or not at all by writeFileAtomically.
+// - any other name by writeFileSafely (platform/host/file_writer.h): a device, a FIFO or a
+//   socket (/dev/stdout into a pipe, say) is written into, and a regular file or a new name
+//   is written whole or not at all.
 // An output that is the input file itself, by any name (a symbolic or a hard link), is
 // refused before anything is written: a std::runtime_error naming both. So is standard
 // output when it is the input file.

@@ -18,71 +18,10 @@ std::string reason(int error) {
   return std::strerror(error);
 }
 
-// The terminating signals, and SIGPIPE, wait while a file is written, so that it is never
-// left half-written; they arrive as soon as it is done. A write into a FIFO whose reader has
-// gone fails with EPIPE instead of ending the program.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&held, signal);
-    pthread_sigmask(SIG_BLOCK, &held, &before_);
-  }
-  ~HeldSignals() {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    if (!sigismember(&before_, SIGPIPE)) {
-      timespec none{0, 0};
-      while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-  }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-  const sigset_t& before() const { return before_; }
-
- private:
-  sigset_t before_;
-};
-
-// Writes all of `bytes` from the descriptor's position; false with errno set when it cannot.
-bool writeAll(int fd, std::span<const uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return false;
-    bytes = bytes.subspan(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-std::string parentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Whether the file may be written: by the system's rules, and, as DOS keeps a read-only
 // file for everyone, never when no write permission is set at all.
 bool mayWrite(const std::string& path, const struct stat& status) {
   return (status.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
-}
-
-mode_t currentUmask() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
-// Opens a FIFO or a device for writing without waiting for a reader: a FIFO nobody reads
-// fails at once. Returns the descriptor, blocking again, or -1 with errno set.
-int openStream(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
 }
 
 // A byte of a name as a message shows it: '*', or 0x09 for a control byte.
@@ -226,30 +165,28 @@ int16_t DiskFileSink::create(const std::string& given) {
   if (int16_t device = deviceHandle(name, taken); device != 0) return device;
   Located located = locate(name);
   if (!located.why.empty()) return refuse(name, located.why);
-  std::string path = located.path;
-  struct stat status;
-  if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) {
-      return refuse(name, errno == ENOENT ? "a symbolic link to nothing" : reason(errno));
+  Destination destination;
+  if (WriteFailure why = lookAt(located.path, destination)) return refuse(name, *why);
+  switch (destination.kind) {
+    case Destination::Kind::directory:
+      return refuse(name, reason(EISDIR));
+    case Destination::Kind::stream: {
+      int fd = -1;
+      if (WriteFailure why = openStream(destination.path, name, {watch_}, fd)) {
+        return refuse(name, *why);
+      }
+      return add({.target = Target::stream, .name = name, .destination = destination, .fd = fd});
     }
-    path = resolved;
+    case Destination::Kind::regular:
+      if (!mayWrite(destination.path, destination.status)) {
+        return refuse(name, "the file is read-only");
+      }
+      break;
+    case Destination::Kind::none:
+      break;
   }
-  if (::stat(path.c_str(), &status) != 0) {
-    if (errno != ENOENT) return refuse(name, reason(errno));
-    std::string parent = parentOf(path);
-    if (::access(parent.c_str(), W_OK | X_OK) != 0) return refuse(name, reason(errno));
-    return add({.target = Target::replace, .name = name, .path = path});
-  }
-  if (S_ISDIR(status.st_mode)) return refuse(name, reason(EISDIR));
-  if (!S_ISREG(status.st_mode)) {
-    int fd = openStream(path);
-    if (fd < 0) return refuse(name, reason(errno));
-    return add({.target = Target::stream, .name = name, .path = path, .fd = fd});
-  }
-  if (!mayWrite(path, status)) return refuse(name, "the file is read-only");
-  if (::access(parentOf(path).c_str(), W_OK | X_OK) != 0) return refuse(name, reason(errno));
-  return add({.target = Target::replace, .name = name, .path = path, .replaced = status});
+  if (WriteFailure why = roomBeside(destination)) return refuse(name, *why);
+  return add({.target = Target::replace, .name = name, .destination = destination});
 }
 
 int16_t DiskFileSink::open(const std::string& given) {
@@ -266,9 +203,8 @@ int16_t DiskFileSink::open(const std::string& given) {
   if (int16_t device = deviceHandle(name, taken); device != 0) return device;
   Located located = locate(name);
   if (!located.why.empty()) return fail(located.why);
-  const std::string& path = located.path;
-  int fd = openStream(path);
-  if (fd < 0) return fail(reason(errno));
+  int fd = -1;
+  if (WriteFailure own = openStream(located.path, name, {watch_}, fd)) return fail(*own);
   struct stat status;
   if (::fstat(fd, &status) != 0 || (S_ISREG(status.st_mode) && (status.st_mode & 0222) == 0)) {
     ::close(fd);
@@ -276,7 +212,6 @@ int16_t DiskFileSink::open(const std::string& given) {
   }
   return add({.target = S_ISREG(status.st_mode) ? Target::inPlace : Target::stream,
               .name = name,
-              .path = path,
               .fd = fd});
 }
 
@@ -306,46 +241,17 @@ void DiskFileSink::close(int16_t number) {
 std::optional<std::string> DiskFileSink::commit(Handle& handle) {
   switch (handle.target) {
     case Target::replace:
-      return replace(handle);
+      return replaceFile(handle.destination, handle.bytes);
+    case Target::inPlace:
+      return writeInPlace(handle.fd, handle.bytes, handle.ended);
+    case Target::stream:
+      return writeStream(handle.fd, handle.bytes, handle.name, {watch_});
     case Target::printer:
       return print(handle);
     case Target::discard:
-      return std::nullopt;
-    case Target::inPlace:
-    case Target::stream:
       break;
   }
-  HeldSignals held;
-  if (!writeAll(handle.fd, handle.bytes)) return reason(errno);
-  if (handle.target == Target::inPlace && handle.ended &&
-      ::ftruncate(handle.fd, static_cast<off_t>(handle.bytes.size())) != 0) {
-    return reason(errno);
-  }
   return std::nullopt;
-}
-
-std::optional<std::string> DiskFileSink::replace(const Handle& handle) {
-  HeldSignals held;
-  std::string temporary = parentOf(handle.path) + "/.mervalo-XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return reason(errno);
-  mode_t mode = 0666 & ~currentUmask();
-  if (handle.replaced) {
-    mode = handle.replaced->st_mode & 07777;
-    // Only root may give the file back to its owner; anyone else owns the new file, as after
-    // a copy. A file system that keeps no owners is no reason to fail the write.
-    if (::geteuid() == 0) (void)!::fchown(fd, handle.replaced->st_uid, handle.replaced->st_gid);
-  }
-  bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, handle.bytes) && ::fsync(fd) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (written && ::rename(temporary.c_str(), handle.path.c_str()) == 0) return std::nullopt;
-  if (written) error = errno;
-  ::unlink(temporary.c_str());
-  return reason(error);
 }
 
 std::optional<std::string> DiskFileSink::print(const Handle& handle) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/file_writer.h"
 #include "platform/host/machine.h"
 #include "platform/host/print_command.h"
 #include "platform/host/waiting.h"
@@ -27,15 +28,14 @@
 // there, and a name that a symbolic link takes out of the directory is refused, as DOS
 // refuses a path that does not exist. Nothing outside the directory is ever written.
 //
-// Create and open keep their DOS meaning, in the safe form: create replaces a regular file
-// whole (the text goes to a temporary file beside it, which is then renamed over it, keeping
-// the old file's permissions), or makes a new one; it fails on a directory, a file without
+// Create and open keep their DOS meaning, in the safe form of file_writer.h: create
+// replaces a regular file whole or makes a new one; it fails on a directory, a file without
 // write permission (read-only, as DOS has it, also for root) or where the directory cannot
 // take the temporary file. Open, which the viewer tries next, writes an existing file in
-// place. A FIFO or a device is written into by either. A symbolic link is followed: the file
-// it points to is written, and a link to nothing is refused. Nothing reaches a file before
-// its handle is closed, and the terminating signals wait while it is written, so a file is
-// either as it was or holds everything written to it.
+// place, where there is room for the text. A FIFO or a device is written into by either; one
+// that takes the text slowly, or not at all, is waited on as file_writer.h says, and in
+// `view` the status row says so and Esc gives up. Nothing reaches a file before its handle
+// is closed.
 class DiskFileSink : public FileSink {
  public:
   // `printers` holds the commands of LPT1 and LPT2; an empty `directory` is the current
@@ -65,9 +65,8 @@ class DiskFileSink : public FileSink {
   };
   struct Handle {
     Target target = Target::replace;
-    std::string name;                       // as the viewer gave it
-    std::string path{};                     // the file itself, symbolic links resolved
-    std::optional<struct stat> replaced{};  // the file that is replaced, if any
+    std::string name;           // as the viewer gave it
+    Destination destination{};  // for replace: the file, or the new name, links resolved
     int fd = -1;
     int port = 0;
     std::vector<uint8_t> bytes{};  // written from the start of the file
@@ -85,7 +84,6 @@ class DiskFileSink : public FileSink {
   int16_t add(Handle handle);
   int16_t refuse(const std::string& name, const std::string& why);
   std::optional<std::string> commit(Handle& handle);
-  std::optional<std::string> replace(const Handle& handle);
   std::optional<std::string> print(const Handle& handle);
 
   std::string root_;  // the drive's root, or empty for Linux paths

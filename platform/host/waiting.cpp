@@ -57,10 +57,15 @@ Waiting::Waiting(const EndingSignals& signals, WaitWatch* watch, std::string mes
       message_(std::move(message)),
       start_(std::chrono::steady_clock::now()) {}
 
-int Waiting::timeoutMs() const {
-  if (shown_ || watch_ == nullptr) return -1;
-  auto waited = std::chrono::steady_clock::now() - start_;
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kShowAfter - waited);
+// How long poll may wait: until the message is due, or the deadline, whichever is first.
+int Waiting::timeoutMs(std::optional<std::chrono::steady_clock::time_point> deadline) const {
+  using std::chrono::steady_clock;
+  std::optional<steady_clock::time_point> until = deadline;
+  if (!shown_ && watch_ != nullptr && (!until || start_ + kShowAfter < *until)) {
+    until = start_ + kShowAfter;
+  }
+  if (!until) return -1;
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - steady_clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
@@ -69,7 +74,9 @@ WaitEnd Waiting::until(int fd, short events) {
   return until(std::span(&one, 1));
 }
 
-WaitEnd Waiting::until(std::span<pollfd> fds) {
+WaitEnd Waiting::until(std::span<pollfd> fds, std::optional<std::chrono::milliseconds> limit) {
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (limit) deadline = std::chrono::steady_clock::now() + *limit;
   constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
   std::vector<pollfd> all(fds.begin(), fds.end());
   all.push_back({signals_.fd(), POLLIN, 0});
@@ -78,9 +85,13 @@ WaitEnd Waiting::until(std::span<pollfd> fds) {
   pollfd& keyboard = all[fds.size() + 1];
   for (;;) {
     if (signals_.came()) return WaitEnd::signalled;
-    int ready = ::poll(all.data(), all.size(), timeoutMs());
+    int ready = ::poll(all.data(), all.size(), timeoutMs(deadline));
     if (ready < 0) continue;  // another signal: a resize, say
+    if (ready == 0 && deadline && std::chrono::steady_clock::now() >= *deadline) {
+      return WaitEnd::timedOut;
+    }
     if (ready == 0) {
+      if (shown_ || watch_ == nullptr || timeoutMs(std::nullopt) > 0) continue;
       shown_ = true;
       watch_->showWaiting(message_);
       // Keys the front end has read already make the keyboard look quiet.
@@ -108,6 +119,7 @@ std::string waitFailure(WaitEnd end) {
     case WaitEnd::givenUp:
       return "Esc gave up waiting";
     case WaitEnd::ready:
+    case WaitEnd::timedOut:
       break;
   }
   return "";

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -47,6 +48,7 @@ class EndingSignals {
 
 enum class WaitEnd {
   ready,      // the descriptor is ready
+  timedOut,   // the time given has passed
   signalled,  // a terminating signal came
   givenUp,    // the user gave up
 };
@@ -60,13 +62,15 @@ class Waiting {
   Waiting(const EndingSignals& signals, WaitWatch* watch, std::string message);
 
   // Waits until one of `fds` has one of its events (their revents then say which), a
-  // signal comes or the user gives up. A negative fd is not watched.
-  WaitEnd until(std::span<pollfd> fds);
+  // signal comes, the user gives up or `limit` (if any) has passed. A negative fd is not
+  // watched.
+  WaitEnd until(std::span<pollfd> fds,
+                std::optional<std::chrono::milliseconds> limit = std::nullopt);
   // The same for one descriptor.
   WaitEnd until(int fd, short events);
 
  private:
-  int timeoutMs() const;
+  int timeoutMs(std::optional<std::chrono::steady_clock::time_point> deadline) const;
 
   const EndingSignals& signals_;
   WaitWatch* watch_;

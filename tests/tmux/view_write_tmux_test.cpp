@@ -1,9 +1,12 @@
 // T in `mervalo view`, end to end in a tmux pane: the file lands in the current directory,
 // and what could not be written is said on stderr once the terminal is the shell's again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +197,43 @@ TEST(ViewWritesInTmux, AViewerThatIsEndedEndsItsPrintCommand) {
     ::kill(view, signal);
     EXPECT_TRUE(waitUntil([&] { return ended(view) && printer.over(); })) << signal;
   }
+}
+
+// T into a FIFO whose reader never reads: the status row says so, and Esc gives the write
+// up, saying how much went in.
+TEST(ViewWritesInTmux, EscGivesUpAWriteThatMakesNoProgress) {
+  TestDirectory directory;
+  const fs::path& dir = directory.path;
+  std::string text;
+  while (text.size() < 20000) text += "A line of a document that takes some room.\n";
+  std::ofstream(dir / "doc.txt") << text;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ::fcntl(reader, F_SETPIPE_SZ, 4096);
+  TmuxPane pane(160, 30,
+                "cd " + shellQuoted(dir.string()) + " && " + shellQuoted(kMervalo) +
+                    " view doc.txt; printf 'status %s' $?; exec sleep 600");
+  ASSERT_EQ(waitForRow(pane, 0, "doc.txt"), "");
+  pane.sendKeys({"t", "f", "i", "f", "o", "Enter"});
+  EXPECT_EQ(waitForRow(pane, 24, "Writing to fifo: it takes no more for now.   (Esc) to give up"),
+            "");
+  pane.sendKeys({"Escape"});
+  EXPECT_EQ(waitForRow(pane, 24, "(Esc) to Exit"), "");
+  EXPECT_EQ(waitForRow(pane, 1, "A line of a document"), "") << "the page is back";
+  pane.sendKeys({"Escape"});
+  EXPECT_EQ(
+      waitFor([&] {
+        std::string shown = paneText(pane.cells());
+        return shown.find("T cannot write fifo: Esc gave up waiting; 4096 of " +
+                          std::to_string(text.size() + std::count(text.begin(), text.end(), '\n')) +
+                          " bytes went in\nstatus 0") != std::string::npos
+                   ? ""
+                   : shown;
+      }),
+      "");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo")));
+  ::close(reader);
 }
 
 }  // namespace
