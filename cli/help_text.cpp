@@ -48,7 +48,7 @@ std::vector<std::string> usageWords(const VerbRow& verb) {
   std::vector<std::string> out = {operandWord(verb)};
   for (const OptionRow& row : optionTable()) {
     if ((row.verbs & verb.bit) && !row.glued.empty()) {
-      out.push_back("[" + std::string(row.glued) + std::string(row.value) + "]");
+      out.push_back(std::string("[").append(row.glued).append(row.value).append("]"));
     }
   }
   for (bool required : {true, false}) {
