@@ -1,6 +1,6 @@
-// The real executable made from the sample document, run under DOSBox's BIOS and DOS with
-// scripted keys, against the host build of the viewer on the same executable: the screens
-// must agree cell for cell (character and attribute) and in the cursor, and the files and
+// The real executable made from the sample document, standard and packed, run under DOSBox's
+// BIOS and DOS with scripted keys, against the host build of the viewer on the same executable: the
+// screens must agree cell for cell (character and attribute) and in the cursor, and the files and
 // printer output T writes byte for byte. This is where the cell screen model and the memory
 // drive meet a real implementation of the BIOS and DOS they stand in for.
 #include <gtest/gtest.h>
@@ -12,10 +12,12 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "converter/builder.h"
 #include "converter/document_file.h"
+#include "converter/packing.h"
 #include "platform/host/key_script.h"
 #include "platform/host/screen_text.h"
 #include "tests/dosbox/dosbox_run.h"
@@ -30,9 +32,19 @@ constexpr const char* kKeyFeedPath = MERVALO_KEY_FEED_COM;
 constexpr const char* kPrinterCapturePath = MERVALO_PRINTER_CAPTURE_COM;
 constexpr size_t kScreenFileSize = 4002;  // video memory, then cursor row and column
 
-// What `mervalo build docs/sample.txt` writes.
-std::vector<uint8_t> sampleExecutable() {
-  return buildFromText(readWholeFile(kSamplePath), kSamplePath, DocumentOptions{});
+// Every run is made with the standard executable and with the packed one, which must behave
+// exactly alike.
+enum class Form { standard, packed };
+
+std::string formName(Form form) {
+  return form == Form::packed ? "Packed" : "Standard";
+}
+
+// What `mervalo build docs/sample.txt` writes, or with --pack.
+std::vector<uint8_t> sampleExecutable(Form form) {
+  std::vector<uint8_t> standard =
+      buildFromText(readWholeFile(kSamplePath), kSamplePath, DocumentOptions{});
+  return form == Form::packed ? packExecutable(standard) : standard;
 }
 
 std::vector<uint8_t> helperProgram(const char* path) {
@@ -173,13 +185,14 @@ void PrintTo(const KeyCase& c, std::ostream* out) {
   *out << "keys: " << c.script;
 }
 
-class SampleUnderDosbox : public ::testing::TestWithParam<KeyCase> {};
+class SampleUnderDosbox : public ::testing::TestWithParam<std::tuple<Form, KeyCase>> {};
 
 TEST_P(SampleUnderDosbox, ShowsWhatTheHostBuildShows) {
-  const KeyCase& c = GetParam();
-  SCOPED_TRACE("docs/sample.txt, keys: " + (c.script.empty() ? "(none)" : c.script));
+  const auto& [form, c] = GetParam();
+  SCOPED_TRACE("docs/sample.txt, " + formName(form) +
+               ", keys: " + (c.script.empty() ? "(none)" : c.script));
   std::vector<uint16_t> keys = parseKeyScript(c.script);
-  std::vector<uint8_t> executable = sampleExecutable();
+  std::vector<uint8_t> executable = sampleExecutable(form);
   Screens host = hostScreens(executable, keys);
   Screens dosbox = dosboxScreens(executable, keys);
   ASSERT_EQ(dosbox.waiting.has_value(), host.waiting.has_value())
@@ -197,21 +210,27 @@ TEST_P(SampleUnderDosbox, ShowsWhatTheHostBuildShows) {
 // that ends the viewer.
 INSTANTIATE_TEST_SUITE_P(
     Scripts, SampleUnderDosbox,
-    ::testing::Values(KeyCase{"NoKeys", ""}, KeyCase{"EscOnly", "Esc"},
-                      KeyCase{"Scrolling", "Down Down PgDn Right Up End PgUp Home Left Down*3 Up"},
-                      KeyCase{"PastTheEdges",
-                              "Up PgUp Left x Home End Down PgDn*2 Right*5 End Up*30"},
-                      KeyCase{"GoToLine", "N \"12\" Enter"},
-                      KeyCase{"GoToLineEditedAgain", "N \"12\" Enter N Ins \"3\" Enter"},
-                      KeyCase{"GoToLinePromptOpenAtEnd", "N \"7\""},
-                      KeyCase{"SearchAndSearchAgain", "F \"the\" Enter C C Right F Enter"},
-                      KeyCase{"SearchPromptOpenAtEnd", "F \"colour\" Enter F"},
-                      KeyCase{"Bookmarks", "F3 F2 F3 F1 F9"},
-                      KeyCase{"WritePromptOpenAtEnd", "T \"OUT.TXT\""},
-                      KeyCase{"WriteToAMissingDirectory", "T \"NODIR\\\\OUT.TXT\" Enter"},
-                      KeyCase{"WriteFileThenPrint",
-                              "T \"OUT.TXT\" Enter T Home \"LPT1\" Enter T Home \"LPT2\" Enter"}),
-    [](const ::testing::TestParamInfo<KeyCase>& param) { return param.param.name; });
+    ::testing::Combine(
+        ::testing::Values(Form::standard, Form::packed),
+        ::testing::Values(
+            KeyCase{"NoKeys", ""}, KeyCase{"EscOnly", "Esc"},
+            KeyCase{"Scrolling", "Down Down PgDn Right Up End PgUp Home Left Down*3 Up"},
+            KeyCase{"PastTheEdges", "Up PgUp Left x Home End Down PgDn*2 Right*5 End Up*30"},
+            KeyCase{"GoToLine", "N \"12\" Enter"},
+            KeyCase{"GoToLineEditedAgain", "N \"12\" Enter N Ins \"3\" Enter"},
+            KeyCase{"GoToLinePromptOpenAtEnd", "N \"7\""},
+            KeyCase{"SearchAndSearchAgain", "F \"the\" Enter C C Right F Enter"},
+            KeyCase{"SearchPromptOpenAtEnd", "F \"colour\" Enter F"},
+            KeyCase{"Bookmarks", "F3 F2 F3 F1 F9"},
+            KeyCase{"WritePromptOpenAtEnd", "T \"OUT.TXT\""},
+            KeyCase{"WriteToAMissingDirectory", "T \"NODIR\\\\OUT.TXT\" Enter"},
+            KeyCase{"WriteFileThenPrint",
+                    "T \"OUT.TXT\" Enter T Home \"LPT1\" Enter T Home \"LPT2\" Enter"})),
+    [](const auto& param) {
+      return std::get<1>(param.param).name + formName(std::get<0>(param.param));
+    });
+
+class SampleFormUnderDosbox : public ::testing::TestWithParam<Form> {};
 
 std::string rowText(const CellScreen& screen, int row, int column, size_t length) {
   return screenRowText(screen, row).substr(static_cast<size_t>(column), length);
@@ -226,13 +245,13 @@ void expectAttribute(const CellScreen& screen, int row, int from, int to, uint8_
 
 // What T writes under a real DOS: the document text as the executable stores it, to a file on
 // the drive and to each printer port (captured by PRNCAP.COM), print job after print job.
-TEST(SampleUnderDosboxWrite, WritesTheStoredTextToAFileAndThePrinterPorts) {
+TEST_P(SampleFormUnderDosbox, WritesTheStoredTextToAFileAndThePrinterPorts) {
   std::vector<uint8_t> text = convertDocument(readWholeFile(kSamplePath), InputEncoding::utf8);
   ASSERT_GE(text.size(), 5u);
   EXPECT_EQ(std::string(text.begin(), text.begin() + 5), "~1f\r\n") << "the sample's first line";
   std::vector<uint16_t> keys = parseKeyScript(
       "T \"OUT.TXT\" Enter T Home \"LPT1\" Enter T Home \"LPT2\" Enter T Home \"LPT1\" Enter");
-  Screens dosbox = dosboxScreens(sampleExecutable(), keys);
+  Screens dosbox = dosboxScreens(sampleExecutable(GetParam()), keys);
   std::vector<uint8_t> twice = text;
   twice.insert(twice.end(), text.begin(), text.end());
   using Written = std::map<std::string, std::vector<uint8_t>>;
@@ -240,8 +259,8 @@ TEST(SampleUnderDosboxWrite, WritesTheStoredTextToAFileAndThePrinterPorts) {
 }
 
 // The opening page as a user sees it under a real BIOS, and what Esc leaves for DOS.
-TEST(SampleUnderDosboxOpening, ShowsTitleTextAndStatusThenLeavesThePage) {
-  Screens dosbox = dosboxScreens(sampleExecutable(), {});
+TEST_P(SampleFormUnderDosbox, ShowsTitleTextAndStatusThenLeavesThePage) {
+  Screens dosbox = dosboxScreens(sampleExecutable(GetParam()), {});
   ASSERT_TRUE(dosbox.waiting) << "the viewer never asked for a key";
   const CellScreen& page = *dosbox.waiting;
   expectAttribute(page, 0, 0, CellScreen::kColumns, 0x0F);
@@ -270,8 +289,8 @@ TEST(SampleUnderDosboxOpening, ShowsTitleTextAndStatusThenLeavesThePage) {
 
 // DOS `type` lists the file as text: the header and stub bytes, then the banner, and the
 // end-of-file byte behind the banner keeps the viewer's code off the screen.
-TEST(SampleUnderDosboxType, ListsTheBannerAndStopsAtTheEndOfFileByte) {
-  std::vector<uint8_t> executable = sampleExecutable();
+TEST_P(SampleFormUnderDosbox, ListsTheBannerAndStopsAtTheEndOfFileByte) {
+  std::vector<uint8_t> executable = sampleExecutable(GetParam());
   DosboxJob job;
   job.files = {{"SAMPLE.EXE", executable}};
   job.commands = {"type SAMPLE.EXE > TYPE.TXT"};
@@ -287,5 +306,9 @@ TEST(SampleUnderDosboxType, ListsTheBannerAndStopsAtTheEndOfFileByte) {
   EXPECT_EQ(shown, std::string(executable.begin(), endOfFile))
       << "type shows the file up to its first 0x1A byte, and nothing of it after that";
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, SampleFormUnderDosbox,
+                         ::testing::Values(Form::standard, Form::packed),
+                         [](const auto& param) { return formName(param.param); });
 
 }  // namespace
