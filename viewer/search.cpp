@@ -43,7 +43,7 @@ int16_t markerTest(Pos lineFirst, Pos from, uint8_t x) {
   return marker.found && tilde <= kFarthestMarker ? static_cast<int16_t>(tilde) : kNotFound;
 }
 
-ScanHit scanLines(int16_t startLine, uint16_t startOffset, LineTest test, uint8_t x) {
+ScanHit scanLines(int16_t startLine, uint16_t startOffset, uint8_t target) {
   auto lastLine = static_cast<int16_t>(entryCount() - 2);
   int16_t line = startLine;
   // A start line past the last one has no table entry to read (C in an empty document):
@@ -55,7 +55,8 @@ ScanHit scanLines(int16_t startLine, uint16_t startOffset, LineTest test, uint8_
   // makes the second part begin at the top.
   for (auto count = static_cast<int16_t>(lastLine + 2); count > 0; --count) {
     if (from != kLineEnded) {
-      int16_t offset = test(first, from, x);
+      int16_t offset =
+          target == kSearchText ? textTest(first, from, target) : markerTest(first, from, target);
       if (offset != kNotFound) return {line, offset};
     }
     line = line < lastLine ? static_cast<int16_t>(line + 1) : 0;
@@ -67,8 +68,8 @@ ScanHit scanLines(int16_t startLine, uint16_t startOffset, LineTest test, uint8_
 namespace {
 
 // The line found goes to row 1, unclamped, so a hit near the end shows blank rows below it.
-PageRefresh scanAndShow(int16_t startLine, uint16_t startOffset, LineTest test, uint8_t x) {
-  ScanHit hit = scanLines(startLine, startOffset, test, x);
+PageRefresh scanAndShow(int16_t startLine, uint16_t startOffset, uint8_t target) {
+  ScanHit hit = scanLines(startLine, startOffset, target);
   if (hit.line != kNotFound) {
     setTopLine(hit.line);
     setColumnOffset(hit.offset);
@@ -77,8 +78,8 @@ PageRefresh scanAndShow(int16_t startLine, uint16_t startOffset, LineTest test, 
 }
 
 // F and the bookmarks scan from the byte behind the page's first column in the top line.
-PageRefresh scanFromPage(LineTest test, uint8_t x) {
-  return scanAndShow(topLine(), static_cast<uint16_t>(columnOffset() + 1), test, x);
+PageRefresh scanFromPage(uint8_t target) {
+  return scanAndShow(topLine(), static_cast<uint16_t>(columnOffset() + 1), target);
 }
 
 }  // namespace
@@ -92,14 +93,14 @@ PageRefresh findText() {
   uint16_t length = 0;
   for (; slots[length] != 0; ++length) slots[length] = upperCase(slots[length]);
   viewer.searchLength = length;
-  return scanFromPage(textTest, 0);
+  return scanFromPage(kSearchText);
 }
 
 // C begins with the line below the top row, whatever the column offset.
 PageRefresh findAgain() {
-  return scanAndShow(static_cast<int16_t>(topLine() + 1), 0, textTest, 0);
+  return scanAndShow(static_cast<int16_t>(topLine() + 1), 0, kSearchText);
 }
 
 PageRefresh jumpToBookmark(uint8_t x) {
-  return scanFromPage(markerTest, x);
+  return scanFromPage(x);
 }

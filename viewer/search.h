@@ -17,9 +17,9 @@ uint8_t upperCase(uint8_t byte);
 // as they are compared; markup is compared as the bytes it is made of.
 bool findTextInLine(Pos pos);
 
-// A line's test: where the page must begin to show what it looks for, found in the line
-// that starts at `lineFirst` from `from` on (as a column offset), or kNotFound.
-using LineTest = int16_t (*)(Pos lineFirst, Pos from, uint8_t x);
+// What a scan looks for: the search text, or, for any other value, the bookmark marker of
+// that character (the F keys' bookmarks are "1" to "9" and "0").
+inline constexpr uint8_t kSearchText = 0;
 inline constexpr int16_t kNotFound = -1;
 
 struct ScanHit {
@@ -30,10 +30,13 @@ struct ScanHit {
 // The scan order: the start line from byte `startOffset` on, the lines below it, then the
 // lines from the first one up to and including the start line, each from its first byte.
 // The sentinel is never scanned, and a start line that is no document line yields nothing.
-ScanHit scanLines(int16_t startLine, uint16_t startOffset, LineTest test, uint8_t x);
+// Each line is tested as below for `target`.
+ScanHit scanLines(int16_t startLine, uint16_t startOffset, uint8_t target);
 
-// The two tests. The search text shows with the page at column 0; a bookmark marker with the
-// page beginning at its tilde, so a marker whose tilde lies beyond byte 32,767 of its line,
-// where no column offset reaches, is no jump target.
+// The two tests of a line: where the page must begin to show what they look for, found in
+// the line that starts at `lineFirst` from `from` on (as a column offset), or kNotFound. The search
+// text shows with the page at column 0; a bookmark marker with the page beginning at its tilde, so
+// a marker whose tilde lies beyond byte 32,767 of its line, where no column offset reaches, is no
+// jump target.
 int16_t textTest(Pos lineFirst, Pos from, uint8_t x);
 int16_t markerTest(Pos lineFirst, Pos from, uint8_t x);

@@ -72,7 +72,7 @@ TEST_P(ScanLinesTest, StartLineThenBelowThenFromTheTop) {
   const ScanCase& c = GetParam();
   DocumentMachine doc(c.document);
   setSearch(c.search, static_cast<uint16_t>(c.search.size()));
-  ScanHit hit = scanLines(c.startLine, c.startOffset, textTest, 0);
+  ScanHit hit = scanLines(c.startLine, c.startOffset, kSearchText);
   EXPECT_EQ(hit.line, c.line);
   if (hit.line != kNotFound) {
     EXPECT_EQ(hit.offset, 0) << "a text shows with the page at column 0";
