@@ -20,6 +20,13 @@
 # partition, so that a function called from one place is inlined there whatever file it is
 # in, the segment and service calls inline into the core, and functions nothing outside the
 # image calls need not keep the calling convention.
+#
+# -freorder-blocks-algorithm=simple, -fno-tree-coalesce-vars, -fno-tree-sink and
+# -fno-shrink-wrap keep blocks in source order and values in the registers and places they
+# were given, where GCC would otherwise move code about with jumps and copies between
+# registers; -mrtd has a function with stack arguments remove them itself (`ret $N`), which
+# makes such a function show in the assembly for the 16-bit call check below (there is none).
+# Together 48 bytes fewer with GCC 12.
 
 include(CheckCXXCompilerFlag)
 
@@ -31,6 +38,7 @@ set(MERVALO_REALMODE_FLAGS
   -mpreferred-stack-boundary=2 -fno-jump-tables -malign-data=abi -freg-struct-return
   -fno-if-conversion -fno-move-loop-invariants --param=max-completely-peel-times=1
   -flto -flto-partition=one
+  -freorder-blocks-algorithm=simple -fno-tree-coalesce-vars -fno-tree-sink -fno-shrink-wrap -mrtd
 )
 # -Oz (GCC 12 and later) gives up more speed for size than -Os: 28 bytes fewer here. Older
 # compilers take -Os.
@@ -95,21 +103,52 @@ mervalo_realmode_object(entry_bright platform/bios/entry.S -DMERVALO_BRIGHT_BACK
 set(MERVALO_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image.cpp)
 set(MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image_bright.cpp)
 
+# The whole viewer optimized at once, as assembly: the link-time optimizer's one partition,
+# which GCC keeps as a .s file with -save-temps (the executable of that link is not used).
+# Then its calls and returns become 16-bit (cmake/NearCalls16.cmake, which first checks that
+# no function takes arguments on the stack) and it is assembled, once for both images.
+set(lto ${MERVALO_REALMODE_DIR}/lto)
+set(MERVALO_REALMODE_CODE ${MERVALO_REALMODE_DIR}/viewer16.o)
+set(realmode_sources ${MERVALO_CORE_SOURCES} platform/bios/services.cpp
+                     platform/bios/segment.cpp platform/bios/runtime.cpp)
+list(TRANSFORM realmode_sources PREPEND ${PROJECT_SOURCE_DIR}/)
+add_custom_command(
+  OUTPUT ${MERVALO_REALMODE_CODE}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${lto}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${lto}
+  COMMAND ${CMAKE_CXX_COMPILER} ${MERVALO_REALMODE_FLAGS} ${MERVALO_WARNINGS} -save-temps
+          -nostdlib -static -no-pie -Wl,-T,${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
+          -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
+          -o ${lto}/viewer.elf ${MERVALO_REALMODE_OBJECTS} ${entry_OBJECT}
+  COMMAND ${CMAKE_COMMAND} -DASSEMBLY=${lto}/viewer.elf.ltrans0.ltrans.s
+          -DOUT=${MERVALO_REALMODE_DIR}/viewer16.s "-DSOURCES=${realmode_sources}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/NearCalls16.cmake
+  COMMAND ${CMAKE_CXX_COMPILER} -m16 -c -x assembler ${MERVALO_REALMODE_DIR}/viewer16.s
+          -o ${MERVALO_REALMODE_CODE}
+  DEPENDS ${MERVALO_REALMODE_OBJECTS} ${entry_OBJECT}
+          ${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
+          ${PROJECT_SOURCE_DIR}/cmake/NearCalls16.cmake
+  WORKING_DIRECTORY ${MERVALO_REALMODE_DIR}
+  COMMENT "Optimizing the real-mode viewer as a whole, with 16-bit calls"
+  COMMAND_EXPAND_LISTS
+  VERBATIM
+)
+
 # Links one real-mode viewer at 0x100 and embeds its bytes as the C++ function `function`.
 function(mervalo_realmode_image name entry function source)
   set(elf ${PROJECT_BINARY_DIR}/${name}.elf)
   set(bin ${PROJECT_BINARY_DIR}/${name}.bin)
   add_custom_command(
     OUTPUT ${elf} ${bin} ${source}
-    COMMAND ${CMAKE_CXX_COMPILER} ${MERVALO_REALMODE_FLAGS} ${MERVALO_WARNINGS}
-            -nostdlib -static -no-pie -Wl,-T,${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
+    COMMAND ${CMAKE_CXX_COMPILER} -m16 -nostdlib -static -no-pie
+            -Wl,-T,${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
             -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
             -Wl,-Map,${PROJECT_BINARY_DIR}/${name}.map
-            -o ${elf} ${MERVALO_REALMODE_OBJECTS} ${entry}
+            -o ${elf} ${MERVALO_REALMODE_CODE} ${entry}
     COMMAND ${CMAKE_OBJCOPY} -O binary ${elf} ${bin}
     COMMAND ${CMAKE_COMMAND} -DELF=${elf} -DBIN=${bin} -DNM=${CMAKE_NM} -DOUT=${source}
             -DFUNCTION=${function} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedViewer.cmake
-    DEPENDS ${MERVALO_REALMODE_OBJECTS} ${entry}
+    DEPENDS ${MERVALO_REALMODE_CODE} ${entry}
             ${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
             ${PROJECT_SOURCE_DIR}/cmake/EmbedViewer.cmake
             ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake

@@ -28,9 +28,9 @@ needs386:
 /* The viewer's start. The compiled viewer needs a 386 (it uses 32-bit registers), so the
    processor is tested first with code that runs on an 8086: with flags bits 12-15 written as
    0111, an 8086 or 80186 reads bit 15 back as set and a 286 in real mode reads bits 12-14
-   back as clear. The C++ code calls with 32-bit return addresses and addresses the stack
-   through ESP, so the high word of ESP, which DOS leaves undefined, is cleared before the
-   first call into it. */
+   back as clear. The C++ code addresses the stack through ESP, so the high word of ESP,
+   which DOS leaves undefined, is cleared before the first call into it; its calls and
+   returns are 16-bit (cmake/NearCalls16.cmake), as this one is. */
         .section .text.entry, "ax"
 viewerStart:
         pushf
@@ -54,7 +54,7 @@ viewerStart:
 #endif
         movzwl  %sp, %esp
         cld
-        calll   runViewer
+        call    runViewer
         ret
 .Lneeds386:                             /* banner line 3, written to standard output */
         mov     $0x40, %ah
