@@ -4,13 +4,17 @@
 // count), and the deepest stack use over runs that take every command down its deepest path.
 //
 //   size_profile DOCUMENT
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "converter/document_file.h"
 #include "converter/executable.h"
+#include "converter/packing.h"
 #include "document/document.h"
 #include "platform/host/key_script.h"
 #include "tests/support/runs.h"
@@ -65,22 +69,76 @@ void printCosts(const std::vector<uint8_t>& executable) {
   printStep("PgDn", profile.steps[2]);
 }
 
-void printStackDepth(const std::vector<uint8_t>& executable) {
+size_t deepestStackUse(const std::vector<uint8_t>& executable, bool print) {
   size_t deepest = 0;
   for (const char* script : kDeepScripts) {
     size_t depth = runInEmulator(executable, parseKeyScript(script)).stackDepth;
-    std::printf("stack %4zu bytes: %s\n", depth, script);
-    if (depth > deepest) deepest = depth;
+    if (print) std::printf("stack %4zu bytes: %s\n", depth, script);
+    deepest = std::max(deepest, depth);
   }
-  std::printf("%-28s %8zu bytes of a %u-byte reserve\n", "deepest stack use", deepest,
-              kStackReserve);
+  return deepest;
+}
+
+void printStackDepth(const std::vector<uint8_t>& executable) {
+  std::printf("%-28s %8zu bytes of a %u-byte reserve\n", "deepest stack use",
+              deepestStackUse(executable, true), kStackReserve);
+}
+
+// The median time of building the packed executable of `text`, in milliseconds.
+double packMilliseconds(const std::vector<uint8_t>& text, const char* name) {
+  std::vector<double> times;
+  for (int run = 0; run < 9; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    std::vector<uint8_t> packed = packExecutable(buildFromText(text, name, {}));
+    auto end = std::chrono::steady_clock::now();
+    times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// The instructions from the start to the first key read, beyond those of the standard
+// executable: what unpacking costs, before the same first page.
+uint64_t unpackingInstructions(const std::vector<uint8_t>& standard,
+                               const std::vector<uint8_t>& packed) {
+  uint64_t plain = profileInEmulator(standard, {}).steps.at(0).instructions;
+  return profileInEmulator(packed, {}).steps.at(0).instructions - plain;
+}
+
+void printPacking(const char* path) {
+  std::vector<uint8_t> text = readWholeFile(path);
+  std::vector<uint8_t> standard = buildFromText(text, path, {});
+  std::vector<uint8_t> packed = packExecutable(standard);
+  PackedLayout layout = unpackExecutable(packed)->layout;
+  size_t restored = layout.imageSize - (layout.start - kImageBase);
+  uint64_t instructions = unpackingInstructions(standard, packed);
+  std::printf("%s\n", path);
+  std::printf("  %-34s %8zu bytes\n", "standard executable", standard.size());
+  std::printf("  %-34s %8zu bytes (%.1f%%), stream %zu bytes\n", "packed executable", packed.size(),
+              100.0 * static_cast<double>(packed.size()) / static_cast<double>(standard.size()),
+              layout.streamSize);
+  std::printf("  %-34s %8.1f ms (median of 9)\n", "build and pack", packMilliseconds(text, path));
+  std::printf("  %-34s %8llu instructions for %zu bytes: %.2f a byte\n", "unpacking",
+              static_cast<unsigned long long>(instructions), restored,
+              static_cast<double>(instructions) / static_cast<double>(restored));
+  std::printf("  %-34s %8zu bytes standard, %zu packed\n", "deepest stack use",
+              deepestStackUse(standard, false), deepestStackUse(packed, false));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--packing") == 0) {
+    try {
+      for (int k = 2; k < argc; ++k) printPacking(argv[k]);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "size_profile: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: size_profile DOCUMENT\n");
+    std::fprintf(stderr, "usage: size_profile DOCUMENT | --packing DOCUMENT...\n");
     return 2;
   }
   try {

@@ -61,8 +61,7 @@ constexpr std::array kOptions = {
     OptionRow{"--pack", "", "", ValueKind::none, "",
               "make the smallest executable that behaves as the standard one: the same header, "
               "stub and banner, then the viewer and the document compressed, which a small "
-              "unpacker restores in memory before the viewer starts (the bundled sample: 3.9 KB "
-              "instead of 6.3 KB)",
+              "unpacker restores in memory before the viewer starts (info tells both sizes)",
               build, 0},
     OptionRow{"--ansi", "", "", ValueKind::none, "",
               "write an ANSI file instead: the colours as SGR sequences, CR LF line ends, the "
