@@ -10,10 +10,18 @@
 #include "platform/host/disk_files.h"
 #include "platform/host/key_script.h"
 #include "platform/host/machine.h"
+#include "text/encoding.h"
 
 DocumentOptions documentOptions(const ParsedArguments& arguments) {
   DocumentOptions options;
   if (arguments.has("--cp437")) options.encoding = InputEncoding::cp437;
+  options.characterSet = arguments.value("--encoding");
+  if (options.characterSet) {
+    if (arguments.has("--cp437")) throw UsageError("give --cp437 or --encoding, not both");
+    if (!knownCharset(*options.characterSet)) {
+      throw UsageError(unknownCharacterSet(*options.characterSet));
+    }
+  }
   options.title = arguments.value("--title");
   options.transliterate = arguments.has("--transliterate");
   options.text = arguments.has("--text");

@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "document/markup.h"
 #include "text/cp437.h"
+#include "text/encoding.h"
 #include "text/utf8.h"
 
 namespace {
@@ -44,8 +45,20 @@ std::string listed(const std::vector<Diagnostic>& problems) {
 
 // Why `c` cannot stand inside a line of the document, or nothing when it can: code page 437
 // has no glyph for it, or its glyph's byte is CR or LF, which end a line in the stored text.
+// "... cannot be shown in code page 437", and what --transliterate would write for it.
+std::string cannotBeShown(char32_t c) {
+  std::string message = codePoint(c) + " cannot be shown in code page 437";
+  if (std::optional<std::string_view> replacement = transliteration(c)) {
+    message += replacement->empty() ? "; --transliterate drops it"
+               : *replacement == " "
+                   ? "; --transliterate writes a space instead"
+                   : "; --transliterate writes " + std::string(*replacement) + " instead";
+  }
+  return message;
+}
+
 std::optional<std::string> unstorable(char32_t c, std::optional<uint8_t> byte) {
-  if (!byte) return codePoint(c) + " cannot be shown in code page 437";
+  if (!byte) return cannotBeShown(c);
   if (*byte == kCR || *byte == kLF) {
     return codePoint(c) + " is the glyph of the line-end byte " + (*byte == kCR ? "CR" : "LF") +
            " in code page 437 and cannot stand inside a line";
@@ -53,14 +66,20 @@ std::optional<std::string> unstorable(char32_t c, std::optional<uint8_t> byte) {
   return std::nullopt;
 }
 
-std::string hexBytes(std::span<const uint8_t> bytes) {
-  std::string out = bytes.size() == 1 ? "byte" : "bytes";
+// "FF FE"
+std::string hexDigits(std::span<const uint8_t> bytes) {
+  std::string out;
   for (uint8_t byte : bytes) {
     char text[4];
-    snprintf(text, sizeof text, " %02X", byte);
+    snprintf(text, sizeof text, "%s%02X", out.empty() ? "" : " ", byte);
     out += text;
   }
   return out;
+}
+
+// "byte E9" or "bytes E2 82"
+std::string hexBytes(std::span<const uint8_t> bytes) {
+  return (bytes.size() == 1 ? "byte " : "bytes ") + hexDigits(bytes);
 }
 
 // The input's characters, one at a time, into the stored text: line ends become CR LF, every
@@ -69,19 +88,26 @@ std::string hexBytes(std::span<const uint8_t> bytes) {
 class TextConverter {
  public:
   TextConverter(std::span<const uint8_t> input, InputEncoding encoding, TextConversion& conversion,
-                std::vector<Diagnostic>& errors)
+                std::vector<Diagnostic>& errors, const DecodedInput& decoded)
       : input_(input),
         utf8_(encoding == InputEncoding::utf8),
         conversion_(conversion),
-        errors_(errors) {}
+        errors_(errors),
+        decoded_(decoded) {}
 
   std::vector<uint8_t> run() {
     if (utf8_ && input_.size() >= 3 && input_[0] == 0xEF && input_[1] == 0xBB &&
         input_[2] == 0xBF) {
       at_ = 3;
     }
+    if (utf8_ && refusedAsUnicode()) return {};
     startLine();
     while (at_ < input_.size()) {
+      if (undecodable_ < decoded_.undecodable.size() &&
+          decoded_.undecodable[undecodable_].at == at_) {
+        storeUndecodable(decoded_.undecodable[undecodable_++]);
+        continue;
+      }
       char32_t c = input_[at_];
       size_t length = utf8_ ? decodeUtf8(input_, at_, c) : 1;
       if (length == 0) {
@@ -152,18 +178,61 @@ class TextConverter {
     store({&*byte, 1});
   }
 
+  // A text in UTF-16 or UTF-32 is no UTF-8 from its first byte: one error says which it is.
+  bool refusedAsUnicode() {
+    std::optional<std::string_view> charset = byteOrderMarkCharset(input_);
+    if (!charset) return false;
+    std::string_view family = charset->substr(0, 6);
+    errors_.push_back({1, 1, Severity::error,
+                       "the text is " + std::string(family) + ", " +
+                           (charset->ends_with("LE") ? "little" : "big") +
+                           "-endian (it begins with the byte-order mark " +
+                           hexDigits(input_.first(family == "UTF-16" ? 2 : 4)) +
+                           "), not UTF-8: convert it (iconv -f " + std::string(family) +
+                           " -t UTF-8), or give --encoding " + std::string(family)});
+    return true;
+  }
+
   // Bytes that are no UTF-8 up to the next that is: one error, and a "?" and a column for
-  // each byte, as an editor shows them.
+  // each byte, as an editor shows them. The first says what the text may be instead.
   void storeInvalidRun() {
     size_t from = at_;
     char32_t c = 0;
     while (at_ < input_.size() && decodeUtf8(input_, at_, c) == 0) ++at_;
     std::span<const uint8_t> run = input_.subspan(from, at_ - from);
     std::string message = "not valid UTF-8 (" + hexBytes(run) + ")";
-    if (!invalidSeen_) message += "; for text in code page 437, use --cp437";
+    if (!invalidSeen_) message += otherCharset(run);
     invalidSeen_ = true;
     errors_.push_back({line_, column_, Severity::error, std::move(message)});
-    for (size_t k = 0; k < run.size(); ++k) store(std::span<const uint8_t>(&kUnstorable, 1));
+    storeUnknown(run.size());
+  }
+
+  std::string otherCharset(std::span<const uint8_t> run) const {
+    std::optional<std::string_view> charset = singleByteCharset(input_);
+    if (!charset) {
+      return "; for text in code page 437, use --cp437; for another character set, --encoding "
+             "NAME";
+    }
+    std::string name(*charset);
+    std::optional<DecodedText> here = decodeToUtf8(run, name);
+    std::string shown = here ? std::string(here->utf8.begin(), here->utf8.end()) : "";
+    return "; the text reads as " +
+           std::string(name == "WINDOWS-1252" ? "Windows-1252" : "Latin-1 (ISO-8859-1)") +
+           ", where this is \"" + shown + "\": convert it (iconv -f " + name +
+           " -t UTF-8), or give --encoding " + name;
+  }
+
+  // Bytes of the input that its character set has no character for.
+  void storeUndecodable(const Undecodable& bytes) {
+    errors_.push_back(
+        {line_, column_, Severity::error,
+         "not valid " + std::string(decoded_.charset) + " (" + hexBytes(bytes.bytes) + ")"});
+    at_ += bytes.length;
+    storeUnknown(bytes.length);
+  }
+
+  void storeUnknown(size_t count) {
+    for (size_t k = 0; k < count; ++k) store(std::span<const uint8_t>(&kUnstorable, 1));
   }
 
   static constexpr uint8_t kUnstorable = '?';
@@ -173,6 +242,8 @@ class TextConverter {
   bool utf8_;
   TextConversion& conversion_;
   std::vector<Diagnostic>& errors_;
+  const DecodedInput& decoded_;
+  size_t undecodable_ = 0;  // the next of decoded_.undecodable
   std::vector<uint8_t> text_;
   size_t at_ = 0;
   int line_ = 1;
@@ -223,7 +294,8 @@ int TextConversion::sourceColumn(size_t line, size_t byte) const {
 std::vector<uint8_t> convertDocumentListingErrors(std::span<const uint8_t> input,
                                                   InputEncoding encoding,
                                                   TextConversion* conversion,
-                                                  std::vector<Diagnostic>& errors) {
+                                                  std::vector<Diagnostic>& errors,
+                                                  const DecodedInput& decoded) {
   TextConversion unasked;
   TextConversion& told = conversion != nullptr ? *conversion : unasked;
   bool transliterate = told.transliterate;
@@ -231,7 +303,7 @@ std::vector<uint8_t> convertDocumentListingErrors(std::span<const uint8_t> input
   told = TextConversion();
   told.transliterate = transliterate;
   told.plain = plain;
-  return TextConverter(input, encoding, told, errors).run();
+  return TextConverter(input, encoding, told, errors, decoded).run();
 }
 
 std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncoding encoding,
@@ -264,8 +336,7 @@ std::vector<uint8_t> titleBytes(std::string_view title, bool transliterate,
         problems.push_back({0, 0, Severity::error, character + "not valid UTF-8"});
         length = 1;
       } else if (!byte) {
-        problems.push_back({0, 0, Severity::error,
-                            character + codePoint(c) + " cannot be shown in code page 437"});
+        problems.push_back({0, 0, Severity::error, character + cannotBeShown(c)});
       }
       bytes.push_back(byte.value_or('?'));
     }

@@ -11,6 +11,7 @@
 #include "converter/diagnostic.h"
 #include "converter/executable.h"
 #include "document/document.h"
+#include "text/encoding.h"
 
 enum class InputEncoding { utf8, cp437 };
 
@@ -64,12 +65,22 @@ struct TextConversion {
 std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncoding encoding,
                                      TextConversion* conversion = nullptr);
 
+// UTF-8 input that was converted from another character set, `charset`: where it holds a
+// "?" for bytes of that set that are no character of it.
+struct DecodedInput {
+  std::string_view charset;
+  std::span<const Undecodable> undecodable;
+};
+
 // The same without throwing for the text: every problem goes to `errors`, in the text's
 // order, and what cannot be stored stands as "?", so that the rest can still be checked.
+// Text in UTF-16 or UTF-32 (by its byte-order mark) is one error; the first bytes that are
+// no UTF-8 say what else the text may be and how to read it as that.
 std::vector<uint8_t> convertDocumentListingErrors(std::span<const uint8_t> input,
                                                   InputEncoding encoding,
                                                   TextConversion* conversion,
-                                                  std::vector<Diagnostic>& errors);
+                                                  std::vector<Diagnostic>& errors,
+                                                  const DecodedInput& decoded = {});
 
 inline constexpr size_t kTitleWidth = block::titleWidth;
 using TitleField = std::array<uint8_t, kTitleWidth>;

@@ -23,10 +23,10 @@
 
 namespace {
 
-// The longest UTF-8 form of a character that code page 437 shows is three bytes; four
-// leaves room for any conversion that takes more input for one stored byte.
+// The longest UTF-8 form of a character that code page 437 shows is three bytes, UTF-32's
+// four; four leaves room for any conversion that takes more input for one stored byte.
 constexpr size_t kInputBytesPerStoredByte = 4;
-constexpr size_t kByteOrderMark = 3;
+constexpr size_t kByteOrderMark = 4;  // UTF-32's, the longest
 
 std::runtime_error systemError(const std::string& name) {
   return std::runtime_error(name + ": " + std::strerror(errno));
@@ -162,6 +162,16 @@ ConvertedText convertListingErrors(std::span<const uint8_t> input, const std::st
                                    const DocumentOptions& options,
                                    std::vector<Diagnostic>& errors) {
   ConvertedText converted;
+  // A text in another character set is UTF-8 from here on.
+  std::optional<DecodedText> decoded;
+  if (options.characterSet) {
+    decoded = decodeToUtf8(input, *options.characterSet);
+    if (!decoded) throw BuildError(unknownCharacterSet(*options.characterSet));
+    input = decoded->utf8;
+  }
+  InputEncoding encoding = decoded ? InputEncoding::utf8 : options.encoding;
+  DecodedInput from;
+  if (decoded) from = {*options.characterSet, decoded->undecodable};
   SaucedFile sauced = splitSauce(input);
   converted.sauce = sauced.sauce;
   std::span<const uint8_t> text = upToEndOfFileMark(sauced.content, converted.warnings);
@@ -175,7 +185,7 @@ ConvertedText convertListingErrors(std::span<const uint8_t> input, const std::st
     converted.conversion.transliterate = options.transliterate;
     converted.conversion.plain = options.plain;
     converted.text =
-        convertDocumentListingErrors(text, options.encoding, &converted.conversion, errors);
+        convertDocumentListingErrors(text, encoding, &converted.conversion, errors, from);
   }
   if (options.steadyColours) {
     SteadyColours steady = steadyColours(converted.text);
@@ -321,6 +331,11 @@ std::vector<Diagnostic> checkInput(std::span<const uint8_t> file, const std::str
     return {{0, 0, Severity::error, *why}};
   }
   return checkExecutable(file);
+}
+
+std::string unknownCharacterSet(const std::string& name) {
+  return "--encoding: iconv knows no character set \"" + name +
+         "\" ('iconv -l' lists those it knows)";
 }
 
 size_t documentInputLimit() {

@@ -17,6 +17,8 @@
 
 struct DocumentOptions {
   InputEncoding encoding = InputEncoding::utf8;
+  // The text's character set, converted to UTF-8 through iconv, then on as UTF-8.
+  std::optional<std::string> characterSet;
   std::optional<std::string> title;  // default: the input file's name
   bool transliterate = false;        // typography that 437 lacks becomes its nearest form
   // Read a file that begins with "MZ", as an executable does, as text all the same.
@@ -36,6 +38,9 @@ struct DocumentOptions {
   // changed, say), one line at a time; without it nothing is said.
   std::function<void(const std::string&)> warn;
 };
+
+// The message for an --encoding that iconv does not know.
+std::string unknownCharacterSet(const std::string& name);
 
 // The most bytes an input can hold and still make a document that fits: a text of up to
 // four UTF-8 bytes for every byte the executable has room for, or a whole executable. Input

@@ -137,7 +137,8 @@ TEST_F(InputTest, AnExplicitTitleIsJudgedAsTheTitle) {
       run("build " + input.string() + " -o " + (dir_ / "X.EXE").string() + " --title 'Price in €'");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err,
-            "mervalo: --title: character 10: U+20AC \"€\" cannot be shown in code page 437\n");
+            "mervalo: --title: character 10: U+20AC \"€\" cannot be shown in code page 437; "
+            "--transliterate writes EUR instead\n");
 }
 
 TEST_F(InputTest, AFileNameThatCannotBeTheTitleGivesABestEffortTitle) {
@@ -209,9 +210,10 @@ TEST_F(InputTest, EveryCharacterThatCannotBeStoredIsListed) {
   EXPECT_EQ(lines[1], prefix +
                           "line 2, column 7: U+25D9 \"◙\" is the glyph of the line-end byte LF "
                           "in code page 437 and cannot stand inside a line");
-  EXPECT_EQ(lines[2], prefix + "line 3, column 3: U+201C \"“\" cannot be shown in code page 437");
-  EXPECT_EQ(lines[3], prefix + "line 3, column 9: U+201D \"”\" cannot be shown in code page 437");
-  EXPECT_EQ(lines[19], prefix + "line 11, column 9: U+201D \"”\" cannot be shown in code page 437");
+  std::string quote = "\" cannot be shown in code page 437; --transliterate writes \" instead";
+  EXPECT_EQ(lines[2], prefix + "line 3, column 3: U+201C \"“" + quote);
+  EXPECT_EQ(lines[3], prefix + "line 3, column 9: U+201D \"”" + quote);
+  EXPECT_EQ(lines[19], prefix + "line 11, column 9: U+201D \"”" + quote);
   EXPECT_EQ(lines[20], prefix + "32 more not listed (52 in all)");
   EXPECT_EQ(leftovers(), std::vector<std::string>{"quotes.txt"});
 }

@@ -2,7 +2,8 @@
 // it succeeds, the reader takes the executable back to the same text and title.
 //
 // Input: a byte of options (bit 0: code page 437 input, bit 1: an explicit title, bit 2:
-// --text, bit 3: --transliterate), a byte with the title's length, the title, then the text.
+// --text, bit 3: --transliterate, bits 4 and 5: --encoding UTF-16LE or WINDOWS-1252), a byte with
+// the title's length, the title, then the text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,14 @@
 
 #include "converter/document_file.h"
 #include "converter/loader.h"
+#include "converter/sauce.h"
 #include "document/document.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/viewer_input.h"
 
 namespace {
+
+constexpr const char* kName = "fuzz.txt";
 
 struct ConverterInput {
   DocumentOptions options;
@@ -35,6 +39,10 @@ ConverterInput decode(std::span<const uint8_t> data) {
   }
   input.options.text = (flags & 4) != 0;
   input.options.transliterate = (flags & 8) != 0;
+  // Through iconv: a character set read two bytes at a time, or one with bytes it lacks.
+  if ((flags & 0x30) == 0x10) input.options.characterSet = "UTF-16LE";
+  if ((flags & 0x30) == 0x20) input.options.characterSet = "WINDOWS-1252";
+  if (input.options.characterSet) input.options.encoding = InputEncoding::utf8;
   input.text = data.subspan(2 + titleLength);
   return input;
 }
@@ -51,11 +59,14 @@ void checkRoundTrip(const ConverterInput& input, std::span<const uint8_t> exe) {
   uint16_t length = segment->word(title + block::textLength);
   std::vector<uint8_t> stored(segment->bytes.begin() + text,
                               segment->bytes.begin() + text + length);
-  TextConversion conversion;
-  conversion.transliterate = input.options.transliterate;
-  fuzzCheck(stored == convertDocument(input.text, input.options.encoding, &conversion),
+  fuzzCheck(stored == convertDocumentText(input.text, kName, input.options).text,
             "stored text differs");
-  if (input.options.encoding == InputEncoding::cp437) {
+  // A text ends at its first 0x1A byte, as DOS's type ends it, or where a SAUCE record
+  // begins; up to there it is kept.
+  bool whole =
+      std::find(input.text.begin(), input.text.end(), kEndOfFileMark) == input.text.end() &&
+      !splitSauce(input.text).sauce;
+  if (input.options.encoding == InputEncoding::cp437 && !input.options.characterSet && whole) {
     fuzzCheck(stored == storedFromCp437(input.text), "code page 437 text not kept as it was");
   }
   size_t lines = static_cast<size_t>(std::count(stored.begin(), stored.end(), kLF));
@@ -73,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConverterInput input = decode(std::span(data, size));
   std::vector<uint8_t> exe;
   try {
-    exe = buildFromText(input.text, "fuzz.txt", input.options);
+    exe = buildFromText(input.text, kName, input.options);
   } catch (const BuildError& error) {
     fuzzCheck(error.what()[0] != '\0', "an empty message");
     return 0;

@@ -9,6 +9,7 @@
 #include "converter/loader.h"
 #include "document/document.h"
 #include "tests/support/cells.h"
+#include "tests/support/diagnostic_print.h"
 
 namespace {
 
@@ -86,29 +87,49 @@ TEST_P(BadDocumentTest, NamesLineAndColumn) {
   }
 }
 
+// What bytes that are no UTF-8 may be instead, when they read as nothing in particular.
+const std::string kOtherwise =
+    "; for text in code page 437, use --cp437; for another character set, --encoding NAME";
+const std::string kNo437 = " cannot be shown in code page 437";
+
 INSTANTIATE_TEST_SUITE_P(
     Errors, BadDocumentTest,
     ::testing::Values(
-        BadTextCase{"ab\ncd€", "line 2, column 3: U+20AC \"€\" cannot be shown in code page 437"},
-        BadTextCase{"a\r\n\r\n  \xF0\x9F\x98\x80",
-                    "line 3, column 3: U+1F600 \"😀\" cannot be shown in code page 437"},
-        BadTextCase{"é\xFF",
-                    "line 1, column 2: not valid UTF-8 (byte FF); for text in code page 437, use "
-                    "--cp437"},
-        BadTextCase{"\xC0\xAF",
-                    "line 1, column 1: not valid UTF-8 (bytes C0 AF); for text in code page 437, "
-                    "use --cp437"},
+        BadTextCase{"ab\ncd€", "line 2, column 3: U+20AC \"€\"" + kNo437 +
+                                   "; --transliterate writes EUR instead"},
+        BadTextCase{"a\r\n\r\n  \xF0\x9F\x98\x80", "line 3, column 3: U+1F600 \"😀\"" + kNo437},
+        BadTextCase{"soft\u00ADhyphen",
+                    "line 1, column 5: U+00AD \"\u00AD\"" + kNo437 + "; --transliterate drops it"},
+        BadTextCase{"em\u2003space", "line 1, column 3: U+2003 \"\u2003\"" + kNo437 +
+                                         "; --transliterate writes a space instead"},
+        BadTextCase{"é\xFF", "line 1, column 2: not valid UTF-8 (byte FF)" + kOtherwise},
+        BadTextCase{"\xC0\xAF", "line 1, column 1: not valid UTF-8 (bytes C0 AF)" + kOtherwise},
         BadTextCase{"x\n\xED\xA0\x80",
-                    "line 2, column 1: not valid UTF-8 (bytes ED A0 80); for text in code page "
-                    "437, use --cp437"},
-        BadTextCase{"\xE2\x82",
-                    "line 1, column 1: not valid UTF-8 (bytes E2 82); for text in code page 437, "
-                    "use --cp437"},
-        BadTextCase{"\xE9t\xE9 \xE2\x82x",
-                    "line 1, column 1: not valid UTF-8 (byte E9); for text in code page 437, use "
-                    "--cp437\n"
-                    "line 1, column 3: not valid UTF-8 (byte E9)\n"
-                    "line 1, column 5: not valid UTF-8 (bytes E2 82)"},
+                    "line 2, column 1: not valid UTF-8 (bytes ED A0 80)" + kOtherwise},
+        BadTextCase{"\xE2\x82", "line 1, column 1: not valid UTF-8 (bytes E2 82)" + kOtherwise},
+        BadTextCase{"x\xE9y \xE9 \xC0\xAF", "line 1, column 2: not valid UTF-8 (byte E9)" +
+                                                kOtherwise +
+                                                "\n"
+                                                "line 1, column 5: not valid UTF-8 (byte E9)\n"
+                                                "line 1, column 7: not valid UTF-8 (bytes C0 AF)"},
+        BadTextCase{std::string("\xFF\xFEH\0", 4),
+                    "line 1, column 1: the text is UTF-16, little-endian (it begins with the "
+                    "byte-order mark FF FE), not UTF-8: convert it (iconv -f UTF-16 -t UTF-8), or "
+                    "give --encoding UTF-16"},
+        BadTextCase{std::string("\0\0\xFE\xFF\0\0\0H", 8),
+                    "line 1, column 1: the text is UTF-32, big-endian (it begins with the "
+                    "byte-order mark 00 00 FE FF), not UTF-8: convert it (iconv -f UTF-32 -t "
+                    "UTF-8), or give --encoding UTF-32"},
+        BadTextCase{"\x93Hi\x94 it\x92s\n",
+                    "line 1, column 1: not valid UTF-8 (byte 93); the text reads as Windows-1252, "
+                    "where this is \"“\": convert it (iconv -f WINDOWS-1252 -t UTF-8), or give "
+                    "--encoding WINDOWS-1252\n"
+                    "line 1, column 4: not valid UTF-8 (byte 94)\n"
+                    "line 1, column 8: not valid UTF-8 (byte 92)"},
+        BadTextCase{"na\xEFve\n",
+                    "line 1, column 3: not valid UTF-8 (byte EF); the text reads as Latin-1 "
+                    "(ISO-8859-1), where this is \"ï\": convert it (iconv -f ISO-8859-1 -t UTF-8), "
+                    "or give --encoding ISO-8859-1"},
         BadTextCase{"Note ♪ here",
                     "line 1, column 6: U+266A \"♪\" is the glyph of the "
                     "line-end byte CR in code page 437 and cannot stand inside a "
@@ -116,13 +137,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadTextCase{"x\nPress ◙ to continue",
                     "line 2, column 7: U+25D9 \"◙\" is the glyph of the line-end byte LF in "
                     "code page 437 and cannot stand inside a line"},
-        BadTextCase{"“a” €\n\xFF€",
-                    "line 1, column 1: U+201C \"“\" cannot be shown in code page 437\n"
-                    "line 1, column 3: U+201D \"”\" cannot be shown in code page 437\n"
-                    "line 1, column 5: U+20AC \"€\" cannot be shown in code page 437\n"
-                    "line 2, column 1: not valid UTF-8 (byte FF); for text in code page 437, use "
-                    "--cp437\n"
-                    "line 2, column 2: U+20AC \"€\" cannot be shown in code page 437"}));
+        BadTextCase{"“a” €\n\xFF€", "line 1, column 1: U+201C \"“\"" + kNo437 +
+                                        "; --transliterate writes \" instead\n"
+                                        "line 1, column 3: U+201D \"”\"" +
+                                        kNo437 +
+                                        "; --transliterate writes \" instead\n"
+                                        "line 1, column 5: U+20AC \"€\"" +
+                                        kNo437 +
+                                        "; --transliterate writes EUR instead\n"
+                                        "line 2, column 1: not valid UTF-8 (byte FF)" +
+                                        kOtherwise +
+                                        "\n"
+                                        "line 2, column 2: U+20AC \"€\"" +
+                                        kNo437 + "; --transliterate writes EUR instead"}));
 
 TEST(ConvertDocument, ListsTwentyUnshowableCharactersThenCountsTheRest) {
   std::string text;
@@ -134,14 +161,15 @@ TEST(ConvertDocument, ListsTwentyUnshowableCharactersThenCountsTheRest) {
     std::string message = error.what();
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 20) << message;
     EXPECT_EQ(message.substr(0, message.find('\n')),
-              "line 1, column 3: U+201C \"“\" cannot be shown in code page 437");
+              "line 1, column 3: U+201C \"“\" cannot be shown in code page 437; --transliterate "
+              "writes \" instead");
     EXPECT_NE(message.find("\nline 10, column 5: U+201D"), std::string::npos) << message;
     EXPECT_EQ(message.find("line 11,"), std::string::npos) << message;
     EXPECT_EQ(message.substr(message.rfind('\n') + 1), "40 more not listed (60 in all)");
     ASSERT_EQ(error.problems().size(), 60u) << "every one is a record";
-    EXPECT_EQ(
-        error.problems().back(),
-        (Diagnostic{30, 5, Severity::error, "U+201D \"”\" cannot be shown in code page 437"}));
+    EXPECT_EQ(error.problems().back(),
+              (Diagnostic{30, 5, Severity::error,
+                          "U+201D \"”\"" + kNo437 + "; --transliterate writes \" instead"}));
   }
 }
 
@@ -157,8 +185,7 @@ TEST(ConvertDocument, ListingTheErrorsKeepsTheRestOfTheText) {
   EXPECT_EQ(errors[0].line * 100 + errors[0].column, 101);
   EXPECT_EQ(errors[1].line * 100 + errors[1].column, 103);
   EXPECT_EQ(errors[2],
-            (Diagnostic{1, 5, Severity::error,
-                        "not valid UTF-8 (bytes E9 E9); for text in code page 437, use --cp437"}));
+            (Diagnostic{1, 5, Severity::error, "not valid UTF-8 (bytes E9 E9)" + kOtherwise}));
   EXPECT_EQ(conversion.tabs, std::vector<size_t>{10});
 }
 
@@ -204,13 +231,19 @@ TEST(TitleField, CentresTheTitleBetweenNulBytes) {
 
 TEST(TitleField, NamesEachCharacterItCannotShow) {
   try {
-    makeTitleField("Prix: 5 € (“net”)");
+    makeTitleField("Prix: 5 € (“net”) ☃");
     FAIL() << "made";
   } catch (const BuildError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "character 9: U+20AC \"€\" cannot be shown in code page 437\n"
-              "character 12: U+201C \"“\" cannot be shown in code page 437\n"
-              "character 16: U+201D \"”\" cannot be shown in code page 437");
+    EXPECT_EQ(std::string(error.what()), "character 9: U+20AC \"€\"" + kNo437 +
+                                             "; --transliterate writes EUR instead\n"
+                                             "character 12: U+201C \"“\"" +
+                                             kNo437 +
+                                             "; --transliterate writes \" instead\n"
+                                             "character 16: U+201D \"”\"" +
+                                             kNo437 +
+                                             "; --transliterate writes \" instead\n"
+                                             "character 19: U+2603 \"☃\"" +
+                                             kNo437);
   }
 }
 

@@ -1,0 +1,41 @@
+// Character sets other than UTF-8 and code page 437: telling a text in one of them when it
+// is plain, and converting one to UTF-8 through the C library's iconv.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The UTF-16 or UTF-32 that a byte-order mark at the text's start says it is: "UTF-16LE",
+// "UTF-16BE", "UTF-32LE" or "UTF-32BE"; nothing without one.
+std::optional<std::string_view> byteOrderMarkCharset(std::span<const uint8_t> text);
+
+// For a text that is not UTF-8: "WINDOWS-1252" or "ISO-8859-1" (Latin-1) when its bytes
+// read plainly as that (every byte a character of it, accented letters inside words,
+// typographic punctuation) and better than as code page 437; nothing when they do not.
+// Windows-1252 is named when the text has a byte in 0x80 to 0x9F, where Latin-1 has only
+// control codes.
+std::optional<std::string_view> singleByteCharset(std::span<const uint8_t> text);
+
+// Whether iconv can convert from `charset` to UTF-8.
+bool knownCharset(const std::string& charset);
+
+// Bytes of the input that `charset` has no character for, or that end it cut short: a "?"
+// stands for each `length` units of them, from offset `at` of the UTF-8 text.
+struct Undecodable {
+  size_t at;
+  size_t length;
+  std::vector<uint8_t> bytes;
+};
+
+struct DecodedText {
+  std::vector<uint8_t> utf8;
+  std::vector<Undecodable> undecodable;  // in the order of the text
+};
+
+// `text`, in `charset`, as UTF-8; nothing when iconv does not know `charset`.
+std::optional<DecodedText> decodeToUtf8(std::span<const uint8_t> text, const std::string& charset);
