@@ -20,6 +20,7 @@
 #include "converter/loader.h"
 #include "converter/stored_document.h"
 #include "document/document.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -107,31 +108,39 @@ TitleField defaultTitle(const std::string& name, const ConvertedText& converted,
   return field;
 }
 
-// Where byte `at` of `input` stands, by line and column, counting bytes.
-std::pair<int, int> placeOf(std::span<const uint8_t> input, size_t at) {
+// Where byte `at` of `input` stands, by line and column as the converter counts them: LF,
+// CR LF and a lone CR end a line, and a column is a character, in UTF-8 a whole sequence.
+std::pair<int, int> placeOf(std::span<const uint8_t> input, size_t at, bool utf8) {
   int line = 1;
-  size_t lineStart = 0;
-  for (size_t k = 0; k < at; ++k) {
-    if (input[k] == kLF) {
+  int column = 1;
+  for (size_t k = 0; k < at;) {
+    char32_t c = input[k];
+    size_t length = utf8 ? std::max<size_t>(decodeUtf8(input, k, c), 1) : 1;
+    bool crLf = input[k] == kCR && k + 1 < input.size() && input[k + 1] == kLF;
+    k += crLf ? 2 : length;
+    if (input[k - 1] == kLF || input[k - 1] == kCR) {
       ++line;
-      lineStart = k + 1;
+      column = 1;
+    } else {
+      ++column;
     }
   }
-  return {line, static_cast<int>(at - lineStart) + 1};
+  return {line, column};
 }
 
 // The text up to its first 0x1A byte, as DOS's `type` shows it; what lies behind is told.
-std::span<const uint8_t> upToEndOfFileMark(std::span<const uint8_t> content,
+std::span<const uint8_t> upToEndOfFileMark(std::span<const uint8_t> content, bool utf8,
                                            std::vector<Diagnostic>& warnings) {
   auto mark = std::find(content.begin(), content.end(), kEndOfFileMark);
   if (mark == content.end()) return content;
   auto at = static_cast<size_t>(mark - content.begin());
   size_t behind = content.size() - at - 1;
   if (behind > 0) {
-    auto [line, column] = placeOf(content, at);
-    warnings.push_back({line, column, Severity::warning,
-                        "the text ends at this 0x1A byte, as DOS's type stops there: the " +
-                            withCommas(behind) + " bytes behind it are left out"});
+    auto [line, column] = placeOf(content, at, utf8);
+    warnings.push_back(
+        {line, column, Severity::warning,
+         "the text ends at this 0x1A byte, as DOS's type stops there: the " + withCommas(behind) +
+             (behind == 1 ? " byte behind it is" : " bytes behind it are") + " left out"});
   }
   return content.first(at);
 }
@@ -174,8 +183,10 @@ ConvertedText convertListingErrors(std::span<const uint8_t> input, const std::st
   if (decoded) from = {*options.characterSet, decoded->undecodable};
   SaucedFile sauced = splitSauce(input);
   converted.sauce = sauced.sauce;
-  std::span<const uint8_t> text = upToEndOfFileMark(sauced.content, converted.warnings);
-  if (options.ansi.value_or(namesAnsiArt(name))) {
+  bool ansi = options.ansi.value_or(namesAnsiArt(name));
+  std::span<const uint8_t> text = upToEndOfFileMark(
+      sauced.content, !ansi && encoding == InputEncoding::utf8, converted.warnings);
+  if (ansi) {
     ArtCanvas canvas = renderAnsi(text);
     converted.ansi = true;
     converted.text = canvasDocumentText(canvas);

@@ -130,6 +130,23 @@ TEST_F(CheckTest, JsonIsOneDocumentForAllFiles) {
             nlohmann::json::array());
 }
 
+// A place is counted in characters and in lines as the converter ends them, wherever the
+// problem is found.
+TEST_F(CheckTest, TheEndOfFileMarkIsPlacedAsAnEditorShowsIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"w\xC3\xB6rld\x1AJUNK\n",
+       "1:6: warning: the text ends at this 0x1A byte, as DOS's "
+       "type stops there: the 5 bytes behind it are left out"},
+      {"a\r\nb\rw\xC3\xB6\x1Az",
+       "3:3: warning: the text ends at this 0x1A byte, as DOS's type "
+       "stops there: the 1 byte behind it is left out"},
+  };
+  for (const auto& [text, told] : cases) {
+    write("mark.txt", text);
+    EXPECT_EQ(check("-q mark.txt").out, "mark.txt:" + told + "\n");
+  }
+}
+
 TEST_F(CheckTest, StandardInputIsNamedStdin) {
   Outcome outcome = run("check -q -", (dir_ / "warnings.txt").string());
   EXPECT_EQ(linesOf(outcome.out), (std::vector<std::string>{"stdin:2:7: warning: " + kDropped,
