@@ -56,16 +56,15 @@ std::vector<uint8_t> repeatsAtEveryDistance() {
   return bytes;
 }
 
-// The image of the largest document there is room for, its text the lines of a table.
-std::vector<uint8_t> largestDocumentImage() {
+// The executable of the largest document there is room for, its text the lines of a table.
+std::vector<uint8_t> largestDocument() {
   std::string text;
   // Each line stores a CR before its LF and takes a table entry; the table has one more.
   for (size_t line = 1; text.size() + 3 * line + 2 < documentCapacity() - 100; ++line) {
     text += "Row " + std::to_string(line) + ": " + std::to_string(line * 7919 % 10007) +
             " units, " + std::to_string(line * 31 % 97) + " left\n";
   }
-  std::vector<uint8_t> executable = executableFor(text);
-  return {executable.begin() + kHeaderSize, executable.end()};
+  return executableFor(text);
 }
 
 struct Rest {
@@ -74,17 +73,24 @@ struct Rest {
   friend std::ostream& operator<<(std::ostream& out, const Rest& r) { return out << r.name; }
 };
 
+// What follows the banner in `executable`.
+std::vector<uint8_t> restOfImage(std::vector<uint8_t> executable) {
+  executable.erase(
+      executable.begin(),
+      executable.begin() + static_cast<ptrdiff_t>(kHeaderSize + stubAndBanner().size()));
+  return executable;
+}
+
 std::vector<Rest> rests() {
-  std::vector<uint8_t> largest = largestDocumentImage();
-  largest.erase(largest.begin(), largest.begin() + static_cast<ptrdiff_t>(stubAndBanner().size()));
   return {
+      {"the empty document", restOfImage(executableFor(""))},
       {"one byte", {kInt3}},
       {"two bytes", {kInt3, 0x00}},
       {"all one byte, as large as an image gets", std::vector<uint8_t>(largestRest(), kInt3)},
       {"random bytes", randomBytes(20000, 1)},
       {"a few random bytes", randomBytes(37, 2)},
       {"repeats at every distance", repeatsAtEveryDistance()},
-      {"the largest document", largest},
+      {"the largest document", restOfImage(largestDocument())},
   };
 }
 
