@@ -76,9 +76,10 @@ constexpr std::array kOptions = {
               "it, such a FILE is taken for an executable)",
               converting | extract, 0},
     OptionRow{"--watch", "", "", ValueKind::none, "",
-              "read FILE again whenever it changes on disk, and show it at the same line and "
-              "column where the new text still has them; while it does not build, the error is "
-              "shown in place of the page",
+              "read FILE again whenever it changes on disk (once a burst of changes is over, "
+              "and never while a prompt is open, whose texts are kept), and show it at the same "
+              "line and column where the new text still has them; while it does not build, the "
+              "error is shown in place of the page",
               view, 0},
     OptionRow{"--rows", "", "24|25", ValueKind::choice, "24 25",
               "24: always rows 1-24; 25: all rows, so the terminal must have 25 (default: 25 "

@@ -8,9 +8,14 @@
 #include "platform/host/machine.h"
 #include "platform/terminal/terminal_view.h"
 
-// Shows `path` until Esc. After each change the document is loaded afresh and shown where
-// the user was (the same top line and column offset, where the new text still has them);
-// while it does not build, the error takes the page's place. Throws TerminalError, or
-// std::runtime_error when the file's directory cannot be watched. T writes to `files`.
+// Shows `path` until Esc. A change is read once it has settled (a file written piece by
+// piece is read whole), and never while a prompt is open: then as soon as the viewer waits
+// for a command again. The viewer goes on where it was, with what was typed into its
+// prompts (the search text, the file name, the line number, insert mode), and shows the
+// place the reader chose as far as the new text has it, coming back to it when the text
+// grows back. While the file does not build, the error takes the page's place. A FIFO or
+// anything else that is no regular file is not read. Throws TerminalError, or
+// std::runtime_error for an empty name, a name that is no regular file, or a file whose
+// directory cannot be watched. T writes to `files`.
 void viewWatching(const std::string& path, const DocumentOptions& options,
                   const TerminalViewOptions& terminal, FileSink& files);

@@ -95,10 +95,11 @@ PageRefresh leaveViewer() {
   return PageRefresh::exit;
 }
 
-extern "C" void runViewer() {
-  resetViewer();
-  setTopLine(0);
-  PageRefresh refresh = PageRefresh::start;
+namespace {
+
+// Draws as `refresh` says, then reads and runs commands until Esc. Inlined into each entry,
+// so that the executable, which has only the first, carries no call more for the second.
+[[gnu::always_inline]] inline void viewerLoop(PageRefresh refresh) {
   while (refresh != PageRefresh::exit) {
     if (refresh == PageRefresh::start) applyLeadingColor();
     if (refresh <= PageRefresh::full) {
@@ -108,4 +109,16 @@ extern "C" void runViewer() {
     if (refresh <= PageRefresh::status) drawStatus();
     refresh = runCommand(readCommandKey());
   }
+}
+
+}  // namespace
+
+extern "C" void runViewer() {
+  resetViewer();
+  setTopLine(0);
+  viewerLoop(PageRefresh::start);
+}
+
+void resumeViewer() {
+  viewerLoop(PageRefresh::full);
 }

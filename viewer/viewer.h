@@ -18,6 +18,11 @@ inline constexpr Window kTextWindow{kWindowTop, 0, kWindowBottom, kScreenColumns
 // The program proper: draws, reads command keys and runs them until Esc.
 extern "C" void runViewer();
 
+// The same from a full redraw, with the state as it stands: the prompts keep their texts,
+// and the view what the view words say. A host resumes the viewer so when it has loaded its
+// document afresh; the executable never does.
+void resumeViewer();
+
 // If the text begins with a colour escape, the running colour is taken from it.
 void applyLeadingColor();
 

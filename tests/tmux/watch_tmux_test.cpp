@@ -1,6 +1,7 @@
 // `mervalo view --watch` in a tmux pane: the text is edited on disk during the session.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -87,6 +88,105 @@ TEST_F(WatchTest, ShowsTheBuildErrorUntilTheFileIsFixed) {
   EXPECT_EQ(waitForRow(pane, 1, "Fixed 3 "), "") << "back where the user was";
   pane.sendKeys({"Escape"});
   EXPECT_EQ(waitForRow(pane, 24, "status 0"), "");
+}
+
+// A change that comes while a prompt is open waits until the prompt is done: the typing
+// goes on into the prompt. Then the text is read, and every prompt keeps what was typed.
+TEST_F(WatchTest, AChangeWaitsForThePromptAndKeepsWhatWasTyped) {
+  save(numbered(60, "Line"));
+  TmuxPane pane(80, 25, "cd " + shellQuoted(dir_.string()) + " && " + command());
+  ASSERT_EQ(waitForRow(pane, 1, "Line 1 "), "");
+  pane.sendKeys({"f", "L", "i", "n", "e", " ", "4", "Enter"});
+  ASSERT_EQ(waitForRow(pane, 1, "Line 4 "), "");
+  pane.sendKeys({"Insert", "t", "t", "e", "s"});
+  ASSERT_EQ(waitForRow(pane, 5, "ENTER: tes"), "");
+
+  save(numbered(60, "Line") + "a line more\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // long settled by now
+  EXPECT_EQ(waitForRow(pane, 5, "ENTER: tes"), "") << "the prompt stays open";
+  pane.sendKeys({".", "t", "x", "t", "Enter"});
+  EXPECT_EQ(waitForRow(pane, 1, "Line 4 "), "");
+  EXPECT_TRUE(fs::exists(dir_ / "tes.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "es.txt"));
+
+  // The search text, the file name and insert mode are still there.
+  pane.sendKeys({"c"});
+  EXPECT_EQ(waitForRow(pane, 1, "Line 40 "), "") << "C finds LINE 4 again";
+  pane.sendKeys({"t"});
+  EXPECT_EQ(waitForRow(pane, 5, "ENTER: tes.txt"), "");
+  pane.sendKeys({"Home", "Escape"});
+  ASSERT_EQ(waitForRow(pane, 1, "Line 40 "), "") << "the page is back";
+  pane.sendKeys({"f"});
+  EXPECT_EQ(waitForRow(pane, 24, "LINE 4"), "") << "F shows the search text kept";
+  pane.sendKeys({"Escape"});
+  ASSERT_EQ(waitForRow(pane, 24, "(Esc) to Exit"), "");
+  pane.sendKeys({"Escape"});
+  EXPECT_EQ(waitForRow(pane, 24, "status 0"), "");
+}
+
+// A file written piece by piece, or cut short for a while, takes the page to what it can
+// show; once the text has the reader's place again, the page is back there.
+TEST_F(WatchTest, KeepsThePlaceTheReaderChoseWhileTheTextComesAndGoes) {
+  save(numbered(60, "Line"));
+  TmuxPane pane(80, 25, command());
+  ASSERT_EQ(waitForRow(pane, 1, "Line 1 "), "");
+  pane.sendKeys({"n", "4", "1", "Enter"});
+  ASSERT_EQ(waitForRow(pane, 24, "Row 0041"), "");
+
+  save(numbered(10, "Short"));
+  EXPECT_EQ(waitForRow(pane, 1, "Short 1 "), "");
+  // Rewritten in place line by line, as >> does it, each piece a change of its own.
+  std::ofstream(path_, std::ios::trunc).close();
+  for (int n = 1; n <= 60; ++n) {
+    std::ofstream(path_, std::ios::app) << "Again " << n << "\n";
+  }
+  EXPECT_EQ(waitForRow(pane, 1, "Again 41"), "");
+  EXPECT_EQ(waitForRow(pane, 24, "Row 0041"), "");
+
+  pane.sendKeys({"Escape"});
+  EXPECT_EQ(waitForRow(pane, 24, "status 0"), "");
+}
+
+// The directory removed and made again, and the file written there again, is followed.
+TEST_F(WatchTest, FollowsTheFileWhenItsDirectoryIsMadeAgain) {
+  fs::create_directory(dir_ / "sub");
+  path_ = (dir_ / "sub" / "notes.txt").string();
+  save(numbered(30, "Line"));
+  TmuxPane pane(80, 25, command());
+  ASSERT_EQ(waitForRow(pane, 1, "Line 1 "), "");
+  fs::remove_all(dir_ / "sub");
+  fs::create_directory(dir_ / "sub");
+  save(numbered(30, "Again"));
+  EXPECT_EQ(waitForRow(pane, 1, "Again 1 "), "");
+  save(numbered(30, "Later"));
+  EXPECT_EQ(waitForRow(pane, 1, "Later 1 "), "");
+  pane.sendKeys({"Escape"});
+  EXPECT_EQ(waitForRow(pane, 24, "status 0"), "");
+}
+
+// A FIFO put where the file was is no document, and holds nothing up; --watch refuses a FIFO
+// and an empty name from the start.
+TEST_F(WatchTest, AFifoIsNoDocumentToWatch) {
+  save(numbered(30, "Line"));
+  TmuxPane pane(100, 25, command());
+  ASSERT_EQ(waitForRow(pane, 1, "Line 1 "), "");
+  fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::rename(fifo, path_);
+  EXPECT_EQ(waitForRow(pane, 3, "not a regular file, which --watch needs"), "");
+  pane.sendKeys({"Escape"});
+  EXPECT_EQ(waitForRow(pane, 24, "status 0"), "");
+
+  for (std::string name : {path_, std::string()}) {
+    TmuxPane refused(100, 25,
+                     shellQuoted(MERVALO_BINARY) + " view --watch " + shellQuoted(name) +
+                         "; printf 'status %s' $?; exec sleep 600");
+    EXPECT_EQ(waitForRow(refused, 1, "status 1"), "") << name;
+    EXPECT_EQ(waitForRow(refused, 0,
+                         name.empty() ? "--watch needs the name of a file"
+                                      : "not a regular file, which --watch needs"),
+              "");
+  }
 }
 
 }  // namespace
