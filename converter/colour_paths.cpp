@@ -141,17 +141,20 @@ std::string colourList(const std::vector<uint8_t>& colours) {
 }
 
 std::string runMessage(const ColourRun& run) {
-  std::string lines = run.firstLine == run.lastLine
-                          ? "line " + std::to_string(run.firstLine) + " takes its"
+  bool one = run.firstLine == run.lastLine;
+  std::string lines = one ? "line " + std::to_string(run.firstLine) + " takes its"
                           : "lines " + std::to_string(run.firstLine) + " to " +
                                 std::to_string(run.lastLine) + " take their";
+  std::string they = one ? "it" : "they";
   std::string source = run.setInLine == 0
                            ? "the start colour"
                            : "the colour line " + std::to_string(run.setInLine) + " leaves";
-  return lines + " colour from whatever was drawn before: read down from the top they show " +
-         attributeDescription(run.documentColour) + " (" + colourEscape(run.documentColour) + ", " +
-         source + "), but reached another way (N, F, a bookmark, Up, PgUp) they can show " +
-         colourList(run.otherColours) + "; --steady-colours begins each with its colour";
+  return lines + " colour from whatever was drawn before: read down from the top " + they +
+         (one ? " shows " : " show ") + attributeDescription(run.documentColour) + " (" +
+         colourEscape(run.documentColour) + ", " + source +
+         "), but reached another way (N, F, a bookmark, Up, PgUp) " + they + " can show " +
+         colourList(run.otherColours) + "; --steady-colours begins " + (one ? "it" : "each") +
+         " with its colour";
 }
 
 }  // namespace

@@ -96,6 +96,16 @@ TEST(ColourRunWarning, SaysWhichLinesWhichColoursAndWhatSteadiesThem) {
             "--steady-colours begins each with its colour");
 }
 
+TEST(ColourRunWarning, SpeaksOfALineAloneAsOne) {
+  std::vector<Diagnostic> warnings = colourRunWarnings(stored("~1fTitle\nbody\n~70Grey\n"));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message,
+            "line 2 takes its colour from whatever was drawn before: read down from the top it "
+            "shows white on blue (~1f, the colour line 1 leaves), but reached another way (N, F, "
+            "a bookmark, Up, PgUp) it can show black on light grey (~70); --steady-colours "
+            "begins it with its colour");
+}
+
 // The trap of a colour run: line 32 follows the escape of line 31, so read down from the
 // top it is black on grey, but a jump to it draws it first, in the colour left running.
 std::string threeWaysDocument() {
