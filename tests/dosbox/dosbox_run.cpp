@@ -156,10 +156,11 @@ std::optional<int> waitFor(pid_t pid, std::chrono::seconds timeout) {
 
 DriveFiles driveFiles(const fs::path& drive) {
   DriveFiles files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(drive)) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(drive)) {
     if (!entry.is_regular_file()) continue;
     std::string bytes = readFile(entry.path());
-    files[entry.path().filename().string()] = std::vector<uint8_t>(bytes.begin(), bytes.end());
+    files[entry.path().lexically_relative(drive).generic_string()] =
+        std::vector<uint8_t>(bytes.begin(), bytes.end());
   }
   return files;
 }
@@ -172,7 +173,9 @@ DriveFiles runDosbox(const DosboxJob& job) {
   fs::path drive = run.path() / "c";
   fs::create_directory(drive);
   for (const auto& [name, bytes] : job.files) {
-    writeFile(drive / name, std::string(bytes.begin(), bytes.end()));
+    fs::path path = drive / name;
+    fs::create_directories(path.parent_path());
+    writeFile(path, std::string(bytes.begin(), bytes.end()));
   }
   fs::path config = run.path() / "dosbox.conf";
   fs::path log = run.path() / "dosbox.log";

@@ -15,7 +15,7 @@ class DosboxError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Files by DOS name (upper case, 8.3).
+// Files by DOS name (upper case, 8.3), in a directory as "DIR/NAME.EXT".
 using DriveFiles = std::map<std::string, std::vector<uint8_t>>;
 
 struct DosboxJob {

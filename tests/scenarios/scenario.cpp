@@ -1,12 +1,14 @@
 #include "tests/scenarios/scenario.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 
+#include "converter/document_file.h"
 #include "platform/host/screen_text.h"
 
 namespace {
@@ -289,4 +291,32 @@ std::string compareDrive(const Scenario& scenario, const DriveContents& drive) {
   compareFiles(report, "file", scenario.filesAfter, drive.files);
   compareFiles(report, "printer", scenario.printed, drive.printed);
   return report.str();
+}
+
+namespace {
+
+DocumentOptions buildOptions(const Scenario& scenario) {
+  DocumentOptions options;
+  for (const std::string& option : scenario.build) {
+    if (option == "--steady-colours") {
+      options.steadyColours = true;
+    } else if (option == "--plain") {
+      options.plain = true;
+    } else if (option == "--ansi") {
+      options.ansi = true;
+    } else if (option == "--bright-backgrounds") {
+      options.brightBackgrounds = true;
+    } else {
+      throw std::runtime_error(scenario.path + ": no such build option " + option);
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+std::vector<uint8_t> scenarioExecutable(const Scenario& scenario, const std::string& fixtures) {
+  std::filesystem::path document = std::filesystem::path(fixtures) / scenario.document;
+  std::vector<uint8_t> text = readWholeFile(document.string());
+  return buildFromText(text, document.filename().string(), buildOptions(scenario));
 }

@@ -56,6 +56,10 @@ struct DriveContents {
 // Throws std::runtime_error naming the file and line when the file is not well formed.
 Scenario readScenario(const std::string& path);
 
+// The executable the converter makes of the scenario's document in the directory `fixtures`,
+// built with the scenario's options. Throws std::runtime_error for an option it does not know.
+std::vector<uint8_t> scenarioExecutable(const Scenario& scenario, const std::string& fixtures);
+
 // The scenario's expectation replaced by what `screen` shows and `drive` holds; the comment,
 // document, the drive before the run and keys are kept.
 std::string formatScenario(const Scenario& scenario, const CellScreen& screen,

@@ -9,9 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
-#include "converter/document_file.h"
 #include "converter/packing.h"
 #include "platform/host/key_script.h"
 #include "tests/scenarios/scenario.h"
@@ -46,30 +44,6 @@ std::vector<Case> allCases() {
   return cases;
 }
 
-DocumentOptions buildOptions(const Scenario& scenario) {
-  DocumentOptions options;
-  for (const std::string& option : scenario.build) {
-    if (option == "--steady-colours") {
-      options.steadyColours = true;
-    } else if (option == "--plain") {
-      options.plain = true;
-    } else if (option == "--ansi") {
-      options.ansi = true;
-    } else if (option == "--bright-backgrounds") {
-      options.brightBackgrounds = true;
-    } else {
-      throw std::runtime_error(scenario.path + ": no such build option " + option);
-    }
-  }
-  return options;
-}
-
-std::vector<uint8_t> executableOf(const Scenario& scenario) {
-  fs::path document = kFixtures / scenario.document;
-  std::vector<uint8_t> text = readWholeFile(document.string());
-  return buildFromText(text, document.filename().string(), buildOptions(scenario));
-}
-
 // The DOS drive as the scenario has it before the run.
 MemoryFileSink driveBefore(const Scenario& scenario) {
   MemoryFileSink drive;
@@ -95,7 +69,7 @@ class ScenarioTest : public ::testing::TestWithParam<Case> {};
 TEST_P(ScenarioTest, ShowsTheExpectedScreenAndFiles) {
   const Case& c = GetParam();
   Scenario scenario = readScenario((kScenarios / c.file).string());
-  std::vector<uint8_t> executable = executableOf(scenario);
+  std::vector<uint8_t> executable = scenarioExecutable(scenario, kFixtures.string());
   if (c.build == Build::packed) executable = packExecutable(executable);
   std::vector<uint16_t> keys = parseKeyScript(scenario.keys);
   RunResult result = c.build == Build::host
