@@ -1,5 +1,6 @@
 // Reading the document back out of an executable: built again from what extract writes,
-// with the same title, it gives the same executable, byte for byte.
+// with the same title and viewer (--bright-backgrounds for one that switches to them), it
+// gives the same executable, byte for byte.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,7 +29,7 @@ std::vector<uint8_t> rebuilt(const std::vector<uint8_t>& executable) {
   StoredDocument stored = readStoredDocument(executable);
   std::string text = storedTextAsUtf8(stored.text).utf8;
   return buildExecutable(convertDocument(bytesOf(text), InputEncoding::utf8),
-                         makeTitleField(titleText(stored.title)));
+                         makeTitleField(titleText(stored.title)), stored.viewer);
 }
 
 std::vector<fs::path> documentFiles() {
