@@ -358,6 +358,10 @@ class TerminalKeys : public KeySource, public WaitWatch {
     while (std::optional<CursesKey> key = read(0)) {
       if (isResize(*key)) {
         followTheSize();
+      } else if (isCharacter(*key, kCtrlZ)) {
+        suspendAsked = 1;  // once the wait is over, as the viewer reads its next key
+      } else if (isCharacter(*key, kCtrlL)) {
+        screen_.invalidate();
       } else if (std::optional<uint16_t> word = wordFor(*key)) {
         if (*word == *keyForName("Esc")) return true;
         typedAhead_.push_back(*word);
