@@ -26,19 +26,27 @@ std::string codePoint(char32_t c) {
 
 // The message of a list of problems: the first kMaxListed, one a line, then how many more.
 std::string listed(const std::vector<Diagnostic>& problems) {
+  // Appended piece by piece: GCC 12 takes "text" + std::to_string(...) at -O3 for an
+  // overlapping copy.
   std::string message;
   for (size_t k = 0; k < problems.size() && k < BuildError::kMaxListed; ++k) {
     const Diagnostic& problem = problems[k];
-    if (k > 0) message += "\n";
+    if (k > 0) message += '\n';
     if (problem.line > 0) {
-      message += "line " + std::to_string(problem.line) + ", column " +
-                 std::to_string(problem.column) + ": ";
+      message += "line ";
+      message += std::to_string(problem.line);
+      message += ", column ";
+      message += std::to_string(problem.column);
+      message += ": ";
     }
     message += problem.message;
   }
   if (problems.size() > BuildError::kMaxListed) {
-    message += "\n" + std::to_string(problems.size() - BuildError::kMaxListed) +
-               " more not listed (" + std::to_string(problems.size()) + " in all)";
+    message += '\n';
+    message += std::to_string(problems.size() - BuildError::kMaxListed);
+    message += " more not listed (";
+    message += std::to_string(problems.size());
+    message += " in all)";
   }
   return message;
 }

@@ -17,13 +17,19 @@ std::string_view severityName(Severity severity) {
 }
 
 std::string formatDiagnostic(std::string_view file, const Diagnostic& diagnostic) {
+  // Appended piece by piece: GCC 12 takes ":" + std::to_string(...) at -O3 for an
+  // overlapping copy.
   std::string out(file);
   if (diagnostic.line > 0) {
-    out += ":" + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column);
+    out += ':';
+    out += std::to_string(diagnostic.line);
+    out += ':';
+    out += std::to_string(diagnostic.column);
   }
   out += ": ";
   out += severityName(diagnostic.severity);
-  return out + ": " + diagnostic.message;
+  out += ": ";
+  return out + diagnostic.message;
 }
 
 void sortByPlace(std::vector<Diagnostic>& diagnostics) {

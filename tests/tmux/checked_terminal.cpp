@@ -23,9 +23,10 @@ std::string utf8(char32_t glyph) {
 
 std::string describe(char32_t glyph, int foreground, int background, bool bold, bool blink,
                      bool reverse) {
-  return "'" + utf8(glyph) + "' fg " + std::to_string(foreground) + " bg " +
-         std::to_string(background) + (bold ? " bold" : "") + (blink ? " blink" : "") +
-         (reverse ? " reverse" : "");
+  std::string text = "'";  // appended piece by piece: GCC 12's -O3 misreads "'" + string
+  text += utf8(glyph);
+  text += "' fg " + std::to_string(foreground) + " bg " + std::to_string(background);
+  return text + (bold ? " bold" : "") + (blink ? " blink" : "") + (reverse ? " reverse" : "");
 }
 
 std::string describe(const TerminalCell& c) {

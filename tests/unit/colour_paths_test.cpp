@@ -32,7 +32,10 @@ std::string describe(const std::vector<ColourRun>& runs) {
   for (const ColourRun& run : runs) {
     out += std::to_string(run.firstLine) + "-" + std::to_string(run.lastLine) + " " +
            colourEscape(run.documentColour) + " from " + std::to_string(run.setInLine) + ", else";
-    for (uint8_t c : run.otherColours) out += " " + colourEscape(c);
+    for (uint8_t c : run.otherColours) {
+      out += ' ';  // not " " + colourEscape(c), which GCC 12's -O3 misreads as an overlap
+      out += colourEscape(c);
+    }
     out += "\n";
   }
   return out;
