@@ -12,12 +12,14 @@
 #include "platform/host/machine.h"
 #include "text/encoding.h"
 
-DocumentOptions documentOptions(const ParsedArguments& arguments) {
+DocumentOptions documentOptions(const ParsedArguments& arguments, bool cp437Reads) {
   DocumentOptions options;
-  if (arguments.has("--cp437")) options.encoding = InputEncoding::cp437;
+  if (cp437Reads && arguments.has("--cp437")) options.encoding = InputEncoding::cp437;
   options.characterSet = arguments.value("--encoding");
   if (options.characterSet) {
-    if (arguments.has("--cp437")) throw UsageError("give --cp437 or --encoding, not both");
+    if (options.encoding == InputEncoding::cp437) {
+      throw UsageError("give --cp437 or --encoding, not both");
+    }
     if (!knownCharset(*options.characterSet)) {
       throw UsageError(unknownCharacterSet(*options.characterSet));
     }

@@ -36,10 +36,8 @@ void warnOfInnerCrs(const std::string& path, const std::vector<int>& lines) {
 int extract(const ParsedArguments& arguments) {
   DocumentInput input = readDocumentOperand(arguments.operands().front());
   const std::string& path = input.name;
-  // Here --cp437 says how to write the text, not how to read it: a text FILE is UTF-8.
   // Here --cp437 and --ansi say how to write the text, not how to read it.
-  DocumentOptions options = documentOptions(arguments);
-  options.encoding = InputEncoding::utf8;
+  DocumentOptions options = documentOptions(arguments, false);
   options.ansi.reset();
   StoredDocument stored = storedDocument(input.bytes, path, options);
   std::vector<uint8_t> out = stored.text;

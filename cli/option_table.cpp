@@ -37,7 +37,7 @@ constexpr std::array kOptions = {
     OptionRow{"--encoding", "", "NAME", ValueKind::text, "",
               "FILE is in the character set NAME, as iconv names them (UTF-16, WINDOWS-1252, "
               "LATIN1, ...; 'iconv -l' lists them): convert it to UTF-8, then on as usual",
-              converting | check, 0},
+              converting | extract, 0},
     OptionRow{"--transliterate", "", "", ValueKind::none, "",
               "write the typography that 437 lacks (curly quotes, dashes, the ellipsis, special "
               "spaces and the like) in its nearest 437 or ASCII form, and say how many characters "

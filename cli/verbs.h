@@ -49,8 +49,10 @@ inline constexpr const char* kStandardInputName = "stdin";
 DocumentInput loadDocumentOperand(const std::string& operand, const DocumentOptions& options,
                                   HostMachine& machine);
 
-// --title, --cp437 and --transliterate, shared by every verb that converts a text file.
-DocumentOptions documentOptions(const ParsedArguments& arguments);
+// --title, --cp437, --encoding, --transliterate and the rest, shared by every verb that
+// converts a text file. Where `cp437Reads` is false, --cp437 is about what the verb writes
+// (extract's), and a text FILE is read as UTF-8 or as --encoding says.
+DocumentOptions documentOptions(const ParsedArguments& arguments, bool cp437Reads = true);
 
 // The options of the verbs that run the viewer on the host's files: --lpt1 and --lpt2.
 inline constexpr const char* kPrintOptions[] = {"--lpt1", "--lpt2"};

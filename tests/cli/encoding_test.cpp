@@ -73,6 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// extract reads a text FILE as build does; its --cp437 is about the text it writes.
+TEST_F(EncodingTest, ExtractReadsWithEncodingAndWritesAsAsked) {
+  fs::path input = write("doc.txt", kUtf16Le);
+  EXPECT_EQ(run("extract --encoding UTF-16 " + input.string()).out, "Café ½\n");
+  Outcome stored = run("extract --encoding UTF-16 --cp437 " + input.string());
+  EXPECT_EQ(stored.status, 0) << stored.err;
+  EXPECT_EQ(stored.out, "Caf\x82 \xAB\r\n");
+}
+
 TEST_F(EncodingTest, BytesTheCharacterSetLacksAreErrorsWhereTheyStand) {
   fs::path input = write("doc.txt",
                          "ok\nab\x81\x8D"
