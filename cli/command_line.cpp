@@ -39,8 +39,10 @@ std::string unknownOption(const VerbRow& verb, std::string typed) {
     }
   }
   if (others == 0) return message;
-  return typed + " is an option of " + verbNames(others, " and ") + ", not of " +
-         std::string(verb.name);
+  // "build, html and extract", as one would say it.
+  std::string names = verbNames(others, ", ");
+  if (size_t last = names.rfind(", "); last != std::string::npos) names.replace(last, 2, " and ");
+  return typed + " is an option of " + names + ", not of " + std::string(verb.name);
 }
 
 // The name the user typed for `row`: the last argument that is one of its names.

@@ -120,16 +120,18 @@ class Checker {
   }
 
   // A colour escape run into the words around it was most likely meant as text: one with a
-  // word on both sides ("x~1fy"), or one of two letters that a word goes on from ("~dave").
-  // One at a word's start ("~1eTitle") or right behind a word ("Title~07 ") is how colours
-  // are written.
+  // word on both sides ("x~1fy"), one of two letters that a word goes on from ("~dave"), or
+  // one of two decimal digits that a number goes on from ("~100"). One at a word's start
+  // ("~1eTitle") or right behind a word ("Title~07 ") is how colours are written.
   void checkEscapeInText(size_t k, Line line, const MarkupPiece& piece) {
     if (piece.kind != PieceKind::colour) return;
     bool before = piece.at > 0 && isWordCharacter(line[piece.at - 1], false);
     size_t after = piece.at + piece.length;
     bool behind = after < line.size() && isWordCharacter(line[after], true);
     bool letters = isLetter(line[piece.at + 1]) && isLetter(line[piece.at + 2]);
-    if (!behind || (!before && !letters)) return;
+    bool number = isDigit(line[piece.at + 1]) && isDigit(line[piece.at + 2]) &&
+                  after < line.size() && isDigit(line[after]);
+    if (!behind || (!before && !letters && !number)) return;
     std::string escape(line.begin() + static_cast<ptrdiff_t>(piece.at),
                        line.begin() + static_cast<ptrdiff_t>(after));
     warn(k, piece.at,
@@ -144,8 +146,10 @@ class Checker {
 
   static bool isLetter(uint8_t byte) { return (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z'; }
 
+  static bool isDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
   static bool isWordCharacter(uint8_t byte, bool underscore) {
-    return (byte >= '0' && byte <= '9') || isLetter(byte) || (underscore && byte == '_');
+    return isDigit(byte) || isLetter(byte) || (underscore && byte == '_');
   }
 
   // A bookmark inside a line takes the page sideways: the jump makes its column the left
