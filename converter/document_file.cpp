@@ -357,15 +357,23 @@ size_t documentInputLimit() {
 
 std::vector<uint8_t> readDescriptorLimited(int fd, const std::string& name, size_t limit,
                                            const std::string& what) {
+  constexpr size_t kFirstRead = 64 * 1024;
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw systemError(name);
   if (S_ISDIR(info.st_mode)) {
     errno = EISDIR;
     throw systemError(name);
   }
-  std::vector<uint8_t> bytes(limit + 1);
+  // Room for a regular file's size and one byte more, to see it end; a pipe's grows as it
+  // comes. One byte beyond the limit says the input is too large.
+  size_t first = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : kFirstRead;
+  std::vector<uint8_t> bytes(std::min(first, limit + 1));
   size_t got = 0;
-  while (got < bytes.size()) {
+  for (;;) {
+    if (got == bytes.size()) {
+      if (bytes.size() > limit) break;
+      bytes.resize(std::min(bytes.size() * 2, limit + 1));
+    }
     ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n == 0) break;
     if (n < 0 && errno == EINTR) continue;
