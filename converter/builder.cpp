@@ -110,6 +110,7 @@ class TextConverter {
     }
     if (utf8_ && refusedAsUnicode()) return {};
     startLine();
+    text_.reserve(input_.size() + input_.size() / 16);  // line ends may grow to CR LF
     while (at_ < input_.size()) {
       if (undecodable_ < decoded_.undecodable.size() &&
           decoded_.undecodable[undecodable_].at == at_) {
@@ -117,6 +118,11 @@ class TextConverter {
         continue;
       }
       char32_t c = input_[at_];
+      if (storesAsItIs(c)) {
+        storeByte(static_cast<uint8_t>(c));
+        ++at_;
+        continue;
+      }
       size_t length = utf8_ ? decodeUtf8(input_, at_, c) : 1;
       if (length == 0) {
         storeInvalidRun();
@@ -153,6 +159,20 @@ class TextConverter {
     startLine();
   }
 
+  // Printable ASCII is one byte in UTF-8 and the same byte in code page 437, and none of it is
+  // transliterated: most of a document, stored without a look at the tables. A tilde stays
+  // out where it is to be stored literally.
+  bool storesAsItIs(char32_t c) const {
+    return c >= 0x20 && c < 0x7F && !(c == kTilde && conversion_.plain);
+  }
+
+  void storeByte(uint8_t byte) {
+    text_.push_back(byte);
+    if (tracksColumns()) conversion_.sourceColumns.back().push_back(column_);
+    ++column_;
+    lineOpen_ = true;
+  }
+
   // Bytes for the character at the current column, which they all stand for.
   void store(std::span<const uint8_t> bytes) {
     text_.insert(text_.end(), bytes.begin(), bytes.end());
@@ -183,7 +203,7 @@ class TextConverter {
       store(kLiteralTilde);
       return;
     }
-    store({&*byte, 1});
+    storeByte(*byte);
   }
 
   // A text in UTF-16 or UTF-32 is no UTF-8 from its first byte: one error says which it is.

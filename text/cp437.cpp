@@ -1,7 +1,7 @@
 #include "text/cp437.h"
 
+#include <algorithm>
 #include <array>
-#include <unordered_map>
 
 namespace {
 
@@ -46,16 +46,22 @@ constexpr LookAlike kLookAlikes[] = {
     {U'∅', 0xED},  // empty set
 };
 
-// Every glyph and look-alike with its byte, for the conversion of whole documents.
-const std::unordered_map<char32_t, uint8_t>& bytesByGlyph() {
-  static const std::unordered_map<char32_t, uint8_t> bytes = [] {
-    std::unordered_map<char32_t, uint8_t> table;
-    for (int byte = 255; byte >= 1; --byte) table[kGlyphs[byte]] = static_cast<uint8_t>(byte);
-    for (const LookAlike& alike : kLookAlikes) table.emplace(alike.character, alike.byte);
-    return table;
-  }();
-  return bytes;
+constexpr size_t kLookAlikeCount = sizeof kLookAlikes / sizeof *kLookAlikes;
+
+// The glyphs of bytes 1-255 and the look-alikes, with their bytes, sorted by character when
+// mervalo is compiled (byte 0 shows a space too, which is byte 0x20).
+constexpr std::array<LookAlike, 255 + kLookAlikeCount> bytesByGlyph() {
+  std::array<LookAlike, 255 + kLookAlikeCount> table{};
+  size_t next = 0;
+  for (int byte = 255; byte >= 1; --byte) {
+    table[next++] = {kGlyphs[static_cast<size_t>(byte)], static_cast<uint8_t>(byte)};
+  }
+  for (const LookAlike& alike : kLookAlikes) table[next++] = alike;
+  std::sort(table.begin(), table.end(),
+            [](const LookAlike& a, const LookAlike& b) { return a.character < b.character; });
+  return table;
 }
+constexpr auto kBytesByGlyph = bytesByGlyph();
 
 }  // namespace
 
@@ -64,9 +70,11 @@ char32_t cp437Glyph(uint8_t byte) {
 }
 
 std::optional<uint8_t> cp437FromUnicode(char32_t character) {
-  if (character < 0x20 || character == 0x7F) return static_cast<uint8_t>(character);
-  const auto& bytes = bytesByGlyph();
-  auto found = bytes.find(character);
-  if (found == bytes.end()) return std::nullopt;
-  return found->second;
+  // Controls and ASCII are their own bytes, the glyph of 0x7F aside.
+  if (character <= 0x7F) return static_cast<uint8_t>(character);
+  auto found = std::lower_bound(
+      kBytesByGlyph.begin(), kBytesByGlyph.end(), character,
+      [](const LookAlike& entry, char32_t wanted) { return entry.character < wanted; });
+  if (found == kBytesByGlyph.end() || found->character != character) return std::nullopt;
+  return found->byte;
 }
