@@ -320,6 +320,8 @@ class VtScreen:
                     self._alternate(final == "h")
                 elif mode in (1, 7, 12, 25):  # cursor keys, wrap (always on), blink, shown
                     pass
+                elif mode in (1000, 1006, 1007):  # mouse reports, their form, the wheel as keys
+                    pass
                 else:
                     raise Unsupported(f"mode ?{mode}")
         elif private == "?" and final == "c":  # the Linux console's cursor shape

@@ -3,61 +3,74 @@
 #include <curses.h>
 #include <term.h>
 
+#include <utility>
+#include <vector>
+
+#include "platform/terminal/terminfo.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 
 namespace {
 
-std::string* output = nullptr;
-
-int appendCharacter(int character) {
-  output->push_back(static_cast<char>(character));
-  return character;
+const char* capability(const char* name) {
+  const char* value = tigetstr(name);
+  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
 }
 
-// Appends a terminfo string, padding and all; absent capabilities add nothing.
-void emit(std::string& out, const char* capability) {
-  if (capability == nullptr || capability == reinterpret_cast<const char*>(-1)) return;
-  output = &out;
-  tputs(capability, 1, appendCharacter);
-  output = nullptr;
-}
+// The renditions of the rows, each expanded once: a row has few, and the rows share them.
+class Renditions {
+ public:
+  Renditions()
+      : plain_(capability("sgr0")),
+        defaultColors_(capability("op")),
+        bold_(capability("bold")),
+        blink_(capability("blink")),
+        reverse_(capability("rev")),
+        foreground_(capability("setaf")),
+        background_(capability("setab")) {}
 
-void emitColor(std::string& out, const char* capabilityName, int color) {
-  const char* capability = tigetstr(capabilityName);
-  if (color < 0 || capability == nullptr || capability == reinterpret_cast<const char*>(-1)) {
-    return;
+  // Everything reset, then `style` set.
+  const std::string& of(const TerminalStyle& style) {
+    for (const auto& [known, text] : known_) {
+      if (known == style) return text;
+    }
+    std::string text = reset();
+    if (style.bold) text += TerminfoOutput::of(bold_);
+    if (style.blink) text += TerminfoOutput::of(blink_);
+    if (style.reverse) text += TerminfoOutput::of(reverse_);
+    if (style.foreground >= 0) text += TerminfoOutput::of(foreground_, style.foreground);
+    if (style.background >= 0) text += TerminfoOutput::of(background_, style.background);
+    return known_.emplace_back(style, std::move(text)).second;
   }
-  emit(out, tiparm(capability, color));
-}
 
-void emitReset(std::string& out) {
-  emit(out, tigetstr("sgr0"));
-  emit(out, tigetstr("op"));
-}
+  std::string reset() const {
+    return TerminfoOutput::of(plain_) + TerminfoOutput::of(defaultColors_);
+  }
 
-void emitStyle(std::string& out, const TerminalStyle& style) {
-  emitReset(out);
-  if (style.bold) emit(out, tigetstr("bold"));
-  if (style.blink) emit(out, tigetstr("blink"));
-  if (style.reverse) emit(out, tigetstr("rev"));
-  emitColor(out, "setaf", style.foreground);
-  emitColor(out, "setab", style.background);
-}
+ private:
+  const char* plain_;
+  const char* defaultColors_;
+  const char* bold_;
+  const char* blink_;
+  const char* reverse_;
+  const char* foreground_;
+  const char* background_;
+  std::vector<std::pair<TerminalStyle, std::string>> known_;
+};
 
 void appendRow(std::string& out, const CellScreen& cells, int row, ColorDepth depth,
-               HighBit highBit) {
+               HighBit highBit, Renditions& renditions) {
   bool first = true;
   TerminalStyle current;
   for (int column = 0; column < CellScreen::kColumns; ++column) {
     const Cell& cell = cells.cell(row, column);
     TerminalStyle style = styleFor(cell.attribute, depth, highBit);
-    if (first || style != current) emitStyle(out, style);
+    if (first || style != current) out += renditions.of(style);
     first = false;
     current = style;
     appendUtf8(out, cp437Glyph(cell.character));
   }
-  emitReset(out);
+  out += renditions.reset();
 }
 
 }  // namespace
@@ -67,8 +80,9 @@ std::string shellRows(const CellScreen& cells, int first, int last, ColorDepth d
   bool wrapsAtOnce =
       terminalColumns == CellScreen::kColumns && tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   std::string out;
+  Renditions renditions;
   for (int row = first; row <= last; ++row) {
-    appendRow(out, cells, row, depth, highBit);
+    appendRow(out, cells, row, depth, highBit, renditions);
     if (!wrapsAtOnce) out += '\n';
   }
   return out;

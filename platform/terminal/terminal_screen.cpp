@@ -70,13 +70,22 @@ std::string mergedRenditions(const std::string& text) {
 
 }  // namespace
 
+size_t TerminalScreen::SequenceKeyHash::operator()(const SequenceKey& key) const {
+  auto pointer = reinterpret_cast<uintptr_t>(key.capability);
+  auto p1 = static_cast<uint32_t>(key.p1);
+  auto p2 = static_cast<uint32_t>(key.p2);
+  return std::hash<uint64_t>()((pointer * 0x9E3779B97F4A7C15ull) ^ (uint64_t{p1} << 32) ^ p2);
+}
+
 bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
   if (isBlank(a) && isBlank(b)) return a.style.background == b.style.background;
   return a == b;
 }
 
+// What painting a row has changed so far: the output it added behind what came before the
+// row, the cursor, the rendition and the row's cells.
 struct TerminalScreen::RowSnapshot {
-  std::string out;
+  std::string added;
   std::optional<Point> cursor;
   std::optional<TerminalStyle> style;
   int row;
@@ -84,7 +93,11 @@ struct TerminalScreen::RowSnapshot {
 };
 
 TerminalScreen::TerminalScreen(const TerminalCapabilities& capabilities, HighBit highBit)
-    : caps_(capabilities), highBit_(highBit), depth_(capabilities.depth()) {}
+    : caps_(capabilities), highBit_(highBit), depth_(capabilities.depth()) {
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    styles_[static_cast<size_t>(attribute)] = shownStyle(static_cast<uint8_t>(attribute));
+  }
+}
 
 void TerminalScreen::resize(int lines, int columns, ScreenLayout layout) {
   lines_ = lines;
@@ -92,13 +105,14 @@ void TerminalScreen::resize(int lines, int columns, ScreenLayout layout) {
   layout_ = layout;
   keptRegion_.reset();  // the text window may now be other rows of the terminal
   blanked_.reset();
+  motions_.clear();
   invalidate();
 }
 
 // Motions are priced many times an update: each capability with its parameters is
 // expanded once.
 const std::string& TerminalScreen::sequence(const char* capability, int p1, int p2) const {
-  auto key = std::make_tuple(capability, p1, p2);
+  SequenceKey key{capability, p1, p2};
   auto known = sequences_.find(key);
   if (known != sequences_.end()) return known->second;
   std::string text = p2 != kNoParameter   ? TerminfoOutput::of(capability, p1, p2)
@@ -114,6 +128,7 @@ void TerminalScreen::assumePlainRendition() {
 void TerminalScreen::invalidate() {
   shown_.fill(std::nullopt);
   region_.reset();
+  motions_.clear();
   repaint_ = true;
   cursor_.reset();
   style_.reset();
@@ -126,13 +141,17 @@ std::optional<TerminalCell>& TerminalScreen::shown(int row, int column) {
 
 // A rendition the terminal has no capability for is left out: a terminal that cannot
 // blink shows bit 7 as the dark background alone.
-TerminalCell TerminalScreen::targetCell(const CellScreen& cells, int row, int column) const {
-  const Cell& cell = cells.cell(row + layout_.firstRow, column);
-  TerminalStyle style = styleFor(cell.attribute, depth_, highBit_);
+TerminalStyle TerminalScreen::shownStyle(uint8_t attribute) const {
+  TerminalStyle style = styleFor(attribute, depth_, highBit_);
   style.bold = style.bold && caps_.bold != nullptr;
   style.blink = style.blink && caps_.blink != nullptr;
   style.reverse = style.reverse && caps_.reverse != nullptr;
-  return {cp437Glyph(cell.character), style};
+  return style;
+}
+
+TerminalCell TerminalScreen::targetCell(const CellScreen& cells, int row, int column) const {
+  const Cell& cell = cells.cell(row + layout_.firstRow, column);
+  return {cp437Glyph(cell.character), styles_[cell.attribute]};
 }
 
 // Rows no scroll moves are painted before the scrolls when the cursor is on one of them, so
@@ -241,6 +260,7 @@ void TerminalScreen::restore(const State& s) {
   shown_ = s.shown;
   cursor_ = s.cursor;
   style_ = s.style;
+  if (!(region_ == s.region)) motions_.clear();
   region_ = s.region;
 }
 
@@ -387,7 +407,7 @@ void TerminalScreen::presentTitle(const CellScreen& cells) {
 }
 
 TerminalScreen::RowSnapshot TerminalScreen::snapshot(int row) const {
-  RowSnapshot s{out_, cursor_, style_, row, {}};
+  RowSnapshot s{out_.substr(rowStart_), cursor_, style_, row, {}};
   for (int column = 0; column < kColumns; ++column) {
     s.cells[static_cast<size_t>(column)] = shown_[static_cast<size_t>(row * kColumns + column)];
   }
@@ -395,7 +415,8 @@ TerminalScreen::RowSnapshot TerminalScreen::snapshot(int row) const {
 }
 
 void TerminalScreen::restore(const RowSnapshot& s) {
-  out_ = s.out;
+  out_.resize(rowStart_);
+  out_ += s.added;
   cursor_ = s.cursor;
   style_ = s.style;
   for (int column = 0; column < kColumns; ++column) {
@@ -412,6 +433,7 @@ void TerminalScreen::paintRow(int row, const Row& target) {
     changed = !cell || !looksAlike(*cell, target[static_cast<size_t>(column)]);
   }
   if (!changed) return;
+  rowStart_ = out_.size();
   RowSnapshot start = snapshot(row);
   std::optional<int> shift = sidewaysShift(row, target);
   RowSnapshot best = bestPlan(row, target, start);
@@ -419,7 +441,7 @@ void TerminalScreen::paintRow(int row, const Row& target) {
     restore(start);
     shiftRow(row, *shift, target);
     RowSnapshot shifted = bestPlan(row, target, snapshot(row));
-    if (shifted.out.size() < best.out.size()) best = std::move(shifted);
+    if (shifted.added.size() < best.added.size()) best = std::move(shifted);
   }
   restore(best);
 }
@@ -449,7 +471,7 @@ TerminalScreen::RowSnapshot TerminalScreen::bestPlan(int row, const Row& target,
   // A plan that loses the cursor pays for finding it again.
   auto cost = [&](const RowSnapshot& s) {
     size_t lost = s.cursor ? 0 : sequence(caps_.cursorAddress, row, kColumns - 1).size();
-    return s.out.size() + lost;
+    return s.added.size() + lost;
   };
   auto plan = [&](auto paint) {
     restore(start);
@@ -457,7 +479,13 @@ TerminalScreen::RowSnapshot TerminalScreen::bestPlan(int row, const Row& target,
     RowSnapshot result = snapshot(row);
     if (!best || cost(result) < cost(*best)) best = std::move(result);
   };
+  // Erasing pays only for blanks to be shown where the terminal shows something else.
+  bool blanksChange = false;
+  for (int column = first; column < kColumns && !blanksChange; ++column) {
+    blanksChange = isBlank(target[static_cast<size_t>(column)]) && changed(column);
+  }
   plan([&] { paintCells(row, target, 0, kColumns); });
+  if (!blanksChange) return *best;
   int from = std::max(first, tail);
   if (erasable && from < kColumns) {
     plan([&] {
@@ -615,9 +643,10 @@ void TerminalScreen::writeCell(int row, int column, const TerminalCell& cell) {
 void TerminalScreen::moveTo(Point to, const Row* overwritable) {
   if (cursor_ == to) return;
   if (!caps_.moveInRendition && !plainRendition()) setRendition(TerminalStyle{});
-  std::string move = motion(to);
+  const std::string& move = motion(to);
+  // Each cell takes one byte at the least: a gap wider than the move is never shorter.
   if (overwritable != nullptr && cursor_ && cursor_->row == to.row && cursor_->column < to.column &&
-      style_) {
+      to.column - cursor_->column <= static_cast<int>(move.size()) && style_) {
     std::string cells;
     bool alike = true;
     for (int column = cursor_->column; column < to.column && alike; ++column) {
@@ -639,7 +668,21 @@ void TerminalScreen::moveTo(Point to, const Row* overwritable) {
   cursor_ = to;
 }
 
-std::string TerminalScreen::motion(Point to) const {
+// The same moves recur within an update (each plan for a row makes them again) and from one
+// to the next: each is priced once for the scroll region in force.
+const std::string& TerminalScreen::motion(Point to) const {
+  auto bits = [](int value, uint64_t mask) { return static_cast<uint64_t>(value) & mask; };
+  uint64_t key = bits(to.row, 0xFFFF) << 16 | bits(to.column, 0xFFFF);
+  if (cursor_) {
+    key |=
+        uint64_t{1} << 63 | bits(cursor_->row, 0x7FFF) << 48 | bits(cursor_->column, 0xFFFF) << 32;
+  }
+  auto known = motions_.find(key);
+  if (known != motions_.end()) return known->second;
+  return motions_.emplace(key, cheapestMotion(to)).first->second;
+}
+
+std::string TerminalScreen::cheapestMotion(Point to) const {
   std::optional<std::string> best;
   if (caps_.cursorAddress != nullptr) {
     keepShorter(best, sequence(caps_.cursorAddress, to.row, to.column));
@@ -702,7 +745,8 @@ void TerminalScreen::setRegion(Region region) {
   if (region_ == region) return;
   TerminfoOutput(out_).put(caps_.scrollRegion, region.top, region.bottom);
   region_ = region;
-  cursor_.reset();  // many terminals home the cursor on a new region
+  motions_.clear();  // moves across rows depend on the region's margins
+  cursor_.reset();   // many terminals home the cursor on a new region
 }
 
 bool TerminalScreen::plainRendition() const {
@@ -714,27 +758,26 @@ bool TerminalScreen::plainRendition() const {
 void TerminalScreen::setRendition(const TerminalStyle& style) {
   if (style_ == style) return;
   std::string pieces;
-  TerminfoOutput output(pieces);
   TerminalStyle now = style_.value_or(TerminalStyle{});
   bool reset = !style_ || (now.bold && !style.bold) || (now.blink && !style.blink) ||
                (now.reverse && !style.reverse);
   if (reset) {
-    output.put(caps_.plain);
+    pieces += sequence(caps_.plain);
     now = TerminalStyle{};
   }
-  if (style.bold && !now.bold) output.put(caps_.bold);
-  if (style.blink && !now.blink) output.put(caps_.blink);
-  if (style.reverse && !now.reverse) output.put(caps_.reverse);
+  if (style.bold && !now.bold) pieces += sequence(caps_.bold);
+  if (style.blink && !now.blink) pieces += sequence(caps_.blink);
+  if (style.reverse && !now.reverse) pieces += sequence(caps_.reverse);
   if ((style.foreground < 0 && now.foreground >= 0) ||
       (style.background < 0 && now.background >= 0)) {
-    output.put(caps_.defaultColors);
+    pieces += sequence(caps_.defaultColors);
     now.foreground = now.background = -1;
   }
   if (style.foreground >= 0 && style.foreground != now.foreground) {
-    output.put(caps_.foreground, style.foreground);
+    pieces += sequence(caps_.foreground, style.foreground);
   }
   if (style.background >= 0 && style.background != now.background) {
-    output.put(caps_.background, style.background);
+    pieces += sequence(caps_.background, style.background);
   }
   out_ += mergedRenditions(pieces);
   style_ = style;

@@ -5,10 +5,9 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/host/cell_screen.h"
@@ -90,6 +89,7 @@ class TerminalScreen {
     std::optional<Region> region;
   };
 
+  TerminalStyle shownStyle(uint8_t attribute) const;
   TerminalCell targetCell(const CellScreen& cells, int row, int column) const;
   std::optional<TerminalCell>& shown(int row, int column);
 
@@ -119,7 +119,8 @@ class TerminalScreen {
   const std::string& sequence(const char* capability, int p1 = kNoParameter,
                               int p2 = kNoParameter) const;
   void moveTo(Point to, const Row* overwritable = nullptr);
-  std::string motion(Point to) const;
+  const std::string& motion(Point to) const;
+  std::string cheapestMotion(Point to) const;
   std::optional<std::string> horizontal(int from, int to) const;
   std::optional<std::string> vertical(int from, int to) const;
   void setRegion(Region region);
@@ -131,12 +132,24 @@ class TerminalScreen {
   TerminalCapabilities caps_;
   HighBit highBit_;
   ColorDepth depth_;
+  std::array<TerminalStyle, 256> styles_{};  // each attribute as this terminal shows it
   int lines_ = CellScreen::kRows;
   int columns_ = CellScreen::kColumns;
   ScreenLayout layout_;
 
-  std::string out_;  // the output being composed
-  mutable std::map<std::tuple<const char*, int, int>, std::string> sequences_;
+  std::string out_;      // the output being composed
+  size_t rowStart_ = 0;  // where the row being painted began in it
+  struct SequenceKey {
+    const char* capability;
+    int p1;
+    int p2;
+    bool operator==(const SequenceKey&) const = default;
+  };
+  struct SequenceKeyHash {
+    size_t operator()(const SequenceKey& key) const;
+  };
+  mutable std::unordered_map<SequenceKey, std::string, SequenceKeyHash> sequences_;
+  mutable std::unordered_map<uint64_t, std::string> motions_;  // by cursor and target
   // What the terminal shows of each cell of the layout's rows, as far as it is known.
   Shown shown_{};
   bool repaint_ = true;                 // nothing is known: clear and draw everything

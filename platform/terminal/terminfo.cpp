@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -22,6 +23,36 @@ std::string* appendingTo = nullptr;
 int appendCharacter(int character) {
   appendingTo->push_back(static_cast<char>(character));
   return character;
+}
+
+// The expansion of `capability` where it uses only the plainest of terminfo's language:
+// characters as they stand, %% for a percent sign, %i to count the first two parameters
+// from one, and %p1%d or %p2%d for a parameter in decimal, with no padding ($<...>) to
+// send. Most motions are written so, and are expanded here many times an update, much
+// quicker than by tiparm and tputs; anything else is left to them (nothing is returned).
+std::optional<std::string> plainExpansion(const char* capability, int p1, int p2) {
+  std::string out;
+  int parameters[2] = {p1, p2};
+  for (const char* at = capability; *at != '\0'; ++at) {
+    if (*at == '$' && at[1] == '<') return std::nullopt;
+    if (*at != '%') {
+      out += *at;
+      continue;
+    }
+    ++at;
+    if (*at == '%') {
+      out += '%';
+    } else if (*at == 'i') {
+      ++parameters[0];
+      ++parameters[1];
+    } else if (*at == 'p' && (at[1] == '1' || at[1] == '2') && at[2] == '%' && at[3] == 'd') {
+      out += std::to_string(parameters[at[1] - '1']);
+      at += 3;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
 }
 
 void emit(std::string& out, const char* text) {
@@ -123,18 +154,24 @@ void TerminfoOutput::put(const char* capability, int p1, int p2) {
 }
 
 std::string TerminfoOutput::of(const char* capability) {
+  if (capability == nullptr) return "";
+  if (std::optional<std::string> plain = plainExpansion(capability, 0, 0)) return *plain;
   std::string out;
   TerminfoOutput(out).put(capability);
   return out;
 }
 
 std::string TerminfoOutput::of(const char* capability, int p1) {
+  if (capability == nullptr) return "";
+  if (std::optional<std::string> plain = plainExpansion(capability, p1, 0)) return *plain;
   std::string out;
   TerminfoOutput(out).put(capability, p1);
   return out;
 }
 
 std::string TerminfoOutput::of(const char* capability, int p1, int p2) {
+  if (capability == nullptr) return "";
+  if (std::optional<std::string> plain = plainExpansion(capability, p1, p2)) return *plain;
   std::string out;
   TerminfoOutput(out).put(capability, p1, p2);
   return out;
