@@ -1,6 +1,7 @@
 #include "converter/builder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -119,8 +120,7 @@ class TextConverter {
       }
       char32_t c = input_[at_];
       if (storesAsItIs(c)) {
-        storeByte(static_cast<uint8_t>(c));
-        ++at_;
+        storeRunAsItIs();
         continue;
       }
       size_t length = utf8_ ? decodeUtf8(input_, at_, c) : 1;
@@ -164,6 +164,27 @@ class TextConverter {
   // out where it is to be stored literally.
   bool storesAsItIs(char32_t c) const {
     return c >= 0x20 && c < 0x7F && !(c == kTilde && conversion_.plain);
+  }
+
+  // The printable ASCII from the current byte on, stored in one go, up to the next bytes the
+  // input's character set had no character for.
+  void storeRunAsItIs() {
+    size_t limit = input_.size();
+    if (undecodable_ < decoded_.undecodable.size()) {
+      limit = std::min(limit, decoded_.undecodable[undecodable_].at);
+    }
+    size_t end = at_;
+    while (end < limit && storesAsItIs(input_[end])) ++end;
+    text_.insert(text_.end(), input_.begin() + static_cast<ptrdiff_t>(at_),
+                 input_.begin() + static_cast<ptrdiff_t>(end));
+    int count = static_cast<int>(end - at_);
+    if (tracksColumns()) {
+      std::vector<int>& columns = conversion_.sourceColumns.back();
+      for (int k = 0; k < count; ++k) columns.push_back(column_ + k);
+    }
+    column_ += count;
+    lineOpen_ = true;
+    at_ = end;
   }
 
   void storeByte(uint8_t byte) {
@@ -279,6 +300,14 @@ class TextConverter {
   bool lineOpen_ = false;
   bool invalidSeen_ = false;
 };
+
+// Just behind the next LF of `text` from `from` on, or nothing when there is none.
+const uint8_t* lineEnd(std::span<const uint8_t> text, const uint8_t* from) {
+  const uint8_t* end = text.data() + text.size();
+  if (from == end) return nullptr;
+  const void* found = std::memchr(from, kLF, static_cast<size_t>(end - from));
+  return found == nullptr ? nullptr : static_cast<const uint8_t*>(found) + 1;
+}
 
 size_t viewerEnd(ViewerKind kind) {
   return kImageBase + viewerImage(kind).bytes.size();
@@ -411,7 +440,10 @@ std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText, cons
   size_t titleAt = viewer.titleField - kImageBase;
   std::copy(title.begin(), title.end(), image.begin() + static_cast<ptrdiff_t>(titleAt));
 
-  size_t lines = static_cast<size_t>(std::count(documentText.begin(), documentText.end(), kLF));
+  size_t lines = 0;
+  for (const uint8_t* at = documentText.data(); (at = lineEnd(documentText, at)) != nullptr;) {
+    ++lines;
+  }
   size_t needed = documentText.size() + 2 * (lines + 1);
   size_t capacity = documentCapacity(kind);
   if (needed > capacity) {
@@ -429,8 +461,8 @@ std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText, cons
   image.resize(image.size() + 2 * (lines + 1));
   size_t entry = tablePos - kImageBase;
   putFileWord(image, entry, textStart);
-  for (size_t k = 0; k < documentText.size(); ++k) {
-    if (documentText[k] == kLF) putFileWord(image, entry += 2, static_cast<Pos>(textStart + k + 1));
+  for (const uint8_t* at = documentText.data(); (at = lineEnd(documentText, at)) != nullptr;) {
+    putFileWord(image, entry += 2, static_cast<Pos>(textStart + (at - documentText.data())));
   }
 
   std::vector<uint8_t> file = withHeader(std::move(image));

@@ -1,5 +1,6 @@
 #include "converter/loader.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -42,17 +43,19 @@ std::optional<Pos> findBlock(const Segment& s, size_t imageEnd) {
   return std::nullopt;
 }
 
+// Every line of a document is checked, most of them fine: the message is made only for one
+// that is not.
 void checkLine(const Segment& s, int16_t k, Pos start, Pos end) {
-  std::string line = "line " + std::to_string(k + 1);
+  auto line = [k] { return "line " + std::to_string(k + 1); };
   if (end < start + 2) {
     throw LoadError("line table entry " + std::to_string(k + 1) + " (" + hex(end) +
                     ") is not behind entry " + std::to_string(k) + " (" + hex(start) + ")");
   }
   if (s.byte(end - 2) != kCR || s.byte(end - 1) != kLF) {
-    throw LoadError(line + " does not end with CR LF");
+    throw LoadError(line() + " does not end with CR LF");
   }
-  for (Pos at = start; at < end - 1; ++at) {
-    if (s.byte(at) == kLF) throw LoadError(line + " holds an LF before its end");
+  if (std::memchr(s.bytes.data() + start, kLF, static_cast<size_t>(end - 1 - start)) != nullptr) {
+    throw LoadError(line() + " holds an LF before its end");
   }
 }
 
