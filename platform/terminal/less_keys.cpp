@@ -33,11 +33,11 @@ std::vector<uint16_t> goToLineWords(int line) {
   return words;
 }
 
-std::optional<std::vector<uint16_t>> LessKeys::translate(const CursesKey& key) {
+std::optional<std::vector<uint16_t>> LessKeys::translate(const TerminalKey& key) {
   std::optional<int> count = count_;
   count_.reset();
-  if (key.kind != CursesKey::Kind::character) return std::nullopt;
-  char32_t typed = static_cast<char32_t>(key.value);
+  if (key.kind != TerminalKey::Kind::character) return std::nullopt;
+  char32_t typed = key.character;
   if (typed >= U'0' && typed <= U'9') {
     int digit = static_cast<int>(typed - U'0');
     int grown = count.value_or(0) * 10 + digit;

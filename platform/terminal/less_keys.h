@@ -19,7 +19,7 @@ class LessKeys {
   // The key words `key` stands for, typed while the viewer waits for a command: nothing
   // when it is no key of less's (then it is the PC's key, and a number being typed is
   // dropped); no words while a number is being typed.
-  std::optional<std::vector<uint16_t>> translate(const CursesKey& key);
+  std::optional<std::vector<uint16_t>> translate(const TerminalKey& key);
 
   // The largest number taken; Go to line takes four digits.
   static constexpr int kMaxCount = 9999;

@@ -1,4 +1,4 @@
-// The document's rows for the terminal's normal screen, once curses has let it go.
+// The document's rows for the terminal's normal screen, once the viewer has let it go.
 #pragma once
 
 #include <string>
@@ -6,7 +6,7 @@
 #include "platform/host/cell_screen.h"
 #include "platform/terminal/terminal_colors.h"
 
-// Rows `first` to `last` of `cells` as text for the terminal curses was set up for, in their
+// Rows `first` to `last` of `cells` as text for the terminal whose entry is set up, in their
 // colours (terminfo's sequences), each ending with the colours reset and a line end.
 // `terminalColumns` is the terminal's width: on an 80-column terminal that wraps at once
 // after the last column, the line end is left out.

@@ -1,7 +1,5 @@
 #include "platform/terminal/terminal_keys.h"
 
-#include <curses.h>
-
 #include <string>
 
 #include "platform/host/keyboard.h"
@@ -9,70 +7,57 @@
 
 namespace {
 
-struct CodedKey {
-  int code;
-  std::string_view name;
-};
-
-constexpr CodedKey kCodedKeys[] = {
-    {KEY_UP, "Up"},
-    {KEY_DOWN, "Down"},
-    {KEY_LEFT, "Left"},
-    {KEY_RIGHT, "Right"},
-    {KEY_HOME, "Home"},
-    {KEY_END, "End"},
-    {KEY_PPAGE, "PgUp"},
-    {KEY_NPAGE, "PgDn"},
-    {KEY_IC, "Ins"},
-    {KEY_DC, "Del"},
-    {KEY_BACKSPACE, "Backspace"},
-    {KEY_ENTER, "Enter"},
-    {KEY_BTAB, "Shift+Tab"},
-    // The keypad's corners and centre, as the keys of a PC keypad with NumLock on.
-    {KEY_A1, "Num7"},
-    {KEY_A3, "Num9"},
-    {KEY_B2, "Num5"},
-    {KEY_C1, "Num1"},
-    {KEY_C3, "Num3"},
-    {KEY_BEG, "Num5"},
-    // Shift does not change the word of a grey cursor key.
-    {KEY_SR, "Up"},
-    {KEY_SF, "Down"},
-    {KEY_SLEFT, "Left"},
-    {KEY_SRIGHT, "Right"},
-    {KEY_SHOME, "Home"},
-    {KEY_SEND, "End"},
-    {KEY_SPREVIOUS, "PgUp"},
-    {KEY_SNEXT, "PgDn"},
-    {KEY_SIC, "Ins"},
-    {KEY_SDC, "Del"},
-};
-
-// Keys terminfo describes only as extended capabilities: the digit is xterm's modifier
-// code, 5 for Ctrl.
-struct ExtendedKey {
+// The keys by the terminfo names of what they send.
+struct NamedKey {
   std::string_view capability;
   std::string_view name;
 };
 
-constexpr ExtendedKey kExtendedKeys[] = {
+constexpr NamedKey kNamedKeys[] = {
+    {"kcuu1", "Up"},
+    {"kcud1", "Down"},
+    {"kcub1", "Left"},
+    {"kcuf1", "Right"},
+    {"khome", "Home"},
+    {"kend", "End"},
+    {"kpp", "PgUp"},
+    {"knp", "PgDn"},
+    {"kich1", "Ins"},
+    {"kdch1", "Del"},
+    {"kbs", "Backspace"},
+    {"kent", "Enter"},
+    {"kcbt", "Shift+Tab"},
+    // The keypad's corners and centre, as the keys of a PC keypad with NumLock on.
+    {"ka1", "Num7"},
+    {"ka3", "Num9"},
+    {"kb2", "Num5"},
+    {"kc1", "Num1"},
+    {"kc3", "Num3"},
+    {"kbeg", "Num5"},
+    // Shift does not change the word of a grey cursor key.
+    {"kri", "Up"},
+    {"kind", "Down"},
+    {"kLFT", "Left"},
+    {"kRIT", "Right"},
+    {"kHOM", "Home"},
+    {"kEND", "End"},
+    {"kPRV", "PgUp"},
+    {"kNXT", "PgDn"},
+    {"kIC", "Ins"},
+    {"kDC", "Del"},
+    // Keys terminfo describes only as extended capabilities: the digit is xterm's modifier
+    // code, 5 for Ctrl.
     {"kLFT5", "Ctrl+Left"},
     {"kRIT5", "Ctrl+Right"},
     {"kHOM5", "Ctrl+Home"},
     {"kEND5", "Ctrl+End"},
     {"kPRV5", "Ctrl+PgUp"},
     {"kNXT5", "Ctrl+PgDn"},
-    // The application keypad (some of these are standard keys, which curses may also know
-    // by their codes).
-    {"ka1", "Num7"},
+    // The rest of the application keypad.
     {"ka2", "Num8"},
-    {"ka3", "Num9"},
     {"kb1", "Num4"},
-    {"kb2", "Num5"},
     {"kb3", "Num6"},
-    {"kc1", "Num1"},
     {"kc2", "Num2"},
-    {"kc3", "Num3"},
     {"kp5", "Num5"},
     {"kpZRO", "Num0"},
     {"kpDOT", "Num."},
@@ -80,10 +65,6 @@ constexpr ExtendedKey kExtendedKeys[] = {
     {"kpSUB", "Num-"},
     {"kpMUL", "Num*"},
     {"kpDIV", "Num/"},
-    {"kent", "Enter"},
-    // Home and End from a sequence the terminal's entry does not list.
-    {"khome", "Home"},
-    {"kend", "End"},
 };
 
 // What the keypad sends in application mode (which the viewer asks for), after ESC O; the
@@ -104,30 +85,33 @@ constexpr KeySequence kOwnKeySequences[] = {
 // Shift+F1-F12, F25-F36 Ctrl+F1-F12, F49-F60 Alt+F1-F12. The PC's F11 and F12 have no
 // word from the BIOS read-key service, so only the first ten of each dozen count.
 struct FunctionKeyBlock {
-  int first;  // the curses number of this block's F1
+  int first;  // the terminfo number of this block's F1 (kf1, kf13, ...)
   std::string_view modifier;
 };
 
 constexpr FunctionKeyBlock kFunctionKeyBlocks[] = {
     {1, ""}, {13, "Shift+"}, {25, "Ctrl+"}, {49, "Alt+"}};
 
-std::optional<std::string> functionKeyName(int code) {
+// The PC's name of the function key "kfN".
+std::optional<std::string> functionKeyName(std::string_view capability) {
+  if (capability.size() < 3 || capability.substr(0, 2) != "kf") return std::nullopt;
+  int number = 0;
+  for (char digit : capability.substr(2)) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    number = number * 10 + (digit - '0');
+  }
   for (const FunctionKeyBlock& block : kFunctionKeyBlocks) {
-    int n = code - KEY_F(block.first) + 1;
+    int n = number - block.first + 1;
     if (n >= 1 && n <= 10) return std::string(block.modifier) + "F" + std::to_string(n);
   }
   return std::nullopt;
 }
 
-std::optional<uint16_t> keyCodeWord(const CursesKey& key) {
-  int code = static_cast<int>(key.value);
-  for (const CodedKey& coded : kCodedKeys) {
-    if (coded.code == code) return keyForName(coded.name);
+std::optional<uint16_t> namedKeyWord(const TerminalKey& key) {
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.capability == key.capability) return keyForName(named.name);
   }
-  if (auto name = functionKeyName(code)) return keyForName(*name);
-  for (const ExtendedKey& extended : kExtendedKeys) {
-    if (extended.capability == key.capability) return keyForName(extended.name);
-  }
+  if (auto name = functionKeyName(key.capability)) return keyForName(*name);
   return std::nullopt;
 }
 
@@ -174,14 +158,14 @@ std::span<const KeySequence> ownKeySequences() {
   return kOwnKeySequences;
 }
 
-std::optional<uint16_t> biosKeyFor(const CursesKey& key) {
-  if (key.kind == CursesKey::Kind::keyCode) return keyCodeWord(key);
-  return characterWord(static_cast<char32_t>(key.value));
+std::optional<uint16_t> biosKeyFor(const TerminalKey& key) {
+  if (key.kind == TerminalKey::Kind::named) return namedKeyWord(key);
+  return characterWord(key.character);
 }
 
-std::optional<uint16_t> biosKeyForEscWith(const CursesKey& next) {
-  if (next.kind != CursesKey::Kind::character) return std::nullopt;
-  if (next.value == 0x1B) return keyForName("Esc");
-  if (!isAsciiLetter(next.value)) return std::nullopt;
-  return keyForName("Alt+" + std::string(1, static_cast<char>(next.value)));
+std::optional<uint16_t> biosKeyForEscWith(const TerminalKey& next) {
+  if (next.kind != TerminalKey::Kind::character) return std::nullopt;
+  if (next.character == 0x1B) return keyForName("Esc");
+  if (!isAsciiLetter(next.character)) return std::nullopt;
+  return keyForName("Alt+" + std::string(1, static_cast<char>(next.character)));
 }

@@ -75,6 +75,10 @@ TerminalRestorer::~TerminalRestorer() {
   terminalFd = -1;
 }
 
+void TerminalRestorer::putModesBack() const {
+  if (haveModes) tcsetattr(terminalFd, TCSADRAIN, &shellModes);
+}
+
 void TerminalRestorer::setLeaving(const std::string& bytes) {
   sigset_t set = endingSet();
   sigset_t old;

@@ -15,6 +15,9 @@ class TerminalRestorer {
   TerminalRestorer(const TerminalRestorer&) = delete;
   TerminalRestorer& operator=(const TerminalRestorer&) = delete;
 
+  // Puts the line discipline's modes back as they were kept.
+  void putModesBack() const;
+
   // What is written to the terminal before its modes are put back: what undoes the
   // viewer's modes (alternate screen, keypad, scroll region, rendition, title), kept until
   // the next call. Longer output than kMaxLeaving bytes is cut.

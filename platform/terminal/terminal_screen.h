@@ -48,15 +48,15 @@ class TerminalScreen {
   // cell: after a resize, or after something else wrote to the terminal.
   void invalidate();
 
-  // Takes the terminal's rendition as plain, as curses leaves it when it sets the terminal
-  // up (without this, the first update resets it).
+  // Takes the terminal's rendition as plain, as the session leaves it when it sets the
+  // terminal up (without this, the first update resets it).
   void assumePlainRendition();
 
   // The output that shows `lines` of text in place of the document, from the top left.
   std::string message(const std::vector<std::string>& lines);
 
   // The output that leaves the terminal in its plain state (rendition, scroll region,
-  // window title) for curses to end with.
+  // window title) for the session to end with.
   std::string leave();
 
   // What leave() would send at the most, for leaving at a moment that cannot wait for it

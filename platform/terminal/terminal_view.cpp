@@ -1,18 +1,18 @@
 #include "platform/terminal/terminal_view.h"
 
 #include <curses.h>
-#include <langinfo.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "platform/host/waiting.h"
 #include "platform/terminal/less_keys.h"
 #include "platform/terminal/shell_rows.h"
+#include "platform/terminal/terminal_input.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_restorer.h"
 #include "platform/terminal/terminal_screen.h"
@@ -32,26 +33,19 @@ constexpr int kEscDelayMs = 25;    // how long a lone Esc waits for the rest of 
 constexpr int kLastShellRow = 23;  // rows up to the text window's last stay above the prompt
 constexpr char32_t kCtrlL = 0x0C;
 constexpr char32_t kCtrlZ = 0x1A;
-// xterm's private modes: the alternate scroll mode (1007), and the end of mouse reporting
-// as curses begins it where the terminal's entry does not say how (1000).
+// xterm's private modes: the alternate scroll mode (1007), and mouse reporting (1000) in
+// its extended form (1006).
 constexpr const char* kAlternateScrollOn = "\033[?1007h";
 constexpr const char* kAlternateScrollOff = "\033[?1007l";
-constexpr const char* kMouseReportingOff = "\033[?1000l";
-
-// The glyphs are sent as UTF-8 whatever the locale says: a locale without a UTF-8 character
-// set would otherwise leave curses unable to read most of code page 437. Only the character
-// set matters here, and setting only it is quicker.
-void useUtf8() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-}
+constexpr const char* kMouseReportingOn = "\033[?1000h\033[?1006h";
+constexpr const char* kMouseReportingOff = "\033[?1006l\033[?1000l";
 
 // The keyboard: standard input when it is the terminal, else the terminal itself, opened
 // close-on-exec so that no print command inherits it.
-FILE* keyboard() {
-  if (isatty(STDIN_FILENO)) return stdin;
-  FILE* tty = std::fopen("/dev/tty", "re");
-  if (tty == nullptr) throw TerminalError("cannot read keys: standard input is not a terminal");
+int keyboard() {
+  if (isatty(STDIN_FILENO)) return STDIN_FILENO;
+  int tty = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (tty < 0) throw TerminalError("cannot read keys: standard input is not a terminal");
   return tty;
 }
 
@@ -60,20 +54,26 @@ std::string terminalName() {
   return term == nullptr ? "" : term;
 }
 
-// Refuses, before curses changes anything, a terminal terminfo does not know or one that
-// cannot put the cursor where the viewer draws.
-void requireAddressableTerminal() {
+// Refuses, before anything is changed, a terminal terminfo does not know or one that cannot
+// put the cursor where the viewer draws; otherwise its entry stays set up.
+void setUpAddressableTerminal() {
   std::string term = terminalName();
   if (term.empty()) throw TerminalError("TERM is not set; cannot drive the terminal");
-  switch (terminalEntry(STDOUT_FILENO)) {
+  switch (setUpTerminalEntry(STDOUT_FILENO)) {
     case TerminalEntry::unknown:
       throw TerminalError("the terminal type '" + term + "' is not known to terminfo");
     case TerminalEntry::cannotAddress:
+      releaseTerminalEntry();
       throw TerminalError("the terminal type '" + term +
                           "' cannot move the cursor; view needs a terminal that can");
     case TerminalEntry::usable:
       break;
   }
+}
+
+const char* capability(const char* name) {
+  const char* value = tigetstr(name);
+  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
 }
 
 void send(const std::string& bytes) {
@@ -86,88 +86,103 @@ void send(const std::string& bytes) {
 }
 
 volatile sig_atomic_t suspendAsked = 0;
+volatile sig_atomic_t resized = 0;
 
 void askToSuspend(int) {
   suspendAsked = 1;
 }
 
-// Curses from setup to restoring the terminal. Curses reads the keys and follows the
-// terminal's size; the screen is written by TerminalScreen alone. Keys are read through a
-// pad, which curses never refreshes, so that curses writes nothing between our updates.
-class CursesSession {
+void noteResize(int) {
+  resized = 1;
+}
+
+// How long a sequence may take to come whole: ESCDELAY in milliseconds, as curses takes it,
+// or kEscDelayMs.
+int escDelay() {
+  const char* asked = std::getenv("ESCDELAY");
+  if (asked == nullptr) return kEscDelayMs;
+  char* end = nullptr;
+  long ms = std::strtol(asked, &end, 10);
+  return end != asked && *end == '\0' && ms >= 0 && ms <= 10000 ? static_cast<int>(ms)
+                                                                : kEscDelayMs;
+}
+
+// The terminal from setup to restoring it: its line discipline without echo, line editing
+// or signal keys (Ctrl+C is a key here, as it is to the viewer under DOS); the alternate
+// screen, where the terminal has one; its keypad in application mode; the wheel's mode. The
+// screen is written by TerminalScreen alone.
+class TerminalSession {
  public:
   // `mouse`: the wheel through full mouse reporting rather than the alternate scroll mode.
-  explicit CursesSession(bool mouse) {
-    requireAddressableTerminal();
-    input_ = keyboard();
-    useUtf8();
-    // A stop signal from outside is handled where keys are read, as Ctrl+Z is; with a
-    // handler in place, curses installs none of its own.
+  explicit TerminalSession(bool mouse) {
+    setUpAddressableTerminal();
+    try {
+      input_ = keyboard();
+    } catch (...) {
+      releaseTerminalEntry();
+      throw;
+    }
+    decoder_.emplace(input_, terminalKeySequences(), escDelay());
+    // A stop signal from outside is handled where keys are read, as Ctrl+Z is.
     struct sigaction ask {};
     ask.sa_handler = askToSuspend;
     sigemptyset(&ask.sa_mask);
     sigaction(SIGTSTP, &ask, &oldStop_);
-    // Before curses changes the terminal's modes, and so that curses installs no handlers
-    // of its own for these.
-    restorer_.emplace(STDOUT_FILENO);
-    // The terminal's own size, not one LINES and COLUMNS in the environment would impose.
-    unsetenv("LINES");
-    unsetenv("COLUMNS");
-    screen_ = newterm(nullptr, stdout, input_);
-    if (screen_ == nullptr) {
-      restoreSignals();
-      if (input_ != stdin) std::fclose(input_);
-      throw TerminalError("the terminal type '" + terminalName() + "' is not known to terminfo");
-    }
-    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
-    raw();  // Ctrl+C is a key here, as it is to the viewer under DOS
-    noecho();
-    nonl();
-    keys_ = newpad(1, 1);
-    keypad(keys_, TRUE);
-    intrflush(keys_, FALSE);
-    defineOwnKeySequences();
+    struct sigaction note {};
+    note.sa_handler = noteResize;
+    sigemptyset(&note.sa_mask);
+    sigaction(SIGWINCH, &note, &oldResize_);
+    restorer_.emplace(STDOUT_FILENO);  // keeps the modes as they are now
     useTheWheel(mouse);
-    endingSequences();
+    leavingModes_ = orEmpty(capability("rmcup")) + "\r" + orEmpty(capability("rmkx"));
+    begin();
   }
-  ~CursesSession() {
+  ~TerminalSession() {
     end();
-    delwin(keys_);
-    delscreen(screen_);
-    restoreSignals();
-    if (input_ != stdin) std::fclose(input_);
+    restorer_.reset();
+    sigaction(SIGWINCH, &oldResize_, nullptr);
+    sigaction(SIGTSTP, &oldStop_, nullptr);
+    if (input_ != STDIN_FILENO) ::close(input_);
+    releaseTerminalEntry();
   }
-  CursesSession(const CursesSession&) = delete;
-  CursesSession& operator=(const CursesSession&) = delete;
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
 
-  WINDOW* keys() const { return keys_; }
-  int inputFd() const { return fileno(input_); }
+  int inputFd() const { return input_; }
+  KeyDecoder& keys() { return *decoder_; }
+  int lines() const { return lines_; }
+  int columns() const { return columns_; }
 
-  // The name a key code stands for: our own codes for keypad sequences first, then curses'.
-  std::string_view capabilityOf(int code) const {
-    auto own = ownCodes_.find(code);
-    if (own != ownCodes_.end()) return own->second;
-    const char* name = keyname(code);
-    return name == nullptr ? "" : name;
-  }
-
-  void end() {
-    if (!isendwin()) {
-      send(wheelOff_);
-      endwin();
+  // The terminal's own size, not one LINES and COLUMNS in the environment would impose.
+  void measure() {
+    resized = 0;
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      lines_ = size.ws_row;
+      columns_ = size.ws_col;
+      return;
     }
+    lines_ = std::max(tigetnum("lines"), 1);
+    columns_ = std::max(tigetnum("cols"), 1);
+  }
+
+  // The terminal as the shell had it: the wheel's mode off, the cursor on the last line
+  // (where a terminal without an alternate screen leaves it), the normal screen and keypad,
+  // the line discipline's modes.
+  void end() {
+    if (!begun_) return;
+    send(leaving());
+    restorer_->putModesBack();
     restorer_->setLeaving("");
+    begun_ = false;
   }
 
   // What a signal that ends the process sends before it does: `screen`, what takes the
-  // screen's own modes back, then what ends curses' modes, as endwin() would.
-  void setLeaving(const std::string& screen) {
-    restorer_->setLeaving(screen + wheelOff_ + TerminfoOutput::of(cursorAddress_, LINES - 1, 0) +
-                          cursesLeaving_);
-  }
+  // screen's own modes back, then what end() sends.
+  void setLeaving(const std::string& screen) { restorer_->setLeaving(screen + leaving()); }
 
-  // Ends curses, stops the process as the shell's job control expects, and takes the
-  // terminal back once the shell continues it.
+  // Ends the session's modes, stops the process as the shell's job control expects, and
+  // takes the terminal back once the shell continues it.
   void suspend() {
     end();
     struct sigaction stop {};
@@ -178,87 +193,70 @@ class CursesSession {
     kill(0, SIGTSTP);
     sigaction(SIGTSTP, &ask, nullptr);
     suspendAsked = 0;
-    doupdate();  // program modes, the alternate screen and the keypad mode again
-    send(wheelOn_);
+    begin();
   }
 
  private:
-  void endingSequences() {
-    auto capability = [](const char* name) {
-      const char* value = tigetstr(name);
-      return value == nullptr || value == reinterpret_cast<const char*>(-1) ? "" : value;
-    };
-    cursorAddress_ = capability("cup");
-    cursesLeaving_ = std::string(capability("rmcup")) + "\r" + capability("rmkx");
+  static std::string orEmpty(const char* text) { return text == nullptr ? "" : text; }
+
+  static const char* kMouseOrScroll(bool mouse, bool on) {
+    if (mouse) return on ? kMouseReportingOn : kMouseReportingOff;
+    return on ? kAlternateScrollOn : kAlternateScrollOff;
+  }
+
+  // The line discipline's modes for the viewer, the alternate screen, no insert mode left
+  // over from another program, the rendition plain, the keypad in application mode.
+  void begin() {
+    termios modes{};
+    if (::tcgetattr(STDOUT_FILENO, &modes) == 0) {
+      modes.c_iflag &=
+          ~static_cast<tcflag_t>(BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+      modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+      modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+      modes.c_cc[VMIN] = 1;
+      modes.c_cc[VTIME] = 0;
+      ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes);
+    }
+    std::string entering = orEmpty(capability("smcup")) + orEmpty(capability("rmir")) +
+                           orEmpty(capability("sgr0")) + orEmpty(capability("smkx")) + wheelOn_;
+    send(entering);
+    begun_ = true;
+    measure();
+  }
+
+  std::string leaving() const {
+    return wheelOff_ + TerminfoOutput::of(capability("cup"), lines_ - 1, 0) + leavingModes_;
   }
 
   // The terminal's mouse, where its entry says it reports one (kmous): with full mouse
-  // reporting, only the wheel's buttons count, each turn at once (no clicks to wait for);
-  // otherwise the alternate scroll mode has the terminal send Up and Down for the wheel in
-  // the alternate screen, and selecting text works as it always does.
+  // reporting, the wheel's turns come as reports; otherwise the alternate scroll mode has
+  // the terminal send Up and Down for the wheel in the alternate screen, and selecting text
+  // works as it always does.
   void useTheWheel(bool mouse) {
-    const char* reports = tigetstr("kmous");
-    if (reports == nullptr || reports == reinterpret_cast<const char*>(-1)) return;
-    if (mouse) {
-      mouseinterval(0);
-      mousemask(BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
-      const char* modes = tigetstr("XM");
-      bool described = modes != nullptr && modes != reinterpret_cast<const char*>(-1);
-      wheelOff_ = described ? TerminfoOutput::of(modes, 0) : kMouseReportingOff;
-      return;  // curses turns the reporting on and off itself
-    }
-    wheelOn_ = kAlternateScrollOn;
-    wheelOff_ = kAlternateScrollOff;
-    send(wheelOn_);
+    if (capability("kmous") == nullptr) return;
+    wheelOn_ = kMouseOrScroll(mouse, true);
+    wheelOff_ = kMouseOrScroll(mouse, false);
   }
 
-  void defineOwnKeySequences() {
-    int code = KEY_MAX;
-    for (const KeySequence& key : ownKeySequences()) {
-      std::string sequence(key.sequence);
-      if (key_defined(sequence.c_str()) != 0) continue;  // known to terminfo, or a prefix
-      while (++code < KEY_MAX + kOwnCodeRange && isBound(code)) {
-      }
-      if (code >= KEY_MAX + kOwnCodeRange) return;
-      if (define_key(sequence.c_str(), code) == OK) ownCodes_[code] = key.capability;
-    }
-  }
-
-  static bool isBound(int code) {
-    char* bound = keybound(code, 0);
-    std::free(bound);
-    return bound != nullptr;
-  }
-
-  void restoreSignals() {
-    restorer_.reset();
-    sigaction(SIGTSTP, &oldStop_, nullptr);
-  }
-
-  static constexpr int kOwnCodeRange = 4096;
-
-  FILE* input_ = nullptr;
-  SCREEN* screen_ = nullptr;
-  WINDOW* keys_ = nullptr;
+  int input_ = -1;
+  std::optional<KeyDecoder> decoder_;
   struct sigaction oldStop_ {};
+  struct sigaction oldResize_ {};
   std::optional<TerminalRestorer> restorer_;
-  const char* cursorAddress_ = nullptr;
   std::string wheelOn_;   // what turns the wheel's mode on, again after a suspend
   std::string wheelOff_;  // and off
-  std::string cursesLeaving_;
-  std::map<int, std::string_view> ownCodes_;
+  std::string leavingModes_;
+  bool begun_ = false;
+  int lines_ = CellScreen::kRows;
+  int columns_ = CellScreen::kColumns;
 };
 
-bool isResize(const CursesKey& key) {
-  return key.kind == CursesKey::Kind::keyCode && key.value == KEY_RESIZE;
-}
-
-bool isCharacter(const CursesKey& key, char32_t c) {
-  return key.kind == CursesKey::Kind::character && key.value == c;
+bool isCharacter(const TerminalKey& key, char32_t c) {
+  return key.kind == TerminalKey::Kind::character && key.character == c;
 }
 
 // The keys that end the viewer: Esc, and q among less's keys.
-bool isQuit(const CursesKey& key, bool lessKeys) {
+bool isQuit(const TerminalKey& key, bool lessKeys) {
   return isCharacter(key, 0x1B) || (lessKeys && isCharacter(key, 'q'));
 }
 
@@ -287,12 +285,21 @@ std::vector<std::string> wrapped(const std::string& text, int width, int height)
   return lines;
 }
 
+// What one wait for the keyboard brought.
+enum class Event : uint8_t {
+  input,    // something the terminal sent
+  resize,   // the terminal's size changed
+  suspend,  // a stop was asked for
+  gone,     // the terminal has gone
+  nothing,  // nothing came in time
+};
+
 // The viewer's keyboard. Every read first presents the cell screen, so the terminal shows
 // what the viewer drew just as the viewer starts to wait. While T waits for a write or a
 // print command, the status row says so, and Esc gives up; other keys wait for the viewer.
 class TerminalKeys : public KeySource, public WaitWatch {
  public:
-  TerminalKeys(CellScreen& cells, CursesSession& session, TerminalScreen& screen,
+  TerminalKeys(CellScreen& cells, TerminalSession& session, TerminalScreen& screen,
                const TerminalViewOptions& options, const TerminalWake& wake)
       : cells_(cells),
         session_(session),
@@ -321,19 +328,22 @@ class TerminalKeys : public KeySource, public WaitWatch {
       }
       send(screen_.present(cells_));
       session_.setLeaving(screen_.restoring());
-      std::optional<CursesKey> key = waitForKey();
-      if (!key) {
-        if (!suspendAsked) quitting_ = true;  // the terminal has gone
-      } else if (isResize(*key)) {
-        followTheSize();
-      } else if (isCharacter(*key, kCtrlZ)) {
-        suspend();
-      } else if (isCharacter(*key, kCtrlL)) {
-        screen_.invalidate();
-      } else if (std::optional<std::vector<uint16_t>> words = wordsFor(*key)) {
-        typedAhead_.insert(typedAhead_.end(), words->begin(), words->end());
-      } else if (std::optional<uint16_t> word = wordFor(*key)) {
-        return *word;
+      TerminalInput input;
+      switch (waitForKey(input)) {
+        case Event::gone:
+          quitting_ = true;
+          break;
+        case Event::resize:
+          followTheSize();
+          break;
+        case Event::suspend:
+          suspend();
+          break;
+        case Event::nothing:
+          break;
+        case Event::input:
+          if (std::optional<uint16_t> word = take(input)) return *word;
+          break;
       }
     }
   }
@@ -355,25 +365,32 @@ class TerminalKeys : public KeySource, public WaitWatch {
   }
 
   bool givesUp() override {
-    while (std::optional<CursesKey> key = read(0)) {
-      if (isResize(*key)) {
+    for (;;) {
+      TerminalInput input;
+      Event got = read(0, input);
+      if (got == Event::resize) {
         followTheSize();
-      } else if (isCharacter(*key, kCtrlZ)) {
+        continue;
+      }
+      if (got != Event::input) return false;
+      if (input.kind != TerminalInput::Kind::key) continue;
+      if (isCharacter(input.key, kCtrlZ)) {
         suspendAsked = 1;  // once the wait is over, as the viewer reads its next key
-      } else if (isCharacter(*key, kCtrlL)) {
+      } else if (isCharacter(input.key, kCtrlL)) {
         screen_.invalidate();
-      } else if (std::optional<uint16_t> word = wordFor(*key)) {
+      } else if (std::optional<uint16_t> word = wordFor(input.key)) {
         if (*word == *keyForName("Esc")) return true;
         typedAhead_.push_back(*word);
       }
     }
-    return false;
   }
 
   // Whether the user left without the document being shown (a terminal too small, or one
   // that went away).
   bool quit() const { return quitting_; }
-  bool fits() const { return COLS >= CellScreen::kColumns && LINES >= neededRows(); }
+  bool fits() const {
+    return session_.columns() >= CellScreen::kColumns && session_.lines() >= neededRows();
+  }
   const ScreenLayout& layout() const { return layout_; }
 
  private:
@@ -381,10 +398,11 @@ class TerminalKeys : public KeySource, public WaitWatch {
 
   // All 25 rows where they fit and the user asked for no fewer, else rows 1-24.
   void followTheSize() {
+    session_.measure();
     std::optional<int> rows = options_.rows;
-    bool allRows = rows ? *rows == CellScreen::kRows : LINES >= CellScreen::kRows;
+    bool allRows = rows ? *rows == CellScreen::kRows : session_.lines() >= CellScreen::kRows;
     layout_ = allRows ? ScreenLayout{0, CellScreen::kRows} : ScreenLayout{1, CellScreen::kRows - 1};
-    screen_.resize(LINES, COLS, layout_);
+    screen_.resize(session_.lines(), session_.columns(), layout_);
   }
 
   void suspend() {
@@ -393,50 +411,58 @@ class TerminalKeys : public KeySource, public WaitWatch {
     followTheSize();
   }
 
-  // One read; nothing when no key came in time, the input has ended, or a stop was asked
-  // for. `waitMs` < 0 waits as long as it takes, through other signals.
-  std::optional<CursesKey> read(int waitMs) {
-    WINDOW* window = session_.keys();
-    wtimeout(window, waitMs);
-    wint_t value = 0;
-    int status;
+  // One read, within `waitMs` (< 0: as long as it takes); a stop asked for, or a resize,
+  // comes before any input.
+  Event read(int waitMs, TerminalInput& input) {
     for (;;) {
-      errno = 0;
-      status = wget_wch(window, &value);
-      if (status != ERR) break;
-      bool interrupted = errno == EINTR;
-      // Curses keeps the failure of a read a signal interrupted among the input it has read,
-      // and gives it again at the next read: that one is no answer, and is read past.
-      if (!interrupted && interruptedBefore_) {
-        interruptedBefore_ = false;
-        continue;
+      if (suspendAsked) return Event::suspend;
+      if (resized) return Event::resize;
+      switch (session_.keys().read(waitMs, input)) {
+        case KeyDecoder::Status::read:
+          return Event::input;
+        case KeyDecoder::Status::timedOut:
+          return Event::nothing;
+        case KeyDecoder::Status::ended:
+          return Event::gone;
+        case KeyDecoder::Status::interrupted:
+          break;  // a signal: the flags above say which, if it matters
       }
-      interruptedBefore_ = interrupted;
-      if (!interrupted || waitMs >= 0 || suspendAsked) return std::nullopt;
     }
-    if (status == KEY_CODE_YES) {
-      int code = static_cast<int>(value);
-      return CursesKey::keyCode(code, session_.capabilityOf(code));
-    }
-    return CursesKey::character(static_cast<char32_t>(value));
   }
 
-  // The next key, as read(-1) gives it, while the wake descriptor is watched too. Curses may
-  // hold keys it has read already, so it is asked before the descriptors are.
-  std::optional<CursesKey> waitForKey() {
-    if (wake_.fd < 0) return read(-1);
-    bool inputReady = false;
+  // The next input, as read(-1) gives it, while the wake descriptor is watched too. The
+  // keyboard may hold bytes read already, so it is asked before the descriptors are.
+  Event waitForKey(TerminalInput& input) {
+    if (wake_.fd < 0) return read(-1, input);
     for (;;) {
-      if (std::optional<CursesKey> key = read(0)) return key;
-      if (inputReady) return read(-1);  // bytes that make no key yet, or the end of input
+      Event got = read(0, input);
+      if (got != Event::nothing) return got;
       pollfd fds[2] = {{session_.inputFd(), POLLIN, 0}, {wake_.fd, POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0) {
-        if (suspendAsked) return std::nullopt;
-        continue;  // another signal: a resize, or a continued process
-      }
+      if (poll(fds, 2, -1) < 0) continue;  // a signal: read() says which, if it matters
       if (fds[1].revents != 0) wake_.ready();
-      inputReady = fds[0].revents != 0;
     }
+  }
+
+  // What an input does: a word for the viewer, or nothing (a redraw, a suspend, words
+  // typed ahead, or no key at all).
+  std::optional<uint16_t> take(const TerminalInput& input) {
+    if (input.kind == TerminalInput::Kind::wheel) {
+      const char* name = input.wheel < 0 ? "Up" : "Down";
+      typedAhead_.insert(typedAhead_.end(), kWheelLines, *keyForName(name));
+      return std::nullopt;
+    }
+    if (input.kind != TerminalInput::Kind::key) return std::nullopt;
+    const TerminalKey& key = input.key;
+    if (isCharacter(key, kCtrlZ)) {
+      suspend();
+    } else if (isCharacter(key, kCtrlL)) {
+      screen_.invalidate();
+    } else if (std::optional<std::vector<uint16_t>> words = lessWords(key)) {
+      typedAhead_.insert(typedAhead_.end(), words->begin(), words->end());
+    } else {
+      return wordFor(key);
+    }
+    return std::nullopt;
   }
 
   // Esc, until the viewer ends: it leaves any prompt first.
@@ -445,56 +471,45 @@ class TerminalKeys : public KeySource, public WaitWatch {
     return *keyForName("Esc");
   }
 
-  // The words of a turn of the mouse wheel, or of one of less's keys while the viewer waits
-  // for a command; nothing for other keys.
-  std::optional<std::vector<uint16_t>> wordsFor(const CursesKey& key) {
-    if (key.kind == CursesKey::Kind::keyCode && key.value == KEY_MOUSE) return wheelWords();
+  // The words of one of less's keys while the viewer waits for a command; nothing for other
+  // keys.
+  std::optional<std::vector<uint16_t>> lessWords(const TerminalKey& key) {
     if (!options_.lessKeys || !options_.waitsForCommand || !options_.waitsForCommand(cells_)) {
       return std::nullopt;
     }
     return lessKeys_.translate(key);
   }
 
-  // A turn of the wheel scrolls kWheelLines lines; other mouse events type nothing.
-  std::vector<uint16_t> wheelWords() {
-    MEVENT event{};
-    if (getmouse(&event) != OK) return {};
-    const char* name = (event.bstate & BUTTON4_PRESSED) != 0   ? "Up"
-                       : (event.bstate & BUTTON5_PRESSED) != 0 ? "Down"
-                                                               : nullptr;
-    if (name == nullptr) return {};
-    return std::vector<uint16_t>(kWheelLines, *keyForName(name));
-  }
-
   // An Esc is Alt held with the key that comes with it at once, if any does.
-  std::optional<uint16_t> wordFor(const CursesKey& key) {
-    if (key.kind != CursesKey::Kind::character || key.value != 0x1B) return biosKeyFor(key);
-    std::optional<CursesKey> next = read(0);
-    if (!next) return biosKeyFor(key);
-    if (isResize(*next)) {
-      followTheSize();
-      return biosKeyFor(key);
-    }
-    return biosKeyForEscWith(*next);
+  std::optional<uint16_t> wordFor(const TerminalKey& key) {
+    if (!isCharacter(key, 0x1B)) return biosKeyFor(key);
+    TerminalInput next;
+    Event got = read(0, next);
+    if (got == Event::resize) followTheSize();
+    if (got != Event::input || next.kind != TerminalInput::Kind::key) return biosKeyFor(key);
+    return biosKeyForEscWith(next.key);
   }
 
   // A message until the terminal is large enough (true) or the user quits (false).
   bool waitUntilItFits() {
     while (!fits()) {
-      std::string text = "Terminal " + std::to_string(COLS) + " x " + std::to_string(LINES) +
-                         ", needs " + std::to_string(CellScreen::kColumns) + " x " +
+      std::string text = "Terminal " + std::to_string(session_.columns()) + " x " +
+                         std::to_string(session_.lines()) + ", needs " +
+                         std::to_string(CellScreen::kColumns) + " x " +
                          std::to_string(neededRows()) + ": enlarge it, or press " +
                          (options_.lessKeys ? "q or Esc" : "Esc") + " to quit";
-      send(screen_.message(wrapped(text, COLS, LINES)));
-      std::optional<CursesKey> key = read(-1);
-      if (!key && suspendAsked) {
+      send(screen_.message(wrapped(text, session_.columns(), session_.lines())));
+      TerminalInput input;
+      Event got = read(-1, input);
+      if (got == Event::suspend) {
         suspend();
-      } else if (!key || isQuit(*key, options_.lessKeys)) {
+      } else if (got == Event::gone) {
         return false;
-      } else if (isResize(*key)) {
+      } else if (got == Event::resize) {
         followTheSize();
-      } else if (isCharacter(*key, kCtrlZ)) {
-        suspend();
+      } else if (got == Event::input && input.kind == TerminalInput::Kind::key) {
+        if (isQuit(input.key, options_.lessKeys)) return false;
+        if (isCharacter(input.key, kCtrlZ)) suspend();
       }
     }
     screen_.invalidate();
@@ -506,14 +521,13 @@ class TerminalKeys : public KeySource, public WaitWatch {
   static constexpr size_t kWheelLines = 3;
 
   CellScreen& cells_;
-  CursesSession& session_;
+  TerminalSession& session_;
   TerminalScreen& screen_;
   const TerminalViewOptions& options_;
   const TerminalWake& wake_;
   LessKeys lessKeys_;
   ScreenLayout layout_;
   bool quitting_ = false;
-  bool interruptedBefore_ = false;  // the last read was interrupted by a signal
   int quitKeysGiven_ = 0;
   std::deque<uint16_t> typedAhead_;
 };
@@ -538,10 +552,10 @@ class WatchedWaits {
 
 void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options, void (*program)(),
                     const TerminalWake& wake) {
-  CursesSession session(options.mouse);
+  TerminalSession session(options.mouse);
   TerminalScreen screen(TerminalCapabilities::fromTerminfo(), options.highBit);
   TerminalKeys keys(machine.screen, session, screen, options, wake);
-  screen.assumePlainRendition();
+  screen.assumePlainRendition();  // the session began with sgr0
   machine.keys = &keys;
   {
     WatchedWaits watched(machine.files, keys);
@@ -549,7 +563,7 @@ void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options, vo
     program();
   }
   machine.keys = nullptr;
-  int columns = COLS;
+  int columns = session.columns();
   bool leaveDocument = !keys.quit() && keys.fits();
   int firstRow = keys.layout().firstRow;
   send(screen.leave());

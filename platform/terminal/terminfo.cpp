@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -71,12 +72,52 @@ constexpr const char* kXtermTitlePop = "\033[23;0t";
 
 }  // namespace
 
-TerminalEntry terminalEntry(int fd) {
+TerminalEntry setUpTerminalEntry(int fd) {
   int error = 0;
   if (setupterm(nullptr, fd, &error) != OK) return TerminalEntry::unknown;
-  bool addressable = stringCapability("cup") != nullptr;
-  del_curterm(cur_term);
-  return addressable ? TerminalEntry::usable : TerminalEntry::cannotAddress;
+  return stringCapability("cup") != nullptr ? TerminalEntry::usable : TerminalEntry::cannotAddress;
+}
+
+void releaseTerminalEntry() {
+  if (cur_term != nullptr) del_curterm(cur_term);
+}
+
+// Keys terminfo names only as extended capabilities: xterm's modified cursor and editing
+// keys (the digit is the modifier: 3 Alt, 5 Ctrl and so on), and the rest of the keypad.
+std::vector<std::string> extendedKeyNames() {
+  std::vector<std::string> names;
+  for (const char* key :
+       {"kUP", "kDN", "kLFT", "kRIT", "kHOM", "kEND", "kPRV", "kNXT", "kIC", "kDC"}) {
+    names.emplace_back(key);
+    for (char modifier = '2'; modifier <= '8'; ++modifier)
+      names.push_back(key + std::string(1, modifier));
+  }
+  for (const char* key : {"ka2", "kb1", "kb3", "kc2", "kp5", "kpZRO", "kpDOT", "kpADD", "kpSUB",
+                          "kpMUL", "kpDIV", "kpCMA"}) {
+    names.emplace_back(key);
+  }
+  return names;
+}
+
+std::vector<KeySequence> terminalKeySequences() {
+  std::vector<KeySequence> sequences;
+  auto add = [&](std::string_view name, const char* value) {
+    if (value == nullptr || value[0] != '\033' || name == "kmous") return;
+    sequences.push_back({value, name});
+  };
+  for (const char* const* name = strnames; *name != nullptr; ++name) {
+    if ((*name)[0] == 'k') add(*name, stringCapability(*name));
+  }
+  // The names stay with the table: terminfo keeps no string for a name it was asked for.
+  static const std::vector<std::string> extended = extendedKeyNames();
+  for (const std::string& name : extended) add(name, stringCapability(name.c_str()));
+  for (const KeySequence& own : ownKeySequences()) {
+    bool taken = std::any_of(sequences.begin(), sequences.end(), [&](const KeySequence& known) {
+      return known.sequence == own.sequence;
+    });
+    if (!taken) sequences.push_back(own);
+  }
+  return sequences;
 }
 
 TerminalCapabilities TerminalCapabilities::fromTerminfo() {

@@ -2,12 +2,14 @@
 //
 // The front end writes the terminal's output itself, from these strings, rather than through
 // curses' refresh: it knows which window the viewer scrolls and which colour a scrolled-in
-// row takes, which curses cannot.
+// row takes, which curses cannot. It reads the keys itself too (terminal_input.h).
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_keys.h"
 
 struct TerminalCapabilities {
   // Cursor motion. Absent strings are null.
@@ -59,15 +61,22 @@ struct TerminalCapabilities {
   bool moveInRendition = false;  // msgr: moving keeps the rendition
   int colors = 0;
 
-  // From the terminal curses (or setupterm) has set up.
+  // From the terminal entry set up (setUpTerminalEntry).
   static TerminalCapabilities fromTerminfo();
 
   ColorDepth depth() const;
 };
 
-// What terminfo says of TERM for the terminal on `fd`, read without setting anything up.
+// What terminfo says of TERM for the terminal on `fd`. A known entry stays set up, for the
+// calls above and below, until releaseTerminalEntry().
 enum class TerminalEntry { unknown, cannotAddress, usable };
-TerminalEntry terminalEntry(int fd);
+TerminalEntry setUpTerminalEntry(int fd);
+void releaseTerminalEntry();
+
+// What the terminal sends for its keys, by their terminfo names: every key string of its
+// entry that begins with ESC (but the mouse's, which is read by its form), then those of
+// ownKeySequences() under sequences the entry does not use.
+std::vector<KeySequence> terminalKeySequences();
 
 // Appends capabilities to a string, padding and parameters done by terminfo.
 class TerminfoOutput {

@@ -1,6 +1,5 @@
 // The terminal's keys as the BIOS key words of the same PC keys, and PC attributes as the
 // terminal's colours: one table of cases each.
-#include <curses.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -25,17 +24,17 @@ std::string hexWord(std::optional<uint16_t> word) {
 
 struct KeyCase {
   std::string typed;  // what the user pressed, for the failure message
-  CursesKey key;
+  TerminalKey key;
   std::optional<uint16_t> word;
   const std::string& what() const { return typed; }
   friend std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.typed; }
 };
 
-CursesKey code(int value, std::string_view capability = {}) {
-  return CursesKey::keyCode(value, capability);
+TerminalKey code(std::string_view capability) {
+  return TerminalKey::named(capability);
 }
-CursesKey text(char32_t value) {
-  return CursesKey::character(value);
+TerminalKey text(char32_t value) {
+  return TerminalKey::of(value);
 }
 
 // A test name made of the case's number and description: letters and digits, "_" for the
@@ -59,70 +58,54 @@ TEST_P(BiosKeyTest, GivesThePcKeyboardsWord) {
 INSTANTIATE_TEST_SUITE_P(
     CursorAndEditingKeys, BiosKeyTest,
     ::testing::Values(
-        KeyCase{"Up", code(KEY_UP), 0x4800}, KeyCase{"Down", code(KEY_DOWN), 0x5000},
-        KeyCase{"Left", code(KEY_LEFT), 0x4B00}, KeyCase{"Right", code(KEY_RIGHT), 0x4D00},
-        KeyCase{"Home", code(KEY_HOME), 0x4700}, KeyCase{"End", code(KEY_END), 0x4F00},
-        KeyCase{"PgUp", code(KEY_PPAGE), 0x4900}, KeyCase{"PgDn", code(KEY_NPAGE), 0x5100},
-        KeyCase{"Ins", code(KEY_IC), 0x5200}, KeyCase{"Del", code(KEY_DC), 0x5300},
-        KeyCase{"Backspace key", code(KEY_BACKSPACE), 0x0E08},
-        KeyCase{"keypad Enter", code(KEY_ENTER), 0x1C0D},
-        KeyCase{"Shift+Tab", code(KEY_BTAB), 0x0F00}, KeyCase{"Shift+Up", code(KEY_SR), 0x4800},
-        KeyCase{"Shift+Down", code(KEY_SF), 0x5000}, KeyCase{"Shift+Left", code(KEY_SLEFT), 0x4B00},
-        KeyCase{"Shift+PgDn", code(KEY_SNEXT), 0x5100}, KeyCase{"Shift+Del", code(KEY_SDC), 0x5300},
-        KeyCase{"Ctrl+Left", code(KEY_MAX + 7, "kLFT5"), 0x7300},
-        KeyCase{"Ctrl+Right", code(KEY_MAX + 8, "kRIT5"), 0x7400},
-        KeyCase{"Ctrl+Home", code(KEY_MAX + 9, "kHOM5"), 0x7700},
-        KeyCase{"Ctrl+End", code(KEY_MAX + 10, "kEND5"), 0x7500},
-        KeyCase{"Ctrl+PgUp", code(KEY_MAX + 11, "kPRV5"), 0x8400},
-        KeyCase{"Ctrl+PgDn", code(KEY_MAX + 12, "kNXT5"), 0x7600},
-        KeyCase{"Ctrl+Up", code(KEY_MAX + 13, "kUP5"), std::nullopt},
-        KeyCase{"Alt+Left", code(KEY_MAX + 14, "kLFT3"), std::nullopt},
-        KeyCase{"Home from a sequence the entry lacks", code(KEY_MAX + 15, "khome"), 0x4700},
-        KeyCase{"End from a sequence the entry lacks", code(KEY_MAX + 16, "kend"), 0x4F00},
-        KeyCase{"a mouse event", code(KEY_MOUSE), std::nullopt}),
+        KeyCase{"Up", code("kcuu1"), 0x4800}, KeyCase{"Down", code("kcud1"), 0x5000},
+        KeyCase{"Left", code("kcub1"), 0x4B00}, KeyCase{"Right", code("kcuf1"), 0x4D00},
+        KeyCase{"Home", code("khome"), 0x4700}, KeyCase{"End", code("kend"), 0x4F00},
+        KeyCase{"PgUp", code("kpp"), 0x4900}, KeyCase{"PgDn", code("knp"), 0x5100},
+        KeyCase{"Ins", code("kich1"), 0x5200}, KeyCase{"Del", code("kdch1"), 0x5300},
+        KeyCase{"Backspace key", code("kbs"), 0x0E08},
+        KeyCase{"keypad Enter", code("kent"), 0x1C0D}, KeyCase{"Shift+Tab", code("kcbt"), 0x0F00},
+        KeyCase{"Shift+Up", code("kri"), 0x4800}, KeyCase{"Shift+Down", code("kind"), 0x5000},
+        KeyCase{"Shift+Left", code("kLFT"), 0x4B00}, KeyCase{"Shift+PgDn", code("kNXT"), 0x5100},
+        KeyCase{"Shift+Del", code("kDC"), 0x5300}, KeyCase{"Ctrl+Left", code("kLFT5"), 0x7300},
+        KeyCase{"Ctrl+Right", code("kRIT5"), 0x7400}, KeyCase{"Ctrl+Home", code("kHOM5"), 0x7700},
+        KeyCase{"Ctrl+End", code("kEND5"), 0x7500}, KeyCase{"Ctrl+PgUp", code("kPRV5"), 0x8400},
+        KeyCase{"Ctrl+PgDn", code("kNXT5"), 0x7600}, KeyCase{"Ctrl+Up", code("kUP5"), std::nullopt},
+        KeyCase{"Alt+Left", code("kLFT3"), std::nullopt}),
     caseName<KeyCase>);
 
 // The keypad in application mode, as a PC keypad with NumLock on: the cursor key's scan code
-// with the digit. Curses knows some of its keys by standard codes, the rest by name.
+// with the digit.
 INSTANTIATE_TEST_SUITE_P(
     Keypad, BiosKeyTest,
-    ::testing::Values(KeyCase{"keypad 7 as KEY_A1", code(KEY_A1), 0x4737},
-                      KeyCase{"keypad 9 as KEY_A3", code(KEY_A3), 0x4939},
-                      KeyCase{"keypad 5 as KEY_B2", code(KEY_B2), 0x4C35},
-                      KeyCase{"keypad 1 as KEY_C1", code(KEY_C1), 0x4F31},
-                      KeyCase{"keypad 3 as KEY_C3", code(KEY_C3), 0x5133},
-                      KeyCase{"keypad 5 as KEY_BEG", code(KEY_BEG), 0x4C35},
-                      KeyCase{"keypad 8", code(KEY_MAX + 20, "ka2"), 0x4838},
-                      KeyCase{"keypad 4", code(KEY_MAX + 21, "kb1"), 0x4B34},
-                      KeyCase{"keypad 6", code(KEY_MAX + 22, "kb3"), 0x4D36},
-                      KeyCase{"keypad 2", code(KEY_MAX + 23, "kc2"), 0x5032},
-                      KeyCase{"keypad 0", code(KEY_MAX + 24, "kpZRO"), 0x5230},
-                      KeyCase{"keypad point", code(KEY_MAX + 25, "kpDOT"), 0x532E},
-                      KeyCase{"keypad plus", code(KEY_MAX + 26, "kpADD"), 0x4E2B},
-                      KeyCase{"keypad minus", code(KEY_MAX + 27, "kpSUB"), 0x4A2D},
-                      KeyCase{"keypad times", code(KEY_MAX + 28, "kpMUL"), 0x372A},
-                      KeyCase{"keypad divide", code(KEY_MAX + 29, "kpDIV"), 0x352F},
-                      KeyCase{"keypad 7 by name", code(KEY_MAX + 30, "ka1"), 0x4737},
-                      KeyCase{"keypad Enter by name", code(KEY_MAX + 31, "kent"), 0x1C0D},
-                      KeyCase{"keypad comma", code(KEY_MAX + 32, "kpCMA"), std::nullopt}),
+    ::testing::Values(
+        KeyCase{"keypad 7", code("ka1"), 0x4737}, KeyCase{"keypad 9", code("ka3"), 0x4939},
+        KeyCase{"keypad 5", code("kb2"), 0x4C35}, KeyCase{"keypad 1", code("kc1"), 0x4F31},
+        KeyCase{"keypad 3", code("kc3"), 0x5133}, KeyCase{"keypad 5 as kbeg", code("kbeg"), 0x4C35},
+        KeyCase{"keypad 8", code("ka2"), 0x4838}, KeyCase{"keypad 4", code("kb1"), 0x4B34},
+        KeyCase{"keypad 6", code("kb3"), 0x4D36}, KeyCase{"keypad 2", code("kc2"), 0x5032},
+        KeyCase{"keypad 0", code("kpZRO"), 0x5230}, KeyCase{"keypad point", code("kpDOT"), 0x532E},
+        KeyCase{"keypad plus", code("kpADD"), 0x4E2B},
+        KeyCase{"keypad minus", code("kpSUB"), 0x4A2D},
+        KeyCase{"keypad times", code("kpMUL"), 0x372A},
+        KeyCase{"keypad divide", code("kpDIV"), 0x352F},
+        KeyCase{"keypad comma", code("kpCMA"), std::nullopt}),
     caseName<KeyCase>);
 
-INSTANTIATE_TEST_SUITE_P(FunctionKeys, BiosKeyTest,
-                         ::testing::Values(KeyCase{"F1", code(KEY_F(1)), 0x3B00},
-                                           KeyCase{"F5", code(KEY_F(5)), 0x3F00},
-                                           KeyCase{"F10", code(KEY_F(10)), 0x4400},
-                                           KeyCase{"F11", code(KEY_F(11)), std::nullopt},
-                                           KeyCase{"F12", code(KEY_F(12)), std::nullopt},
-                                           KeyCase{"Shift+F1", code(KEY_F(13)), 0x5400},
-                                           KeyCase{"Shift+F10", code(KEY_F(22)), 0x5D00},
-                                           KeyCase{"Shift+F11", code(KEY_F(23)), std::nullopt},
-                                           KeyCase{"Ctrl+F1", code(KEY_F(25)), 0x5E00},
-                                           KeyCase{"Ctrl+F10", code(KEY_F(34)), 0x6700},
-                                           KeyCase{"Ctrl+Shift+F1", code(KEY_F(37)), std::nullopt},
-                                           KeyCase{"Alt+F1", code(KEY_F(49)), 0x6800},
-                                           KeyCase{"Alt+F10", code(KEY_F(58)), 0x7100},
-                                           KeyCase{"Alt+Shift+F1", code(KEY_F(61)), std::nullopt}),
-                         caseName<KeyCase>);
+INSTANTIATE_TEST_SUITE_P(
+    FunctionKeys, BiosKeyTest,
+    ::testing::Values(
+        KeyCase{"F1", code("kf1"), 0x3B00}, KeyCase{"F5", code("kf5"), 0x3F00},
+        KeyCase{"F10", code("kf10"), 0x4400}, KeyCase{"F11", code("kf11"), std::nullopt},
+        KeyCase{"F12", code("kf12"), std::nullopt}, KeyCase{"Shift+F1", code("kf13"), 0x5400},
+        KeyCase{"Shift+F10", code("kf22"), 0x5D00},
+        KeyCase{"Shift+F11", code("kf23"), std::nullopt}, KeyCase{"Ctrl+F1", code("kf25"), 0x5E00},
+        KeyCase{"Ctrl+F10", code("kf34"), 0x6700},
+        KeyCase{"Ctrl+Shift+F1", code("kf37"), std::nullopt},
+        KeyCase{"Alt+F1", code("kf49"), 0x6800}, KeyCase{"Alt+F10", code("kf58"), 0x7100},
+        KeyCase{"Alt+Shift+F1", code("kf61"), std::nullopt},
+        KeyCase{"not a function key", code("kfx"), std::nullopt}),
+    caseName<KeyCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     Characters, BiosKeyTest,
@@ -159,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, EscWithKeyTest,
                                            KeyCase{"Esc Esc", text(0x1B), 0x011B},
                                            KeyCase{"Alt+1", text('1'), std::nullopt},
                                            KeyCase{"Alt+Ctrl+A", text(0x01), std::nullopt},
-                                           KeyCase{"Alt+Up", code(KEY_UP), std::nullopt},
+                                           KeyCase{"Alt+Up", code("kcuu1"), std::nullopt},
                                            KeyCase{"Alt+e acute", text(U'é'), std::nullopt}),
                          caseName<KeyCase>);
 
