@@ -134,6 +134,7 @@ class TerminalSession {
     sigaction(SIGWINCH, &note, &oldResize_);
     restorer_.emplace(STDOUT_FILENO);  // keeps the modes as they are now
     useTheWheel(mouse);
+    cursorAddress_ = capability("cup");
     leavingModes_ = orEmpty(capability("rmcup")) + "\r" + orEmpty(capability("rmkx"));
     begin();
   }
@@ -225,7 +226,7 @@ class TerminalSession {
   }
 
   std::string leaving() const {
-    return wheelOff_ + TerminfoOutput::of(capability("cup"), lines_ - 1, 0) + leavingModes_;
+    return wheelOff_ + TerminfoOutput::of(cursorAddress_, lines_ - 1, 0) + leavingModes_;
   }
 
   // The terminal's mouse, where its entry says it reports one (kmous): with full mouse
@@ -245,6 +246,7 @@ class TerminalSession {
   std::optional<TerminalRestorer> restorer_;
   std::string wheelOn_;   // what turns the wheel's mode on, again after a suspend
   std::string wheelOff_;  // and off
+  const char* cursorAddress_ = nullptr;
   std::string leavingModes_;
   bool begun_ = false;
   int lines_ = CellScreen::kRows;

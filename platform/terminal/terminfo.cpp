@@ -9,10 +9,10 @@
 
 namespace {
 
-const char* stringCapability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == reinterpret_cast<const char*>(-1)) return nullptr;  // not a string capability
-  return value;
+// The entry's own value of a string capability named through term.h (cursor_address and the
+// like, read straight from the entry rather than looked up by name), or null.
+const char* present(const char* value) {
+  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
 }
 
 bool flag(const char* name) {
@@ -75,42 +75,33 @@ constexpr const char* kXtermTitlePop = "\033[23;0t";
 TerminalEntry setUpTerminalEntry(int fd) {
   int error = 0;
   if (setupterm(nullptr, fd, &error) != OK) return TerminalEntry::unknown;
-  return stringCapability("cup") != nullptr ? TerminalEntry::usable : TerminalEntry::cannotAddress;
+  return present(cursor_address) != nullptr ? TerminalEntry::usable : TerminalEntry::cannotAddress;
 }
 
 void releaseTerminalEntry() {
   if (cur_term != nullptr) del_curterm(cur_term);
 }
 
-// Keys terminfo names only as extended capabilities: xterm's modified cursor and editing
-// keys (the digit is the modifier: 3 Alt, 5 Ctrl and so on), and the rest of the keypad.
-std::vector<std::string> extendedKeyNames() {
-  std::vector<std::string> names;
-  for (const char* key :
-       {"kUP", "kDN", "kLFT", "kRIT", "kHOM", "kEND", "kPRV", "kNXT", "kIC", "kDC"}) {
-    names.emplace_back(key);
-    for (char modifier = '2'; modifier <= '8'; ++modifier)
-      names.push_back(key + std::string(1, modifier));
-  }
-  for (const char* key : {"ka2", "kb1", "kb3", "kc2", "kp5", "kpZRO", "kpDOT", "kpADD", "kpSUB",
-                          "kpMUL", "kpDIV", "kpCMA"}) {
-    names.emplace_back(key);
-  }
-  return names;
-}
-
+// Every key string of the entry, standard and extended, by its name: read from the entry's
+// own tables (term.h shows them for reading), which is much quicker than asking terminfo for
+// each name.
 std::vector<KeySequence> terminalKeySequences() {
   std::vector<KeySequence> sequences;
   auto add = [&](std::string_view name, const char* value) {
+    value = present(value);
     if (value == nullptr || value[0] != '\033' || name == "kmous") return;
     sequences.push_back({value, name});
   };
-  for (const char* const* name = strnames; *name != nullptr; ++name) {
-    if ((*name)[0] == 'k') add(*name, stringCapability(*name));
+  const TERMTYPE& entry = *reinterpret_cast<const TERMTYPE*>(cur_term);
+  for (size_t k = 0; k < STRCOUNT && strnames[k] != nullptr; ++k) {
+    if (strnames[k][0] == 'k') add(strnames[k], entry.Strings[k]);
   }
-  // The names stay with the table: terminfo keeps no string for a name it was asked for.
-  static const std::vector<std::string> extended = extendedKeyNames();
-  for (const std::string& name : extended) add(name, stringCapability(name.c_str()));
+  size_t firstExtended = entry.num_Strings - entry.ext_Strings;
+  size_t firstName = static_cast<size_t>(entry.ext_Booleans) + entry.ext_Numbers;
+  for (size_t k = 0; k < entry.ext_Strings; ++k) {
+    const char* name = entry.ext_Names[firstName + k];
+    if (name[0] == 'k') add(name, entry.Strings[firstExtended + k]);
+  }
   for (const KeySequence& own : ownKeySequences()) {
     bool taken = std::any_of(sequences.begin(), sequences.end(), [&](const KeySequence& known) {
       return known.sequence == own.sequence;
@@ -122,41 +113,41 @@ std::vector<KeySequence> terminalKeySequences() {
 
 TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   TerminalCapabilities c;
-  c.cursorAddress = stringCapability("cup");
-  c.column = stringCapability("hpa");
-  c.row = stringCapability("vpa");
-  c.right = stringCapability("cuf");
-  c.left = stringCapability("cub");
-  c.up = stringCapability("cuu");
-  c.down = stringCapability("cud");
-  c.rightOne = stringCapability("cuf1");
-  c.leftOne = stringCapability("cub1");
-  c.upOne = stringCapability("cuu1");
-  c.downOne = stringCapability("cud1");
-  c.carriageReturn = stringCapability("cr");
-  c.home = stringCapability("home");
-  c.scrollRegion = stringCapability("csr");
-  c.scrollForward = stringCapability("ind");
-  c.scrollReverse = stringCapability("ri");
-  c.scrollForwardBy = stringCapability("indn");
-  c.scrollReverseBy = stringCapability("rin");
-  c.eraseLine = stringCapability("el");
-  c.eraseCharacters = stringCapability("ech");
-  c.clearScreen = stringCapability("clear");
-  c.eraseBelow = stringCapability("ed");
-  c.deleteCharacters = stringCapability("dch");
-  c.insertCharacters = stringCapability("ich");
-  c.plain = stringCapability("sgr0");
-  c.foreground = stringCapability("setaf");
-  c.background = stringCapability("setab");
-  c.defaultColors = stringCapability("op");
-  c.bold = stringCapability("bold");
-  c.blink = stringCapability("blink");
-  c.reverse = stringCapability("rev");
-  if (flag("hs")) {
-    c.titleStart = stringCapability("tsl");
-    c.titleEnd = stringCapability("fsl");
-    c.titleRemove = stringCapability("dsl");
+  c.cursorAddress = present(cursor_address);
+  c.column = present(column_address);
+  c.row = present(row_address);
+  c.right = present(parm_right_cursor);
+  c.left = present(parm_left_cursor);
+  c.up = present(parm_up_cursor);
+  c.down = present(parm_down_cursor);
+  c.rightOne = present(cursor_right);
+  c.leftOne = present(cursor_left);
+  c.upOne = present(cursor_up);
+  c.downOne = present(cursor_down);
+  c.carriageReturn = present(carriage_return);
+  c.home = present(cursor_home);
+  c.scrollRegion = present(change_scroll_region);
+  c.scrollForward = present(scroll_forward);
+  c.scrollReverse = present(scroll_reverse);
+  c.scrollForwardBy = present(parm_index);
+  c.scrollReverseBy = present(parm_rindex);
+  c.eraseLine = present(clr_eol);
+  c.eraseCharacters = present(erase_chars);
+  c.clearScreen = present(clear_screen);
+  c.eraseBelow = present(clr_eos);
+  c.deleteCharacters = present(parm_dch);
+  c.insertCharacters = present(parm_ich);
+  c.plain = present(exit_attribute_mode);
+  c.foreground = present(set_a_foreground);
+  c.background = present(set_a_background);
+  c.defaultColors = present(orig_pair);
+  c.bold = present(enter_bold_mode);
+  c.blink = present(enter_blink_mode);
+  c.reverse = present(enter_reverse_mode);
+  if (has_status_line > 0) {
+    c.titleStart = present(to_status_line);
+    c.titleEnd = present(from_status_line);
+    c.titleRemove = present(dis_status_line);
   }
   if ((c.titleStart == nullptr || c.titleEnd == nullptr) && flag("XT")) {
     c.titleStart = kXtermTitleStart;
@@ -167,11 +158,11 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
     c.titlePush = kXtermTitlePush;
     c.titlePop = kXtermTitlePop;
   }
-  c.eraseInColor = flag("bce");
-  c.autoMargins = flag("am");
-  c.lateWrap = flag("xenl");
-  c.moveInRendition = flag("msgr");
-  c.colors = tigetnum("colors");
+  c.eraseInColor = back_color_erase > 0;
+  c.autoMargins = auto_right_margin > 0;
+  c.lateWrap = eat_newline_glitch > 0;
+  c.moveInRendition = move_standout_mode > 0;
+  c.colors = max_colors;
   return c;
 }
 
