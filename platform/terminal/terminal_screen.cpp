@@ -93,11 +93,7 @@ struct TerminalScreen::RowSnapshot {
 };
 
 TerminalScreen::TerminalScreen(const TerminalCapabilities& capabilities, HighBit highBit)
-    : caps_(capabilities), highBit_(highBit), depth_(capabilities.depth()) {
-  for (int attribute = 0; attribute < 256; ++attribute) {
-    styles_[static_cast<size_t>(attribute)] = shownStyle(static_cast<uint8_t>(attribute));
-  }
-}
+    : caps_(capabilities), highBit_(highBit), depth_(capabilities.depth()) {}
 
 void TerminalScreen::resize(int lines, int columns, ScreenLayout layout) {
   lines_ = lines;
@@ -149,9 +145,12 @@ TerminalStyle TerminalScreen::shownStyle(uint8_t attribute) const {
   return style;
 }
 
+// Each attribute's style is worked out the first time it is shown.
 TerminalCell TerminalScreen::targetCell(const CellScreen& cells, int row, int column) const {
   const Cell& cell = cells.cell(row + layout_.firstRow, column);
-  return {cp437Glyph(cell.character), styles_[cell.attribute]};
+  std::optional<TerminalStyle>& style = styles_[cell.attribute];
+  if (!style) style = shownStyle(cell.attribute);
+  return {cp437Glyph(cell.character), *style};
 }
 
 // Rows no scroll moves are painted before the scrolls when the cursor is on one of them, so
@@ -281,19 +280,19 @@ void TerminalScreen::repaintFrom(const CellScreen& cells) {
   if (caps_.scrollRegion != nullptr) setRegion(keptRegion_.value_or(Region{0, lines_ - 1}));
   std::optional<TerminalStyle> fill;
   if (caps_.eraseInColor && lines_ == layout_.rows && columns_ == kColumns) {
-    std::map<int16_t, std::pair<int, TerminalStyle>> blanks;
+    // By background: -1, the terminal's own, and the colour numbers up to 255.
+    std::array<int, 257> counts{};
+    std::array<TerminalStyle, 257> first{};
     for (int row = 0; row < layout_.rows; ++row) {
       for (int column = 0; column < kColumns; ++column) {
         TerminalCell cell = targetCell(cells, row, column);
         if (!isBlank(cell)) continue;
-        auto& [count, style] = blanks[cell.style.background];
-        if (count++ == 0) style = cell.style;
+        auto slot = static_cast<size_t>(cell.style.background + 1);
+        if (counts[slot]++ == 0) first[slot] = cell.style;
       }
     }
-    auto most = std::max_element(blanks.begin(), blanks.end(), [](const auto& a, const auto& b) {
-      return a.second.first < b.second.first;
-    });
-    if (most != blanks.end()) fill = most->second.second;
+    auto most = std::max_element(counts.begin(), counts.end());
+    if (*most > 0) fill = first[static_cast<size_t>(most - counts.begin())];
   }
   setRendition(fill.value_or(TerminalStyle{}));
   clearScreen();
@@ -433,9 +432,13 @@ void TerminalScreen::paintRow(int row, const Row& target) {
     changed = !cell || !looksAlike(*cell, target[static_cast<size_t>(column)]);
   }
   if (!changed) return;
+  std::optional<int> shift = sidewaysShift(row, target);
+  if (!shift && !blanksChange(row, target)) {
+    paintCells(row, target, 0, kColumns);  // the one plan there is
+    return;
+  }
   rowStart_ = out_.size();
   RowSnapshot start = snapshot(row);
-  std::optional<int> shift = sidewaysShift(row, target);
   RowSnapshot best = bestPlan(row, target, start);
   if (shift) {
     restore(start);
@@ -479,13 +482,9 @@ TerminalScreen::RowSnapshot TerminalScreen::bestPlan(int row, const Row& target,
     RowSnapshot result = snapshot(row);
     if (!best || cost(result) < cost(*best)) best = std::move(result);
   };
-  // Erasing pays only for blanks to be shown where the terminal shows something else.
-  bool blanksChange = false;
-  for (int column = first; column < kColumns && !blanksChange; ++column) {
-    blanksChange = isBlank(target[static_cast<size_t>(column)]) && changed(column);
-  }
+  bool erasingPays = blanksChange(row, target);  // before a plan changes what is shown
   plan([&] { paintCells(row, target, 0, kColumns); });
-  if (!blanksChange) return *best;
+  if (!erasingPays) return *best;
   int from = std::max(first, tail);
   if (erasable && from < kColumns) {
     plan([&] {
@@ -501,6 +500,16 @@ TerminalScreen::RowSnapshot TerminalScreen::bestPlan(int row, const Row& target,
     });
   }
   return *best;
+}
+
+// Erasing pays only for blanks to be shown where the terminal shows something else.
+bool TerminalScreen::blanksChange(int row, const Row& target) {
+  for (int column = 0; column < kColumns; ++column) {
+    const TerminalCell& wanted = target[static_cast<size_t>(column)];
+    const auto& cell = shown(row, column);
+    if (isBlank(wanted) && (!cell || !looksAlike(*cell, wanted))) return true;
+  }
+  return false;
 }
 
 // How far the row's cells moved sideways since shown (> 0 left, < 0 right), where enough of
@@ -682,23 +691,23 @@ const std::string& TerminalScreen::motion(Point to) const {
   return motions_.emplace(key, cheapestMotion(to)).first->second;
 }
 
+// A move along the row from a known cursor is never longer than hpa, so vpa and hpa
+// together are priced only where the cursor is not known.
 std::string TerminalScreen::cheapestMotion(Point to) const {
   std::optional<std::string> best;
   if (caps_.cursorAddress != nullptr) {
     keepShorter(best, sequence(caps_.cursorAddress, to.row, to.column));
   }
   if (to == Point{0, 0} && caps_.home != nullptr) keepShorter(best, sequence(caps_.home));
-  if (caps_.row != nullptr && caps_.column != nullptr) {
+  std::optional<std::string> across;
+  if (cursor_) across = horizontal(cursor_->column, to.column);
+  if (across && cursor_->row == to.row) {
+    keepShorter(best, *across);
+  } else if (across) {
+    if (auto down = vertical(cursor_->row, to.row)) keepShorter(best, *down + *across);
+    if (caps_.row != nullptr) keepShorter(best, sequence(caps_.row, to.row) + *across);
+  } else if (caps_.row != nullptr && caps_.column != nullptr) {
     keepShorter(best, sequence(caps_.row, to.row) + sequence(caps_.column, to.column));
-  }
-  if (cursor_) {
-    std::optional<std::string> across = horizontal(cursor_->column, to.column);
-    if (across && cursor_->row == to.row) {
-      keepShorter(best, *across);
-    } else if (across) {
-      if (auto down = vertical(cursor_->row, to.row)) keepShorter(best, *down + *across);
-      if (caps_.row != nullptr) keepShorter(best, sequence(caps_.row, to.row) + *across);
-    }
   }
   return best.value_or("");
 }

@@ -106,6 +106,7 @@ class TerminalScreen {
   void presentTitle(const CellScreen& cells);
   void paintRow(int row, const Row& target);
   RowSnapshot bestPlan(int row, const Row& target, const RowSnapshot& start);
+  bool blanksChange(int row, const Row& target);
   std::optional<int> sidewaysShift(int row, const Row& target);
   void shiftRow(int row, int shift, const Row& target);
   void paintCells(int row, const Row& target, int from, int to);
@@ -132,7 +133,7 @@ class TerminalScreen {
   TerminalCapabilities caps_;
   HighBit highBit_;
   ColorDepth depth_;
-  std::array<TerminalStyle, 256> styles_{};  // each attribute as this terminal shows it
+  mutable std::array<std::optional<TerminalStyle>, 256> styles_{};  // each attribute as shown
   int lines_ = CellScreen::kRows;
   int columns_ = CellScreen::kColumns;
   ScreenLayout layout_;
