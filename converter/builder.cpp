@@ -166,6 +166,28 @@ class TextConverter {
     return c >= 0x20 && c < 0x7F && !(c == kTilde && conversion_.plain);
   }
 
+  // Where the printable ASCII from `from` on ends, before `limit`: eight bytes at a time
+  // while all eight are printable, then byte by byte.
+  size_t printableRunEnd(size_t from, size_t limit) const {
+    constexpr uint64_t kOnes = ~uint64_t{0} / 255;
+    constexpr uint64_t kHighBits = kOnes * 0x80;
+    const bool tildeStops = conversion_.plain;
+    size_t end = from;
+    while (end + 8 <= limit) {
+      uint64_t word;
+      std::memcpy(&word, input_.data() + end, sizeof word);
+      uint64_t below = (word - kOnes * 0x20) & ~word;          // a byte under 0x20
+      uint64_t above = (word + kOnes * (0x7F - 0x7E)) | word;  // a byte over 0x7E
+      uint64_t tilde = (word ^ (kOnes * kTilde)) - kOnes;      // with the next: a tilde
+      uint64_t stops = (below | above) & kHighBits;
+      if (tildeStops) stops |= tilde & ~(word ^ (kOnes * kTilde)) & kHighBits;
+      if (stops != 0) break;
+      end += 8;
+    }
+    while (end < limit && storesAsItIs(input_[end])) ++end;
+    return end;
+  }
+
   // The printable ASCII from the current byte on, stored in one go, up to the next bytes the
   // input's character set had no character for.
   void storeRunAsItIs() {
@@ -173,8 +195,7 @@ class TextConverter {
     if (undecodable_ < decoded_.undecodable.size()) {
       limit = std::min(limit, decoded_.undecodable[undecodable_].at);
     }
-    size_t end = at_;
-    while (end < limit && storesAsItIs(input_[end])) ++end;
+    size_t end = printableRunEnd(at_, limit);
     text_.insert(text_.end(), input_.begin() + static_cast<ptrdiff_t>(at_),
                  input_.begin() + static_cast<ptrdiff_t>(end));
     int count = static_cast<int>(end - at_);

@@ -199,6 +199,32 @@ TEST(ConvertDocument, OnlyARealTabIsRecordedAsOne) {
   EXPECT_EQ(fromCp437.tabs, (std::vector<size_t>{1, 3}));
 }
 
+// Runs of printable ASCII are stored eight bytes at a time: a byte that ends a run stands at
+// every place of a word, in UTF-8 and in code page 437, with tildes literal or not, and each
+// is stored as it would be alone; a tab keeps its column record.
+TEST(ConvertDocument, AByteThatEndsARunOfAsciiIsStoredWhereverItStands) {
+  for (bool plain : {false, true}) {
+    for (char stopper : {'\x01', '\t', '\x1F', '~', '\x7F'}) {
+      for (size_t at = 0; at < 19; ++at) {
+        std::string line(19, 'x');
+        line[at] = stopper;
+        std::string stored = line;
+        if (plain && stopper == '~') stored.insert(at, "~");
+        for (InputEncoding encoding : {kUtf8, kCp437}) {
+          TextConversion conversion;
+          conversion.plain = plain;
+          std::vector<uint8_t> text = convertDocument(bytesOf(line + "\n"), encoding, &conversion);
+          EXPECT_EQ(escaped(stringOf(text)), escaped(stored + "\r\n"))
+              << "byte " << int{stopper} << " at " << at << (plain ? ", plain" : "");
+          if (stopper == '\t') {
+            EXPECT_EQ(conversion.tabs, std::vector<size_t>{at});
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(BuildError, APrefixedMessageKeepsTheRecordsAsTheyWere) {
   BuildError error = BuildError(std::vector<Diagnostic>{{2, 4, Severity::error, "bad"},
                                                         {0, 0, Severity::error, "worse"}})
