@@ -206,15 +206,21 @@ TEST(ConvertDocument, AByteThatEndsARunOfAsciiIsStoredWhereverItStands) {
   for (bool plain : {false, true}) {
     for (char stopper : {'\x01', '\t', '\x1F', '~', '\x7F'}) {
       for (size_t at = 0; at < 19; ++at) {
+        // Built by appending, which GCC 12's Release build does not misread as overlapping
+        // copies.
         std::string line(19, 'x');
         line[at] = stopper;
+        std::string input = line;
+        input.push_back('\n');
         std::string stored = line;
-        if (plain && stopper == '~') stored.insert(at, "~");
+        if (plain && stopper == '~')
+          stored.insert(stored.begin() + static_cast<ptrdiff_t>(at), '~');
+        stored.append("\r\n");
         for (InputEncoding encoding : {kUtf8, kCp437}) {
           TextConversion conversion;
           conversion.plain = plain;
-          std::vector<uint8_t> text = convertDocument(bytesOf(line + "\n"), encoding, &conversion);
-          EXPECT_EQ(escaped(stringOf(text)), escaped(stored + "\r\n"))
+          std::vector<uint8_t> text = convertDocument(bytesOf(input), encoding, &conversion);
+          EXPECT_EQ(escaped(stringOf(text)), escaped(stored))
               << "byte " << int{stopper} << " at " << at << (plain ? ", plain" : "");
           if (stopper == '\t') {
             EXPECT_EQ(conversion.tabs, std::vector<size_t>{at});
