@@ -131,9 +131,10 @@ std::pair<int, int> placeOf(std::span<const uint8_t> input, size_t at, bool utf8
 // The text up to its first 0x1A byte, as DOS's `type` shows it; what lies behind is told.
 std::span<const uint8_t> upToEndOfFileMark(std::span<const uint8_t> content, bool utf8,
                                            std::vector<Diagnostic>& warnings) {
-  auto mark = std::find(content.begin(), content.end(), kEndOfFileMark);
-  if (mark == content.end()) return content;
-  auto at = static_cast<size_t>(mark - content.begin());
+  const void* mark =
+      content.empty() ? nullptr : std::memchr(content.data(), kEndOfFileMark, content.size());
+  if (mark == nullptr) return content;
+  auto at = static_cast<size_t>(static_cast<const uint8_t*>(mark) - content.data());
   size_t behind = content.size() - at - 1;
   if (behind > 0) {
     auto [line, column] = placeOf(content, at, utf8);
