@@ -57,8 +57,8 @@ class Timer {
   int fd() const { return fd_; }
   // Expires once after `after`, and then every `every` if that is not zero.
   void start(milliseconds after, milliseconds every = milliseconds::zero()) {
-    itimerspec spec{toSpec(every), toSpec(after)};
-    ::timerfd_settime(fd_, 0, &spec, nullptr);
+    itimerspec times{asTimespec(every), asTimespec(after)};
+    ::timerfd_settime(fd_, 0, &times, nullptr);
   }
   void stop() { start(milliseconds::zero()); }
   // Whether it has expired since this was last asked.
@@ -68,7 +68,7 @@ class Timer {
   }
 
  private:
-  static timespec toSpec(milliseconds time) {
+  static timespec asTimespec(milliseconds time) {
     return {static_cast<time_t>(time.count() / 1000),
             static_cast<long>(time.count() % 1000) * 1000000};
   }
