@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace fs = std::filesystem;
 
 struct Outcome {
@@ -39,11 +41,6 @@ class CliTest : public ::testing::Test {
     return path;
   }
 
-  static std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
   // Runs mervalo with `arguments` (already quoted for the shell), standard input read from
   // `input`; `output` redirects its standard output elsewhere than the file that is read back.
   Outcome run(const std::string& arguments, const std::string& input = "/dev/null",
@@ -66,8 +63,8 @@ class CliTest : public ::testing::Test {
   }
 
   Outcome finished(int status) {
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir_ / "stdout"),
-            slurp(dir_ / "stderr")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(dir_ / "stdout"),
+            fileText(dir_ / "stderr")};
   }
 
   // The files in the test's directory other than the captured output.

@@ -33,7 +33,7 @@ TEST_F(CliTest, BuildWritesTheExecutableTheConverterMakes) {
     std::vector<uint8_t> exe = buildFromText(bytes, input.string(), DocumentOptions{});
     expected.assign(exe.begin(), exe.end());
   }
-  EXPECT_EQ(slurp(dir_ / "NOTES.EXE"), expected);
+  EXPECT_EQ(fileText(dir_ / "NOTES.EXE"), expected);
   EXPECT_EQ(leftovers(), (std::vector<std::string>{"NOTES.EXE", "notes.txt"}));
 }
 
@@ -53,7 +53,7 @@ TEST_F(CliTest, AFailedBuildKeepsTheOldOutput) {
   Outcome outcome = run("build " + input.string() + " -o " + output.string());
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.err.find("bytes too large"), std::string::npos) << outcome.err;
-  EXPECT_EQ(slurp(output), "the executable of yesterday");
+  EXPECT_EQ(fileText(output), "the executable of yesterday");
   EXPECT_EQ(leftovers(), (std::vector<std::string>{"NOTES.EXE", "notes.txt"}));
 }
 
@@ -113,10 +113,10 @@ TEST_F(CliTest, HtmlMakesTheSamePageOfAnExecutableAsOfItsText) {
       run("html " + (dir_ / "NOTES.EXE").string() + " -o " + (dir_ / "exe.html").string());
   EXPECT_EQ(fromText.status, 0) << fromText.err;
   EXPECT_EQ(fromExe.status, 0) << fromExe.err;
-  std::string page = slurp(dir_ / "text.html");
+  std::string page = fileText(dir_ / "text.html");
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(page.find("<title>notes.txt</title>"), std::string::npos);
-  EXPECT_EQ(slurp(dir_ / "exe.html"), page);
+  EXPECT_EQ(fileText(dir_ / "exe.html"), page);
 }
 
 TEST_F(CliTest, HtmlEscapesTheTitleForThePage) {
@@ -124,7 +124,7 @@ TEST_F(CliTest, HtmlEscapesTheTitleForThePage) {
   Outcome outcome = run("html " + input.string() + " -o " + (dir_ / "page.html").string() +
                         " --title '<b>Tom & \"Jerry\"</b>'");
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  std::string page = slurp(dir_ / "page.html");
+  std::string page = fileText(dir_ / "page.html");
   EXPECT_NE(page.find("<title>&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt;</title>"),
             std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
@@ -263,7 +263,7 @@ TEST_F(CliWriteTest, WritesTheStoredTextToANewFileUnderTheFilesDirectory) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out, pageBack());
-  EXPECT_EQ(slurp(files() / "sub" / "OUT.TXT"), kStoredText);
+  EXPECT_EQ(fileText(files() / "sub" / "OUT.TXT"), kStoredText);
   EXPECT_EQ(fs::status(files() / "sub" / "OUT.TXT").permissions(),
             fs::perms(0666 & ~currentUmask()));
   EXPECT_EQ(std::distance(fs::directory_iterator(files() / "sub"), fs::directory_iterator()), 1)
@@ -275,7 +275,7 @@ TEST_F(CliWriteTest, ReplacesALongerFileWholeAndKeepsItsPermissions) {
   fs::permissions(files() / "OLD.TXT", fs::perms(0640));
   Outcome outcome = writeAs("OLD.TXT");
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(slurp(files() / "OLD.TXT"), kStoredText);
+  EXPECT_EQ(fileText(files() / "OLD.TXT"), kStoredText);
   EXPECT_EQ(fs::status(files() / "OLD.TXT").permissions(), fs::perms(0640));
 }
 
@@ -284,7 +284,7 @@ TEST_F(CliWriteTest, WritesThroughASymbolicLinkAndIntoAFifo) {
   fs::create_symlink("target.txt", files() / "link.txt");
   EXPECT_EQ(writeAs("link.txt").err, "");
   EXPECT_TRUE(fs::is_symlink(files() / "link.txt"));
-  EXPECT_EQ(slurp(files() / "target.txt"), kStoredText);
+  EXPECT_EQ(fileText(files() / "target.txt"), kStoredText);
 
   // A FIFO is written into, never replaced. The test holds it open for reading and
   // writing, so that it has a reader, and the pipe keeps what came in.
@@ -313,7 +313,7 @@ TEST_F(CliWriteTest, LeavesAReadOnlyFileAsItWasAndSaysSo) {
   EXPECT_EQ(outcome.status, 0) << "a failed write is no failure of the command";
   EXPECT_EQ(outcome.out, pageBack());
   EXPECT_EQ(outcome.err, "mervalo: screen: T cannot write KEEP.TXT: the file is read-only\n");
-  EXPECT_EQ(slurp(files() / "KEEP.TXT"), "read-only, even for root");
+  EXPECT_EQ(fileText(files() / "KEEP.TXT"), "read-only, even for root");
 }
 
 struct PrintCase {
@@ -333,7 +333,7 @@ TEST_P(CliPrintTest, SendsTheTextToThePortsCommand) {
   EXPECT_EQ(outcome.out, pageBack());
   fs::path printed = GetParam().port == "LPT1" ? lpt1 : lpt2;
   fs::path idle = GetParam().port == "LPT1" ? lpt2 : lpt1;
-  EXPECT_EQ(slurp(printed), kStoredText);
+  EXPECT_EQ(fileText(printed), kStoredText);
   EXPECT_FALSE(fs::exists(idle));
   EXPECT_TRUE(fs::is_empty(files())) << "no file is made for a printer";
 }
@@ -378,7 +378,7 @@ TEST_F(CliWriteTest, KeepsOnlyTheLineAPrintCommandsErrorsAreReportedBy) {
   Outcome outcome = writeAs("LPT1", " --lpt1 '" + script.string() + " " + errors.string() + "'");
   EXPECT_EQ(outcome.err, "mervalo: screen: T cannot print to LPT1: '" + script.string() + " " +
                              errors.string() + "' failed with exit status 3: no printer here\n");
-  EXPECT_EQ(slurp(errors).substr(0, 5), "pipe:") << "not a file that keeps it all";
+  EXPECT_EQ(fileText(errors).substr(0, 5), "pipe:") << "not a file that keeps it all";
 }
 
 // A name typed into T, the file below --files that then holds the text (if any), and what
@@ -403,7 +403,7 @@ class CliNameTest : public CliWriteTest, public ::testing::WithParamInterface<Ty
     EXPECT_EQ(outcome.err,
               GetParam().said.empty() ? "" : "mervalo: screen: T " + GetParam().said + "\n");
     if (!GetParam().written.empty()) {
-      EXPECT_EQ(slurp(files() / GetParam().written), kStoredText);
+      EXPECT_EQ(fileText(files() / GetParam().written), kStoredText);
     }
   }
 };
@@ -425,7 +425,7 @@ class CliDriveTest : public CliNameTest {
 // --files DIR is the drive the document sees: every name stays in DIR, whatever it says.
 TEST_P(CliDriveTest, KeepsEveryNameOnTheDrive) {
   typeTheName();
-  EXPECT_EQ(slurp(dir_ / "outside" / "victim.txt"), "kept");
+  EXPECT_EQ(fileText(dir_ / "outside" / "victim.txt"), "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), fs::directory_iterator()), 1);
   EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
 }
@@ -497,7 +497,7 @@ TEST_F(CliTest, ExtractWritesTheTextThatBuildsTheSameExecutable) {
   ASSERT_EQ(
       run("build " + again.string() + " -o " + rebuilt.string() + " --title 'Les notes'").status,
       0);
-  EXPECT_EQ(slurp(rebuilt), slurp(exe));
+  EXPECT_EQ(fileText(rebuilt), fileText(exe));
 
   Outcome raw = run("extract --cp437 " + exe.string());
   EXPECT_EQ(raw.out, "~1f\x82 \x01\ttab\r\n~#1 ~~ \xB0\r\n");
@@ -611,12 +611,12 @@ TEST_F(CliTest, BuildPackMakesASmallerExecutableThatReadsTheSame) {
 
   fs::path extracted = dir_ / "again.txt";
   ASSERT_EQ(run("extract " + packed.string() + " -o " + extracted.string()).status, 0);
-  EXPECT_EQ(slurp(extracted), text);
+  EXPECT_EQ(fileText(extracted), text);
   fs::path again = dir_ / "AGAIN.EXE";
   ASSERT_EQ(
       run("build --pack --title notes.txt " + extracted.string() + " -o " + again.string()).status,
       0);
-  EXPECT_EQ(slurp(again), slurp(packed));
+  EXPECT_EQ(fileText(again), fileText(packed));
 
   Outcome info = run("info " + packed.string());
   EXPECT_NE(

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,13 +12,9 @@
 
 #include "cli/option_table.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // What `command` prints on stdout and stderr together.
 std::string outputOf(const std::string& command) {

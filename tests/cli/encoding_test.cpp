@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -67,11 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "ade\n",
                      "the text reads as Latin-1 (ISO-8859-1), where this is \"ï\"",
                      "--encoding ISO-8859-1", "naïve façade\n"}),
-    [](const auto& test) {
-      std::string name = test.param.name;
-      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    [](const auto& test) { return caseName(test.param.name); });
 
 // extract reads a text FILE as build does; its --cp437 is about the text it writes.
 TEST_F(EncodingTest, ExtractReadsWithEncodingAndWritesAsAsked) {

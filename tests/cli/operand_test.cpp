@@ -131,7 +131,7 @@ TEST_F(CliTest, ViewRefusesWhatTheOtherVerbsRefuseInTheirWords) {
     std::string command = "TERM=xterm script -qec '" + std::string(MERVALO_BINARY) + " view " +
                           file + "' /dev/null </dev/null >" + (dir_ / "view").string() + " 2>&1";
     Outcome viewed = finished(std::system(command.c_str()));
-    std::string said = slurp(dir_ / "view");
+    std::string said = fileText(dir_ / "view");
     said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
     Outcome screened = run("screen " + file);
     EXPECT_EQ(viewed.status, 1) << file;
@@ -174,8 +174,8 @@ class OutputOperandTest : public CliTest, public ::testing::WithParamInterface<W
     fs::path piped = dir_ / "piped";
     std::string command = std::string(MERVALO_BINARY) + " " + line(output) + " 2>" +
                           (dir_ / "stderr").string() + " </dev/null | cat >" + piped.string();
-    EXPECT_EQ(std::system(command.c_str()), 0) << slurp(dir_ / "stderr");
-    return slurp(piped);
+    EXPECT_EQ(std::system(command.c_str()), 0) << fileText(dir_ / "stderr");
+    return fileText(piped);
   }
   std::string input_;
 };
@@ -184,7 +184,7 @@ TEST_P(OutputOperandTest, AFileDashAndDevStdoutGetTheSameBytes) {
   Outcome toFile = run(line((dir_ / "out").string()));
   ASSERT_EQ(toFile.status, 0) << toFile.err;
   EXPECT_EQ(toFile.out, "");
-  std::string written = slurp(dir_ / "out");
+  std::string written = fileText(dir_ / "out");
   ASSERT_FALSE(written.empty());
   Outcome toDash = run(line("-"));
   EXPECT_EQ(toDash.status, 0) << toDash.err;
@@ -195,7 +195,7 @@ TEST_P(OutputOperandTest, AFileDashAndDevStdoutGetTheSameBytes) {
 }
 
 TEST_P(OutputOperandTest, TheInputByAnyNameIsRefusedAndKept) {
-  std::string before = slurp(input_);
+  std::string before = fileText(input_);
   size_t files = leftovers().size();
   fs::create_symlink(input_, dir_ / "link");
   fs::create_hard_link(input_, dir_ / "hard");
@@ -205,14 +205,14 @@ TEST_P(OutputOperandTest, TheInputByAnyNameIsRefusedAndKept) {
     EXPECT_NE(outcome.err.find(output + ": the output is the input file " + input_ + " itself"),
               std::string::npos)
         << outcome.err;
-    EXPECT_EQ(slurp(input_), before) << output;
+    EXPECT_EQ(fileText(input_), before) << output;
   }
   EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
   EXPECT_EQ(leftovers().size(), files + 2);  // the two links, and nothing half-written
   // The same file behind standard output, as >> notes.txt makes it.
   Outcome appended = run(line("-"), "/dev/null", ">" + input_);
   EXPECT_EQ(appended.status, 1);
-  EXPECT_EQ(slurp(input_), before);
+  EXPECT_EQ(fileText(input_), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, OutputOperandTest, ::testing::ValuesIn(kWriters),

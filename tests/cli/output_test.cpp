@@ -34,7 +34,8 @@ TEST_F(OutputTest, AFifoIsWrittenIntoAndStaysAFifo) {
   fs::path input = write("notes.txt", "through a pipe\n");
   fs::path fifo = dir_ / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::future<std::string> received = std::async(std::launch::async, [&] { return slurp(fifo); });
+  std::future<std::string> received =
+      std::async(std::launch::async, [&] { return fileText(fifo); });
   Outcome outcome = build(input, fifo);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(received.get(), expectedExecutable(input));
@@ -74,7 +75,7 @@ TEST_F(OutputTest, ASymbolicLinkIsFollowedAndStays) {
   Outcome outcome = build(input, dir_ / "link.exe");
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.exe"));
-  EXPECT_EQ(slurp(dir_ / "real/NOTES.EXE"), expectedExecutable(input));
+  EXPECT_EQ(fileText(dir_ / "real/NOTES.EXE"), expectedExecutable(input));
   EXPECT_EQ(leftovers(), (std::vector<std::string>{"link.exe", "notes.txt", "real"}));
   EXPECT_EQ(fs::directory_iterator(dir_ / "real")->path().filename(), "NOTES.EXE")
       << "no temporary file left beside the target";
@@ -103,7 +104,7 @@ TEST_F(OutputTest, AnOutputNameAsLongAsTheFileSystemAllowsIsWritten) {
   std::string name = std::string(251, 'n') + ".EXE";  // 255 characters, the most ext4 takes
   Outcome outcome = build(input, dir_ / name);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(slurp(dir_ / name), expectedExecutable(input));
+  EXPECT_EQ(fileText(dir_ / name), expectedExecutable(input));
   EXPECT_EQ(leftovers(), (std::vector<std::string>{name, "notes.txt"}));
 }
 
@@ -148,7 +149,7 @@ TEST_P(SignalTest, RemovesTheTemporaryFileAndEndsAsTheSignalEnds) {
       // The executable was in place before the signal came (which may still end the
       // process, as it would any other): it must be whole.
       EXPECT_TRUE(signalled || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
-      EXPECT_EQ(slurp(dir_ / "OUT.EXE"), expected) << attempt;
+      EXPECT_EQ(fileText(dir_ / "OUT.EXE"), expected) << attempt;
       fs::remove(dir_ / "OUT.EXE");
       continue;
     }

@@ -160,7 +160,7 @@ TEST_F(CliTest, AReplacedOutputKeepsItsPermissions) {
   fs::permissions(output, fs::perms(0640));
   Outcome outcome = runShell("umask 077;", "build " + input.string() + " -o " + output.string());
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_NE(slurp(output), "yesterday's");
+  EXPECT_NE(fileText(output), "yesterday's");
   EXPECT_EQ(fs::status(output).permissions(), fs::perms(0640));
 }
 

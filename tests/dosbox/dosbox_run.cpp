@@ -12,9 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <thread>
+
+#include "tests/support/files.h"
 
 extern char** environ;
 
@@ -66,11 +67,6 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw DosboxError("cannot write " + path.string());
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // No window, no sound devices, a fixed CPU speed well above what the programs need; the
@@ -158,7 +154,7 @@ DriveFiles driveFiles(const fs::path& drive) {
   DriveFiles files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(drive)) {
     if (!entry.is_regular_file()) continue;
-    std::string bytes = readFile(entry.path());
+    std::string bytes = fileText(entry.path());
     files[entry.path().lexically_relative(drive).generic_string()] =
         std::vector<uint8_t>(bytes.begin(), bytes.end());
   }
@@ -183,11 +179,11 @@ DriveFiles runDosbox(const DosboxJob& job) {
   std::optional<int> status = waitFor(spawnDosbox(config, log, run.path()), job.timeout);
   if (!status) {
     throw DosboxError("dosbox did not end within " + std::to_string(job.timeout.count()) +
-                      " s; its output:\n" + readFile(log));
+                      " s; its output:\n" + fileText(log));
   }
   if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
     throw DosboxError("dosbox failed (wait status " + std::to_string(*status) + "); its output:\n" +
-                      readFile(log));
+                      fileText(log));
   }
   return driveFiles(drive);
 }

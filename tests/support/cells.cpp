@@ -1,6 +1,5 @@
 #include "tests/support/cells.h"
 
-#include <cctype>
 #include <cstdio>
 #include <sstream>
 
@@ -15,12 +14,6 @@ std::vector<uint8_t> attributeRuns(const std::string& runs) {
     attributes.insert(attributes.end(), static_cast<size_t>(count), value);
   }
   return attributes;
-}
-
-std::string caseName(const std::string& description) {
-  std::string name;
-  for (char c : description) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
 }
 
 std::string escaped(const std::string& bytes) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/terminal/terminal_input.h"
+#include "tests/support/case_name.h"
 #include "text/utf8.h"
 
 namespace {
@@ -110,11 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"a click and its release", "\033[<0;3;4M\033[<0;3;4m", "other other"},
         InputCase{"the wheel in the first reports", "\033[Ma!!\033[M`!!\033[M !!",
                   "wheel 1 wheel -1 other"}),
-    [](const auto& param) {
-      std::string name;
-      for (char c : param.param.what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    [](const auto& param) { return caseName(param.param.what); });
 
 TEST(KeyDecoderTest, WaitsForTheRestOfASequenceThatComesInPieces) {
   Keyboard keyboard(2000);

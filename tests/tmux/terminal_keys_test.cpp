@@ -12,6 +12,7 @@
 #include "platform/terminal/less_keys.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_keys.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -40,12 +41,8 @@ TerminalKey text(char32_t value) {
 // A test name made of the case's number and description: letters and digits, "_" for the
 // rest.
 template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& param) {
-  std::string name = std::to_string(param.index) + "_";
-  for (char c : param.param.what()) {
-    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  }
-  return name;
+std::string numberedName(const ::testing::TestParamInfo<Case>& param) {
+  return std::to_string(param.index) + "_" + caseName(param.param.what());
 }
 
 class BiosKeyTest : public ::testing::TestWithParam<KeyCase> {};
@@ -72,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ctrl+End", code("kEND5"), 0x7500}, KeyCase{"Ctrl+PgUp", code("kPRV5"), 0x8400},
         KeyCase{"Ctrl+PgDn", code("kNXT5"), 0x7600}, KeyCase{"Ctrl+Up", code("kUP5"), std::nullopt},
         KeyCase{"Alt+Left", code("kLFT3"), std::nullopt}),
-    caseName<KeyCase>);
+    numberedName<KeyCase>);
 
 // The keypad in application mode, as a PC keypad with NumLock on: the cursor key's scan code
 // with the digit.
@@ -90,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"keypad times", code("kpMUL"), 0x372A},
         KeyCase{"keypad divide", code("kpDIV"), 0x352F},
         KeyCase{"keypad comma", code("kpCMA"), std::nullopt}),
-    caseName<KeyCase>);
+    numberedName<KeyCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     FunctionKeys, BiosKeyTest,
@@ -105,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Alt+F1", code("kf49"), 0x6800}, KeyCase{"Alt+F10", code("kf58"), 0x7100},
         KeyCase{"Alt+Shift+F1", code("kf61"), std::nullopt},
         KeyCase{"not a function key", code("kfx"), std::nullopt}),
-    caseName<KeyCase>);
+    numberedName<KeyCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     Characters, BiosKeyTest,
@@ -126,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"e acute, as Alt+130 on the keypad", text(U'é'), 0x0082},
                       KeyCase{"a light shade", text(U'░'), 0x00B0},
                       KeyCase{"a euro sign, not in code page 437", text(U'€'), std::nullopt}),
-    caseName<KeyCase>);
+    numberedName<KeyCase>);
 
 class EscWithKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
@@ -144,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, EscWithKeyTest,
                                            KeyCase{"Alt+Ctrl+A", text(0x01), std::nullopt},
                                            KeyCase{"Alt+Up", code("kcuu1"), std::nullopt},
                                            KeyCase{"Alt+e acute", text(U'é'), std::nullopt}),
-                         caseName<KeyCase>);
+                         numberedName<KeyCase>);
 
 struct StyleCase {
   std::string description;
@@ -206,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {-1, -1, false, false, true}},
         StyleCase{"no colours: blue background stays", 0x1E, kMono, kBlink, {-1, -1, true}},
         StyleCase{"no colours: blink", 0x87, kMono, kBlink, {-1, -1, false, true}}),
-    caseName<StyleCase>);
+    numberedName<StyleCase>);
 
 // What less's keys type: `typed` one character after another while the viewer waits for a
 // command, the PC's own keys (which translate leaves to the caller) shown as "pc:x".
@@ -258,6 +255,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LessCase{"7G", "N 7 Enter"}, LessCase{"99999g", "N 9 9 9 9 Enter"},
                       LessCase{"3 ", "PgDn"}, LessCase{"3xj", "pc:x Down"},
                       LessCase{"fcQ", "pc:f pc:c pc:Q"}),
-    caseName<LessCase>);
+    numberedName<LessCase>);
 
 }  // namespace

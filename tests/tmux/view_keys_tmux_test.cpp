@@ -2,13 +2,11 @@
 // whose keys are not those of its TERM, less's keys, the mouse wheel, and opening at a line.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/host/keyboard.h"
-
+#include "tests/support/files.h"
 #include "tests/tmux/tmux_pane.h"
 #include "tests/tmux/view_in_pane.h"
 
@@ -114,8 +112,7 @@ TEST(ViewKeysInTmux, TheMouseIsTheTerminalsUnlessAskedFor) {
     pane.sendKeys({"Escape"});
     ASSERT_EQ(waitForWords(pane, "status 0"), "");
     EXPECT_EQ(pane.format("#{mouse_any_flag}"), "0") << "at the end, --mouse " << mouse;
-    std::ifstream in(recorded, std::ios::binary);
-    std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string output = fileText(recorded);
     size_t on = output.find("\033[?1007h");
     if (mouse) {
       EXPECT_EQ(on, std::string::npos);

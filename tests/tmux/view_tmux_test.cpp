@@ -20,6 +20,7 @@
 #include "platform/host/keyboard.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/terminal_colors.h"
+#include "tests/support/case_name.h"
 #include "tests/tmux/tmux_pane.h"
 #include "tests/tmux/view_in_pane.h"
 #include "text/cp437.h"
@@ -243,12 +244,7 @@ TEST_P(KeypadInTmux, MovesAndTypesDigits) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeypadInTmux,
                          ::testing::Values("tmux-256color", "screen", "xterm-256color"),
-                         [](const auto& param) {
-                           std::string name = param.param;
-                           for (char& c : name)
-                             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         [](const auto& param) { return caseName(param.param); });
 
 // Ctrl+Z stops the viewer as a shell's job; fg brings the page back as it was.
 TEST(ViewInTmux, CtrlZSuspendsAndFgRestores) {

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "tests/support/files.h"
 #include "tests/tmux/tmux_pane.h"
 
 namespace {
@@ -32,11 +32,6 @@ bool waitUntil(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A directory of its own for the test, removed with what is in it.
@@ -69,8 +64,8 @@ TEST(ViewWritesInTmux, TWritesIntoTheCurrentDirectoryAndTellsWhatFailedAtTheEnd)
   pane.sendKeys({"t"});
   ASSERT_TRUE(shows("ENTER:")) << paneText(pane.cells());
   pane.sendKeys({"O", "U", "T", ".", "T", "X", "T", "Enter"});
-  EXPECT_TRUE(waitUntil([&] { return slurp(dir / "OUT.TXT") == "~1fwritten\r\nfrom view\r\n"; }))
-      << slurp(dir / "OUT.TXT");
+  EXPECT_TRUE(waitUntil([&] { return fileText(dir / "OUT.TXT") == "~1fwritten\r\nfrom view\r\n"; }))
+      << fileText(dir / "OUT.TXT");
 
   pane.sendKeys({"t", "Home", "L", "P", "T", "1", "Enter", "Escape"});
   ASSERT_TRUE(shows("status 0")) << paneText(pane.cells());
@@ -107,19 +102,19 @@ TEST(ViewWritesInTmux, APrintCommandInheritsNoDescriptorOfTheViewer) {
   ASSERT_EQ(waitForRow(pane, 0, "stdin"), "");
   pane.sendKeys({"t", "L", "P", "T", "1", "Enter"});
   ASSERT_TRUE(waitUntil([&] { return fs::exists(dir / "fds"); })) << paneText(pane.cells());
-  EXPECT_EQ(slurp(dir / "fds"), "");
+  EXPECT_EQ(fileText(dir / "fds"), "");
 }
 
 // Whether the process has ended: gone, or a zombie its parent has yet to reap.
 bool ended(pid_t pid) {
   if (::kill(pid, 0) != 0) return true;
-  std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
   size_t after = stat.rfind(')');
   return after == std::string::npos || stat.substr(after + 2, 1) == "Z";
 }
 
 pid_t pidIn(const fs::path& file) {
-  std::string text = slurp(file);
+  std::string text = fileText(file);
   return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
 }
 

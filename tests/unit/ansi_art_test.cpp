@@ -7,12 +7,9 @@
 #include "converter/ansi_art.h"
 #include "converter/sauce.h"
 #include "tests/support/cells.h"
+#include "tests/support/files.h"
 
 namespace {
-
-std::span<const uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 std::string repeat(char c, size_t n) {
   return std::string(n, c);

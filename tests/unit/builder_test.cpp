@@ -10,12 +10,9 @@
 #include "document/document.h"
 #include "tests/support/cells.h"
 #include "tests/support/diagnostic_print.h"
+#include "tests/support/files.h"
 
 namespace {
-
-std::span<const uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 std::string stringOf(const std::vector<uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};

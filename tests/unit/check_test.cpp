@@ -8,14 +8,11 @@
 #include "platform/key_codes.h"
 #include "tests/support/cells.h"
 #include "tests/support/document_machine.h"
+#include "tests/support/files.h"
 #include "tests/support/runs.h"
 #include "viewer/viewer.h"
 
 namespace {
-
-std::span<const uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 struct Found {
   int line;

@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 
 #include "platform/host/disk_files.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -35,10 +35,6 @@ class DiskFilesTest : public ::testing::Test {
   fs::path put(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;
     return dir_ / name;
-  }
-  static std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   static ino_t inode(const fs::path& path) {
     struct stat status;
@@ -64,10 +60,10 @@ TEST_P(DiskFilesInPlace, OverwritesFromTheStart) {
   ASSERT_GE(handle, 0);
   const uint8_t text[] = {'a', 'b', 'c'};
   files.write(handle, text);
-  EXPECT_EQ(slurp(old), "0123456789ABCDEF") << "nothing reaches the file before the close";
+  EXPECT_EQ(fileText(old), "0123456789ABCDEF") << "nothing reaches the file before the close";
   if (GetParam().ended) files.write(handle, {});
   files.close(handle);
-  EXPECT_EQ(slurp(old), GetParam().file);
+  EXPECT_EQ(fileText(old), GetParam().file);
   EXPECT_EQ(inode(old), before) << "the same file, not a new one";
   EXPECT_TRUE(files.failures().empty());
 }
@@ -86,7 +82,7 @@ TEST_F(DiskFilesTest, OpensNoReadOnlyFileAndNoMissingOne) {
   EXPECT_EQ(files.failures(),
             (std::vector<std::string>{"cannot write KEEP.TXT: the file is read-only",
                                       "cannot write MISSING.TXT: No such file or directory"}));
-  EXPECT_EQ(slurp(kept), "kept");
+  EXPECT_EQ(fileText(kept), "kept");
   EXPECT_FALSE(fs::exists(dir_ / "MISSING.TXT"));
 }
 
@@ -146,9 +142,7 @@ std::string writtenInPlace(const fs::path& dir, const std::string& text) {
   files.close(handle);
   std::string said;
   for (const std::string& failure : files.failures()) said += failure + "\n";
-  std::ifstream in(dir / "OLD.TXT", std::ios::binary);
-  return said + "holds: " +
-         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return said + "holds: " + fileText(dir / "OLD.TXT");
 }
 
 // On a disk too full for the text, a file written in place is left as it was, and says so;

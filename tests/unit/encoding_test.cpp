@@ -5,11 +5,10 @@
 
 #include <string>
 
-namespace {
+#include "tests/support/case_name.h"
+#include "tests/support/files.h"
 
-std::span<const uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
+namespace {
 
 TEST(ByteOrderMark, NamesTheUnicodeFormItOpens) {
   using namespace std::string_literals;
@@ -62,11 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         GuessCase{"a byte Windows-1252 lacks", "caf\xE9 \x81\n", std::nullopt},
         GuessCase{"control codes", "\x01\x02 caf\xE9\n", std::nullopt},
         GuessCase{"UTF-8 in among it", "caf\xC3\xA9 and na\xEFve\n", std::nullopt}),
-    [](const auto& test) {
-      std::string name = test.param.name;
-      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    [](const auto& test) { return caseName(test.param.name); });
 
 TEST(DecodeToUtf8, ReadsTheCharacterSetNamed) {
   using namespace std::string_literals;

@@ -16,14 +16,11 @@
 #include "converter/packing.h"
 #include "converter/stored_document.h"
 #include "document/document.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::span<const uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 std::vector<uint8_t> rebuilt(const std::vector<uint8_t>& executable) {
   StoredDocument stored = readStoredDocument(executable);

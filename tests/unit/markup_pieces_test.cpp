@@ -10,14 +10,11 @@
 #include "document/markup.h"
 #include "tests/support/cells.h"
 #include "tests/support/document_machine.h"
+#include "tests/support/files.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
 namespace {
-
-std::span<const uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 // Lines made mostly of markup's own bytes, so that every kind of piece and every way two of
 // them meet turns up; some run past the 80 cells of a row.

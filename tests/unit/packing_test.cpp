@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include "converter/builder.h"
@@ -15,14 +13,10 @@
 #include "converter/packing.h"
 #include "converter/stored_document.h"
 #include "tests/support/cells.h"
+#include "tests/support/files.h"
 #include "tests/support/runs.h"
 
 namespace {
-
-std::vector<uint8_t> fileBytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::vector<uint8_t> sampleExecutable() {
   std::vector<uint8_t> text = fileBytes(MERVALO_SAMPLE);

@@ -2,24 +2,18 @@
 // format describes them bit by bit, and a broken stream is refused with a reason.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "converter/zx0.h"
 #include "tests/support/cells.h"
+#include "tests/support/files.h"
 
 namespace {
 
-std::vector<uint8_t> bytesOf(const std::string& text) {
+std::vector<uint8_t> byteVector(const std::string& text) {
   return {text.begin(), text.end()};
-}
-
-std::vector<uint8_t> fileBytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::vector<uint8_t> randomBytes(size_t count, uint32_t seed) {
@@ -36,14 +30,14 @@ std::vector<uint8_t> wordSalad(size_t count) {
   std::mt19937 random(3);
   std::string text;
   while (text.size() < count) text += words[random() % std::size(words)];
-  return bytesOf(text);
+  return byteVector(text);
 }
 
 // A copy reused from the last offset after literals, again and again: "ab1ab2ab3...".
 std::vector<uint8_t> lastOffsetReused() {
   std::string text;
   for (int k = 0; k < 500; ++k) text += "<tag>" + std::to_string(k % 10) + "</tag>";
-  return bytesOf(text);
+  return byteVector(text);
 }
 
 struct Input {
@@ -89,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
 // end marker: a new offset (1) with MSB 256, its eight data bits inverted to 1s.
 TEST(Zx0Stream, IsLaidOutBitByBitAsTheFormatSays) {
   const std::vector<uint8_t> stream = {0x79, 'a', 'b', 'c', 0xFA, 0xD5, 0x55, 0x60};
-  EXPECT_EQ(zx0Compress(bytesOf("abcabcabc")), stream);
-  EXPECT_EQ(zx0Decompress(stream, 100).bytes, bytesOf("abcabcabc"));
+  EXPECT_EQ(zx0Compress(byteVector("abcabcabc")), stream);
+  EXPECT_EQ(zx0Decompress(stream, 100).bytes, byteVector("abcabcabc"));
 }
 
 TEST(Zx0Stream, CannotHoldNoBytes) {
