@@ -170,3 +170,37 @@ class ViewInPane {
   std::vector<Key> keys_;
   TmuxPane pane_;
 };
+
+// `mervalo view` on the sample, started as a job of an interactive shell in a pane, for
+// what job control does to it.
+class ViewAsJob {
+ public:
+  ViewAsJob() : pane_(kColumns, kRows, "PS1='$ ' exec bash --norc --noprofile -i") {}
+
+  TmuxPane& pane() { return pane_; }
+
+  // Waits for the shell's prompt, then starts the viewer by the command line, `after` run
+  // once it has ended.
+  std::string start(const std::string& after = "") {
+    std::string problem = waitForRow(pane_, 0, "$");
+    if (problem.empty()) {
+      pane_.sendKeys({shellQuoted(kMervalo) + " view " + shellQuoted(kSample) + after, "Enter"});
+    }
+    return problem;
+  }
+
+  void press(const Key& key) {
+    keys_.push_back(key);
+    pane_.sendKeys({key.tmux});
+  }
+
+  // Waits until the pane's rows are the host viewer's after the keys pressed so far.
+  std::string shows() {
+    PaneRows rows = expectedRows(hostScreen(kSample, {}, keys_), kRows, {});
+    return waitFor([&] { return differences(rows, pane_.cells()); });
+  }
+
+ private:
+  TmuxPane pane_;
+  std::vector<Key> keys_;
+};

@@ -25,24 +25,17 @@ int viewerProcess(TmuxPane& pane) {
 // A stop from outside (kill -TSTP, as a shell's `kill %1` or a supervisor sends it) suspends
 // the viewer as Ctrl+Z does; fg continues it, with the page as it was and the keys working.
 TEST(ViewSessionInTmux, AStopFromOutsideSuspendsUntilFg) {
-  TmuxPane pane(kColumns, kRows, "PS1='$ ' exec bash --norc --noprofile -i");
-  ASSERT_EQ(waitForRow(pane, 0, "$"), "");
-  pane.sendKeys(
-      {shellQuoted(kMervalo) + " view " + shellQuoted(kSample) + "; echo status $?", "Enter"});
-  std::vector<Key> keys;
-  auto shows = [&] {
-    PaneRows rows = expectedRows(hostScreen(kSample, {}, keys), kRows, {});
-    return waitFor([&] { return differences(rows, pane.cells()); });
-  };
-  ASSERT_EQ(shows(), "");
+  ViewAsJob job;
+  TmuxPane& pane = job.pane();
+  ASSERT_EQ(job.start("; echo status $?"), "");
+  ASSERT_EQ(job.shows(), "");
   ASSERT_EQ(kill(viewerProcess(pane), SIGTSTP), 0);
   ASSERT_EQ(waitForWords(pane, "Stopped"), "");
   EXPECT_FALSE(pane.alternateScreen());
   pane.sendKeys({"fg", "Enter"});
-  ASSERT_EQ(shows(), "") << "the page after fg";
-  keys.push_back(named("Down", "Down"));
-  pane.sendKeys({"Down"});
-  ASSERT_EQ(shows(), "") << "the keys after fg";
+  ASSERT_EQ(job.shows(), "") << "the page after fg";
+  job.press(named("Down", "Down"));
+  ASSERT_EQ(job.shows(), "") << "the keys after fg";
   pane.sendKeys({"Escape"});
   EXPECT_EQ(waitFor([&] { return pane.childProcessId() ? "the viewer runs on" : ""; }), "");
   EXPECT_FALSE(pane.alternateScreen());

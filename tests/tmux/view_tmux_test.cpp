@@ -248,27 +248,19 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeypadInTmux,
 
 // Ctrl+Z stops the viewer as a shell's job; fg brings the page back as it was.
 TEST(ViewInTmux, CtrlZSuspendsAndFgRestores) {
-  TmuxPane pane(kColumns, kRows, "PS1='$ ' exec bash --norc --noprofile -i");
-  ASSERT_EQ(waitForRow(pane, 0, "$"), "");
-  pane.sendKeys({shellQuoted(kMervalo) + " view " + shellQuoted(kSample), "Enter"});
-  std::vector<Key> keys;
-  auto shows = [&] {
-    CellScreen expected = hostScreen(kSample, {}, keys);
-    PaneRows rows = expectedRows(expected, kRows, {});
-    return waitFor([&] { return differences(rows, pane.cells()); });
-  };
-  ASSERT_EQ(shows(), "");
-  keys.push_back(named("Down", "Down"));
-  pane.sendKeys({"Down"});
-  ASSERT_EQ(shows(), "");
+  ViewAsJob job;
+  TmuxPane& pane = job.pane();
+  ASSERT_EQ(job.start(), "");
+  ASSERT_EQ(job.shows(), "");
+  job.press(named("Down", "Down"));
+  ASSERT_EQ(job.shows(), "");
   pane.sendKeys({"C-z"});
   ASSERT_EQ(waitForWords(pane, "Stopped"), "");
   EXPECT_FALSE(pane.alternateScreen());
   pane.sendKeys({"fg", "Enter"});
-  ASSERT_EQ(shows(), "") << "the page after fg";
-  keys.push_back(named("Down", "Down"));
-  pane.sendKeys({"Down"});
-  ASSERT_EQ(shows(), "") << "and the keys still work";
+  ASSERT_EQ(job.shows(), "") << "the page after fg";
+  job.press(named("Down", "Down"));
+  ASSERT_EQ(job.shows(), "") << "and the keys still work";
 }
 
 // Text written into the terminal from outside stays until Ctrl+L repaints the whole page.
