@@ -41,9 +41,16 @@ class WatchTest : public ::testing::Test {
     fs::rename(temporary, path_);
   }
 
-  std::string command() {
-    return shellQuoted(MERVALO_BINARY) + " view --watch " + shellQuoted(path_) +
+  static std::string commandFor(const std::string& path) {
+    return shellQuoted(MERVALO_BINARY) + " view --watch " + shellQuoted(path) +
            "; printf 'status %s' $?; exec sleep 600";
+  }
+  std::string command() const { return commandFor(path_); }
+
+  // Esc ends the viewer, and it ends well.
+  static void quit(TmuxPane& pane) {
+    pane.sendKeys({"Escape"});
+    EXPECT_EQ(waitForRow(pane, 24, "status 0"), "");
   }
 
   fs::path dir_;
@@ -67,8 +74,7 @@ TEST_F(WatchTest, ShowsTheEditedTextWhereTheUserWas) {
   EXPECT_EQ(waitForRow(pane, 1, "Short 1 "), "");
   EXPECT_EQ(waitForRow(pane, 24, "Row 0001 Col 001"), "");
 
-  pane.sendKeys({"Escape"});
-  EXPECT_EQ(waitForRow(pane, 24, "status 0"), "");
+  quit(pane);
 }
 
 TEST_F(WatchTest, ShowsTheBuildErrorUntilTheFileIsFixed) {
@@ -86,8 +92,7 @@ TEST_F(WatchTest, ShowsTheBuildErrorUntilTheFileIsFixed) {
 
   save(numbered(30, "Fixed"));
   EXPECT_EQ(waitForRow(pane, 1, "Fixed 3 "), "") << "back where the user was";
-  pane.sendKeys({"Escape"});
-  EXPECT_EQ(waitForRow(pane, 24, "status 0"), "");
+  quit(pane);
 }
 
 // A change that comes while a prompt is open waits until the prompt is done: the typing
@@ -120,8 +125,7 @@ TEST_F(WatchTest, AChangeWaitsForThePromptAndKeepsWhatWasTyped) {
   EXPECT_EQ(waitForRow(pane, 24, "LINE 4"), "") << "F shows the search text kept";
   pane.sendKeys({"Escape"});
   ASSERT_EQ(waitForRow(pane, 24, "(Esc) to Exit"), "");
-  pane.sendKeys({"Escape"});
-  EXPECT_EQ(waitForRow(pane, 24, "status 0"), "");
+  quit(pane);
 }
 
 // A file written piece by piece, or cut short for a while, takes the page to what it can
@@ -143,8 +147,7 @@ TEST_F(WatchTest, KeepsThePlaceTheReaderChoseWhileTheTextComesAndGoes) {
   EXPECT_EQ(waitForRow(pane, 1, "Again 41"), "");
   EXPECT_EQ(waitForRow(pane, 24, "Row 0041"), "");
 
-  pane.sendKeys({"Escape"});
-  EXPECT_EQ(waitForRow(pane, 24, "status 0"), "");
+  quit(pane);
 }
 
 // The directory removed and made again, and the file written there again, is followed.
@@ -160,8 +163,7 @@ TEST_F(WatchTest, FollowsTheFileWhenItsDirectoryIsMadeAgain) {
   EXPECT_EQ(waitForRow(pane, 1, "Again 1 "), "");
   save(numbered(30, "Later"));
   EXPECT_EQ(waitForRow(pane, 1, "Later 1 "), "");
-  pane.sendKeys({"Escape"});
-  EXPECT_EQ(waitForRow(pane, 24, "status 0"), "");
+  quit(pane);
 }
 
 // A FIFO put where the file was is no document, and holds nothing up; --watch refuses a FIFO
@@ -174,13 +176,10 @@ TEST_F(WatchTest, AFifoIsNoDocumentToWatch) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   fs::rename(fifo, path_);
   EXPECT_EQ(waitForRow(pane, 3, "not a regular file, which --watch needs"), "");
-  pane.sendKeys({"Escape"});
-  EXPECT_EQ(waitForRow(pane, 24, "status 0"), "");
+  quit(pane);
 
   for (std::string name : {path_, std::string()}) {
-    TmuxPane refused(100, 25,
-                     shellQuoted(MERVALO_BINARY) + " view --watch " + shellQuoted(name) +
-                         "; printf 'status %s' $?; exec sleep 600");
+    TmuxPane refused(100, 25, commandFor(name));
     EXPECT_EQ(waitForRow(refused, 1, "status 1"), "") << name;
     EXPECT_EQ(waitForRow(refused, 0,
                          name.empty() ? "--watch needs the name of a file"
