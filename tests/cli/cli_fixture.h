@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/files.h"
+#include "tests/support/bytes.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 
 #include "cli/option_table.h"
 #include "tests/cli/cli_fixture.h"
-#include "tests/support/files.h"
+#include "tests/support/bytes.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <thread>
 
-#include "tests/support/files.h"
+#include "tests/support/bytes.h"
 
 extern char** environ;
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "converter/packing.h"
 #include "platform/host/key_script.h"
 #include "platform/host/screen_text.h"
+#include "tests/support/bytes.h"
 #include "tests/support/cells.h"
 #include "tests/support/runs.h"
 
@@ -32,13 +32,6 @@ std::vector<uint8_t> stubAndBanner() {
 // The largest part behind the banner that an image may have: it ends at the stack reserve.
 size_t largestRest() {
   return kStackTop - kStackReserve - kImageBase - stubAndBanner().size();
-}
-
-std::vector<uint8_t> randomBytes(size_t count, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(count);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-  return bytes;
 }
 
 // Blocks of random bytes, each one repeated at one of the distances the format's offsets

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/host/keyboard.h"
-#include "tests/support/files.h"
+#include "tests/support/bytes.h"
 #include "tests/tmux/tmux_pane.h"
 #include "tests/tmux/view_in_pane.h"
 

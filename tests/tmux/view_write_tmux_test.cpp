@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/files.h"
+#include "tests/support/bytes.h"
 #include "tests/tmux/tmux_pane.h"
 
 namespace {

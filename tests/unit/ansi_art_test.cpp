@@ -6,8 +6,8 @@
 
 #include "converter/ansi_art.h"
 #include "converter/sauce.h"
+#include "tests/support/bytes.h"
 #include "tests/support/cells.h"
-#include "tests/support/files.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "converter/executable.h"
 #include "converter/loader.h"
 #include "document/document.h"
+#include "tests/support/bytes.h"
 #include "tests/support/cells.h"
 #include "tests/support/diagnostic_print.h"
-#include "tests/support/files.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "converter/builder.h"
 #include "converter/check.h"
 #include "platform/key_codes.h"
+#include "tests/support/bytes.h"
 #include "tests/support/cells.h"
 #include "tests/support/document_machine.h"
-#include "tests/support/files.h"
 #include "tests/support/runs.h"
 #include "viewer/viewer.h"
 

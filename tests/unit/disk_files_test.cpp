@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/host/disk_files.h"
-#include "tests/support/files.h"
+#include "tests/support/bytes.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "tests/support/bytes.h"
 #include "tests/support/case_name.h"
-#include "tests/support/files.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "converter/packing.h"
 #include "converter/stored_document.h"
 #include "document/document.h"
-#include "tests/support/files.h"
+#include "tests/support/bytes.h"
 
 namespace {
 

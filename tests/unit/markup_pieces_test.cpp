@@ -8,9 +8,9 @@
 #include "converter/markup_pieces.h"
 #include "document/document.h"
 #include "document/markup.h"
+#include "tests/support/bytes.h"
 #include "tests/support/cells.h"
 #include "tests/support/document_machine.h"
-#include "tests/support/files.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 

@@ -12,8 +12,8 @@
 #include "converter/loader.h"
 #include "converter/packing.h"
 #include "converter/stored_document.h"
+#include "tests/support/bytes.h"
 #include "tests/support/cells.h"
-#include "tests/support/files.h"
 #include "tests/support/runs.h"
 
 namespace {

@@ -7,20 +7,13 @@
 #include <vector>
 
 #include "converter/zx0.h"
+#include "tests/support/bytes.h"
 #include "tests/support/cells.h"
-#include "tests/support/files.h"
 
 namespace {
 
 std::vector<uint8_t> byteVector(const std::string& text) {
   return {text.begin(), text.end()};
-}
-
-std::vector<uint8_t> randomBytes(size_t count, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(count);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-  return bytes;
 }
 
 // Words of a small vocabulary in random order: text with many short copies at every distance.

@@ -1,11 +1,12 @@
-// Texts and whole files as bytes, the way the tests hand them to the converter or compare
-// what was written.
+// Bytes for tests: texts as the converter takes them, whole files as they were written,
+// and random blocks.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,4 +25,12 @@ inline std::string fileText(const std::filesystem::path& path) {
 inline std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
   std::string text = fileText(path);
   return {text.begin(), text.end()};
+}
+
+// `count` bytes from a generator seeded with `seed`: the same bytes on every run.
+inline std::vector<uint8_t> randomBytes(size_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(count);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+  return bytes;
 }
