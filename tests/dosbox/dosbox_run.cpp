@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/support/bytes.h"
+#include "tests/support/temporary_directory.h"
 
 extern char** environ;
 
@@ -39,29 +40,6 @@ std::string dosboxProgram() {
   }
   throw DosboxError(kMissingDosbox);
 }
-
-// A directory of our own under the system's temporary directory, removed with everything
-// in it at the end of the run.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "mervalo-dosbox-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw DosboxError("cannot make a temporary directory: " + std::string(strerror(errno)));
-    }
-    path_ = pattern;
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -165,7 +143,7 @@ DriveFiles driveFiles(const fs::path& drive) {
 
 DriveFiles runDosbox(const DosboxJob& job) {
   dosboxProgram();  // before any work, so that a missing DOSBox says just that
-  TemporaryDirectory run;
+  TemporaryDirectory run("mervalo-dosbox");
   fs::path drive = run.path() / "c";
   fs::create_directory(drive);
   for (const auto& [name, bytes] : job.files) {

@@ -2,12 +2,9 @@
 // viewer's cell screen after the same keys, in the colours the terminal type gives them.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "converter/document_file.h"
 #include "platform/host/cell_screen.h"
 #include "platform/terminal/terminal_colors.h"
+#include "tests/support/temporary_directory.h"
 #include "tests/tmux/tmux_pane.h"
 
 inline const std::string kMervalo = MERVALO_BINARY;
@@ -59,20 +57,14 @@ std::string waitForWords(TmuxPane& pane, const std::string& wanted);
 // A directory of fixture documents for one test.
 class Fixtures {
  public:
-  Fixtures() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mervalo-view-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-  }
-  ~Fixtures() { std::filesystem::remove_all(dir_); }
   std::string write(const std::string& name, const std::string& bytes) {
-    std::string path = (dir_ / name).string();
+    std::string path = (dir_.path() / name).string();
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
 
  private:
-  std::filesystem::path dir_;
+  TemporaryDirectory dir_{"mervalo-view"};
 };
 
 // How `mervalo view` is started in a pane: the document, options, pane size, environment,

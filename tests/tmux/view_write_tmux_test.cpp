@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,11 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "tests/support/bytes.h"
+#include "tests/support/temporary_directory.h"
 #include "tests/tmux/tmux_pane.h"
 
 namespace {
@@ -34,20 +33,9 @@ bool waitUntil(const std::function<bool()>& done) {
   return true;
 }
 
-// A directory of its own for the test, removed with what is in it.
-struct TestDirectory {
-  TestDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "mervalo-write-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~TestDirectory() { fs::remove_all(path); }
-  fs::path path;
-};
-
 TEST(ViewWritesInTmux, TWritesIntoTheCurrentDirectoryAndTellsWhatFailedAtTheEnd) {
-  TestDirectory directory;
-  const fs::path& dir = directory.path;
+  TemporaryDirectory directory("mervalo-write");
+  const fs::path& dir = directory.path();
   std::ofstream(dir / "doc.txt") << "~1fwritten\nfrom view\n";
   fs::path missingPrinter = dir / "no-lp";
   // Wide enough that the message at the end takes one row.
@@ -87,8 +75,8 @@ fs::path script(const fs::path& dir, const std::string& name, const std::string&
 // With the document from a pipe, the keys come from /dev/tty; a print command gets none of
 // the viewer's descriptors but its standard input, output and error.
 TEST(ViewWritesInTmux, APrintCommandInheritsNoDescriptorOfTheViewer) {
-  TestDirectory directory;
-  const fs::path& dir = directory.path;
+  TemporaryDirectory directory("mervalo-write");
+  const fs::path& dir = directory.path();
   std::ofstream(dir / "doc.txt") << "printed\n";
   fs::path printer = script(dir, "printer",
                             "cat >/dev/null; for fd in 3 4 5 6 7 8 9; do "
@@ -142,8 +130,8 @@ struct NeverEndingPrinter {
 // While the print command runs, the status row says so; Esc ends the command and all it
 // started, and T has failed.
 TEST(ViewWritesInTmux, EscEndsAPrintCommandThatNeverEnds) {
-  TestDirectory directory;
-  const fs::path& dir = directory.path;
+  TemporaryDirectory directory("mervalo-write");
+  const fs::path& dir = directory.path();
   std::ofstream(dir / "doc.txt") << "printed\n";
   NeverEndingPrinter printer(dir);
   TmuxPane pane(160, 30,
@@ -174,8 +162,8 @@ TEST(ViewWritesInTmux, EscEndsAPrintCommandThatNeverEnds) {
 
 // A viewer that is ended while its print command runs ends the command too.
 TEST(ViewWritesInTmux, AViewerThatIsEndedEndsItsPrintCommand) {
-  TestDirectory directory;
-  const fs::path& dir = directory.path;
+  TemporaryDirectory directory("mervalo-write");
+  const fs::path& dir = directory.path();
   std::ofstream(dir / "doc.txt") << "printed\n";
   NeverEndingPrinter printer(dir);
   for (int signal : {SIGTERM, SIGHUP}) {
@@ -197,8 +185,8 @@ TEST(ViewWritesInTmux, AViewerThatIsEndedEndsItsPrintCommand) {
 // T into a FIFO whose reader never reads: the status row says so, and Esc gives the write
 // up, saying how much went in.
 TEST(ViewWritesInTmux, EscGivesUpAWriteThatMakesNoProgress) {
-  TestDirectory directory;
-  const fs::path& dir = directory.path;
+  TemporaryDirectory directory("mervalo-write");
+  const fs::path& dir = directory.path();
   std::string text;
   while (text.size() < 20000) text += "A line of a document that takes some room.\n";
   std::ofstream(dir / "doc.txt") << text;

@@ -1,6 +1,5 @@
 // `mervalo view --watch` in a tmux pane: the text is edited on disk during the session.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/temporary_directory.h"
 #include "tests/tmux/tmux_pane.h"
 
 namespace {
@@ -26,14 +26,6 @@ std::string numbered(int count, const std::string& word) {
 
 class WatchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mervalo-watch-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    path_ = (dir_ / "notes.txt").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Written as an editor saves: a new file renamed over the old one.
   void save(const std::string& text) {
     std::string temporary = path_ + ".new";
@@ -53,8 +45,9 @@ class WatchTest : public ::testing::Test {
     EXPECT_EQ(waitForRow(pane, 24, "status 0"), "");
   }
 
-  fs::path dir_;
-  std::string path_;
+  TemporaryDirectory temporary_{"mervalo-watch"};
+  fs::path dir_ = temporary_.path();
+  std::string path_ = (dir_ / "notes.txt").string();
 };
 
 TEST_F(WatchTest, ShowsTheEditedTextWhereTheUserWas) {

@@ -18,6 +18,7 @@
 
 #include "platform/host/disk_files.h"
 #include "tests/support/bytes.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -25,13 +26,6 @@ namespace fs = std::filesystem;
 
 class DiskFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mervalo-disk-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path put(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;
     return dir_ / name;
@@ -41,7 +35,8 @@ class DiskFilesTest : public ::testing::Test {
     return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
   }
 
-  fs::path dir_;
+  TemporaryDirectory temporary_{"mervalo-disk"};
+  fs::path dir_ = temporary_.path();
 };
 
 struct InPlaceCase {
