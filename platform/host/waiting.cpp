@@ -11,20 +11,20 @@ namespace {
 
 constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-sigset_t endingSet() {
+}  // namespace
+
+sigset_t signalSet(std::span<const int> signals) {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kEnding) sigaddset(&set, signal);
+  for (int signal : signals) sigaddset(&set, signal);
   return set;
 }
 
-}  // namespace
-
 EndingSignals::EndingSignals() {
-  sigset_t held = endingSet();
+  sigset_t held = signalSet(kEnding);
   sigaddset(&held, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &held, &before_);
-  sigset_t ending = endingSet();
+  sigset_t ending = signalSet(kEnding);
   fd_ = ::signalfd(-1, &ending, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 

@@ -25,6 +25,9 @@ class WaitWatch {
   virtual bool givesUp() = 0;
 };
 
+// The set of `signals`.
+sigset_t signalSet(std::span<const int> signals);
+
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT, and SIGPIPE, are held while the object lives, so that
 // whatever is written is either finished or cleaned away before they act; they arrive as it
 // goes. Waits watch for them, so that one that comes ends a wait at once. A write into a

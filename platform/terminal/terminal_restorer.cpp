@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host/waiting.h"
+
 namespace {
 
 // Signals whose default action ends the process and that another program may send: hangup,
@@ -47,13 +49,6 @@ extern "C" void leaveAndEnd(int signal) {
   raise(signal);
 }
 
-sigset_t endingSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kEnding) sigaddset(&set, signal);
-  return set;
-}
-
 }  // namespace
 
 TerminalRestorer::TerminalRestorer(int fd) {
@@ -62,7 +57,7 @@ TerminalRestorer::TerminalRestorer(int fd) {
   leavingLength = 0;
   struct sigaction handler {};
   handler.sa_handler = leaveAndEnd;
-  handler.sa_mask = endingSet();  // one at a time: the first ends the process
+  handler.sa_mask = signalSet(kEnding);  // one at a time: the first ends the process
   for (size_t k = 0; k < kCount; ++k) {
     sigaction(kEnding[k], nullptr, &before[k]);
     // A signal the user had ignored (nohup, say) stays ignored.
@@ -80,7 +75,7 @@ void TerminalRestorer::putModesBack() const {
 }
 
 void TerminalRestorer::setLeaving(const std::string& bytes) {
-  sigset_t set = endingSet();
+  sigset_t set = signalSet(kEnding);
   sigset_t old;
   sigprocmask(SIG_BLOCK, &set, &old);
   size_t length = std::min(bytes.size(), kMaxLeaving);
