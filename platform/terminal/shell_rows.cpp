@@ -12,22 +12,17 @@
 
 namespace {
 
-const char* capability(const char* name) {
-  const char* value = tigetstr(name);
-  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
-}
-
 // The renditions of the rows, each expanded once: a row has few, and the rows share them.
 class Renditions {
  public:
   Renditions()
-      : plain_(capability("sgr0")),
-        defaultColors_(capability("op")),
-        bold_(capability("bold")),
-        blink_(capability("blink")),
-        reverse_(capability("rev")),
-        foreground_(capability("setaf")),
-        background_(capability("setab")) {}
+      : plain_(stringCapability("sgr0")),
+        defaultColors_(stringCapability("op")),
+        bold_(stringCapability("bold")),
+        blink_(stringCapability("blink")),
+        reverse_(stringCapability("rev")),
+        foreground_(stringCapability("setaf")),
+        background_(stringCapability("setab")) {}
 
   // Everything reset, then `style` set.
   const std::string& of(const TerminalStyle& style) {

@@ -71,11 +71,6 @@ void setUpAddressableTerminal() {
   }
 }
 
-const char* capability(const char* name) {
-  const char* value = tigetstr(name);
-  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
-}
-
 void send(const std::string& bytes) {
   for (size_t sent = 0; sent < bytes.size();) {
     ssize_t written = ::write(STDOUT_FILENO, bytes.data() + sent, bytes.size() - sent);
@@ -134,8 +129,8 @@ class TerminalSession {
     sigaction(SIGWINCH, &note, &oldResize_);
     restorer_.emplace(STDOUT_FILENO);  // keeps the modes as they are now
     useTheWheel(mouse);
-    cursorAddress_ = capability("cup");
-    leavingModes_ = orEmpty(capability("rmcup")) + "\r" + orEmpty(capability("rmkx"));
+    cursorAddress_ = stringCapability("cup");
+    leavingModes_ = orEmpty(stringCapability("rmcup")) + "\r" + orEmpty(stringCapability("rmkx"));
     begin();
   }
   ~TerminalSession() {
@@ -218,8 +213,9 @@ class TerminalSession {
       modes.c_cc[VTIME] = 0;
       ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes);
     }
-    std::string entering = orEmpty(capability("smcup")) + orEmpty(capability("rmir")) +
-                           orEmpty(capability("sgr0")) + orEmpty(capability("smkx")) + wheelOn_;
+    std::string entering = orEmpty(stringCapability("smcup")) + orEmpty(stringCapability("rmir")) +
+                           orEmpty(stringCapability("sgr0")) + orEmpty(stringCapability("smkx")) +
+                           wheelOn_;
     send(entering);
     begun_ = true;
     measure();
@@ -234,7 +230,7 @@ class TerminalSession {
   // the terminal send Up and Down for the wheel in the alternate screen, and selecting text
   // works as it always does.
   void useTheWheel(bool mouse) {
-    if (capability("kmous") == nullptr) return;
+    if (stringCapability("kmous") == nullptr) return;
     wheelOn_ = kMouseOrScroll(mouse, true);
     wheelOff_ = kMouseOrScroll(mouse, false);
   }

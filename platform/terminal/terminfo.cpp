@@ -82,6 +82,10 @@ void releaseTerminalEntry() {
   if (cur_term != nullptr) del_curterm(cur_term);
 }
 
+const char* stringCapability(const char* name) {
+  return present(tigetstr(name));
+}
+
 // Every key string of the entry, standard and extended, by its name: read from the entry's
 // own tables (term.h shows them for reading), which is much quicker than asking terminfo for
 // each name.

@@ -73,6 +73,9 @@ enum class TerminalEntry { unknown, cannotAddress, usable };
 TerminalEntry setUpTerminalEntry(int fd);
 void releaseTerminalEntry();
 
+// The set-up entry's string capability `name` ("smcup"), or null where it has none.
+const char* stringCapability(const char* name);
+
 // What the terminal sends for its keys, by their terminfo names: every key string of its
 // entry that begins with ESC (but the mouse's, which is read by its form), then those of
 // ownKeySequences() under sequences the entry does not use.
