@@ -189,26 +189,32 @@ void TerminfoOutput::put(const char* capability, int p1, int p2) {
   if (capability != nullptr) emit(out_, tiparm(capability, p1, p2));
 }
 
-std::string TerminfoOutput::of(const char* capability) {
+namespace {
+
+// What put(capability, parameters...) would append: the plainest capabilities expanded
+// here, the others by terminfo.
+template <typename... Parameters>
+std::string expansion(const char* capability, Parameters... parameters) {
   if (capability == nullptr) return "";
-  if (std::optional<std::string> plain = plainExpansion(capability, 0, 0)) return *plain;
+  int given[2] = {parameters...};  // those not given are 0
+  if (std::optional<std::string> plain = plainExpansion(capability, given[0], given[1])) {
+    return *plain;
+  }
   std::string out;
-  TerminfoOutput(out).put(capability);
+  TerminfoOutput(out).put(capability, parameters...);
   return out;
+}
+
+}  // namespace
+
+std::string TerminfoOutput::of(const char* capability) {
+  return expansion(capability);
 }
 
 std::string TerminfoOutput::of(const char* capability, int p1) {
-  if (capability == nullptr) return "";
-  if (std::optional<std::string> plain = plainExpansion(capability, p1, 0)) return *plain;
-  std::string out;
-  TerminfoOutput(out).put(capability, p1);
-  return out;
+  return expansion(capability, p1);
 }
 
 std::string TerminfoOutput::of(const char* capability, int p1, int p2) {
-  if (capability == nullptr) return "";
-  if (std::optional<std::string> plain = plainExpansion(capability, p1, p2)) return *plain;
-  std::string out;
-  TerminfoOutput(out).put(capability, p1, p2);
-  return out;
+  return expansion(capability, p1, p2);
 }
