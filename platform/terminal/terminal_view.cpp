@@ -389,18 +389,19 @@ class TerminalKeys : public KeySource, public WaitWatch {
   bool fits() const {
     return session_.columns() >= CellScreen::kColumns && session_.lines() >= neededRows();
   }
-  const ScreenLayout& layout() const { return layout_; }
+  // All 25 rows where they fit and the user asked for no fewer, else rows 1-24.
+  ScreenLayout layout() const {
+    std::optional<int> rows = options_.rows;
+    bool allRows = rows ? *rows == CellScreen::kRows : session_.lines() >= CellScreen::kRows;
+    return allRows ? ScreenLayout{0, CellScreen::kRows} : ScreenLayout{1, CellScreen::kRows - 1};
+  }
 
  private:
   int neededRows() const { return options_.rows.value_or(CellScreen::kRows - 1); }
 
-  // All 25 rows where they fit and the user asked for no fewer, else rows 1-24.
   void followTheSize() {
     session_.measure();
-    std::optional<int> rows = options_.rows;
-    bool allRows = rows ? *rows == CellScreen::kRows : session_.lines() >= CellScreen::kRows;
-    layout_ = allRows ? ScreenLayout{0, CellScreen::kRows} : ScreenLayout{1, CellScreen::kRows - 1};
-    screen_.resize(session_.lines(), session_.columns(), layout_);
+    screen_.resize(session_.lines(), session_.columns(), layout());
   }
 
   void suspend() {
@@ -524,7 +525,6 @@ class TerminalKeys : public KeySource, public WaitWatch {
   const TerminalViewOptions& options_;
   const TerminalWake& wake_;
   LessKeys lessKeys_;
-  ScreenLayout layout_;
   bool quitting_ = false;
   int quitKeysGiven_ = 0;
   std::deque<uint16_t> typedAhead_;
