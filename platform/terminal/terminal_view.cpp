@@ -195,7 +195,9 @@ class TerminalSession {
  private:
   static std::string orEmpty(const char* text) { return text == nullptr ? "" : text; }
 
-  static const char* kMouseOrScroll(bool mouse, bool on) {
+  // What turns the wheel's mode `on` or off: full mouse reporting, or the alternate scroll
+  // mode.
+  static const char* wheelMode(bool mouse, bool on) {
     if (mouse) return on ? kMouseReportingOn : kMouseReportingOff;
     return on ? kAlternateScrollOn : kAlternateScrollOff;
   }
@@ -231,8 +233,8 @@ class TerminalSession {
   // works as it always does.
   void useTheWheel(bool mouse) {
     if (stringCapability("kmous") == nullptr) return;
-    wheelOn_ = kMouseOrScroll(mouse, true);
-    wheelOff_ = kMouseOrScroll(mouse, false);
+    wheelOn_ = wheelMode(mouse, true);
+    wheelOff_ = wheelMode(mouse, false);
   }
 
   int input_ = -1;
