@@ -31,17 +31,6 @@ std::string parentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes all of `bytes` to a regular file from its position; false with errno set.
-bool writeAll(int fd, std::span<const uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return false;
-    bytes = bytes.subspan(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 // "; 4096 of 10000 bytes went in", for a stream that took some before it failed.
 std::string wentIn(size_t done, size_t size) {
   if (done == 0) return "";
@@ -94,6 +83,16 @@ std::string holdsNow(size_t done, off_t old) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    bytes = bytes.subspan(static_cast<size_t>(written));
+  }
+  return true;
+}
 
 WriteFailure lookAt(const std::string& path, Destination& destination) {
   destination = Destination{.path = path};

@@ -43,6 +43,10 @@ struct Destination {
   struct stat status {};  // of what stands there
 };
 
+// Writes all of `bytes` to the regular file open on `fd`, from its position; false with
+// errno set when a write fails.
+bool writeAll(int fd, std::span<const uint8_t> bytes);
+
 // Looks at what `path` names, following symbolic links; fills `destination`.
 WriteFailure lookAt(const std::string& path, Destination& destination);
 

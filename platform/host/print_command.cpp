@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/file_writer.h"
+
 extern char** environ;
 
 namespace {
@@ -56,13 +58,7 @@ class Descriptor {
 int anonymousFile(std::span<const uint8_t> bytes) {
   int fd = ::memfd_create("mervalo", MFD_CLOEXEC);
   if (fd < 0) return -1;
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) break;
-    bytes = bytes.subspan(static_cast<size_t>(written));
-  }
-  if (!bytes.empty() || ::lseek(fd, 0, SEEK_SET) != 0) {
+  if (!writeAll(fd, bytes) || ::lseek(fd, 0, SEEK_SET) != 0) {
     int error = errno;
     ::close(fd);
     errno = error;
