@@ -25,7 +25,7 @@ std::string shown(std::string_view word) {
   while (at < word.size() && at < kLongest) {
     auto byte = static_cast<unsigned char>(word[at]);
     char32_t character = 0;
-    size_t length = byte < 0x80 ? 1 : decodeUtf8(word, at, character);
+    size_t length = decodeUtf8(word, at, character);
     if (byte < 0x20 || byte == 0x7F || length == 0) {
       char hex[8];
       snprintf(hex, sizeof hex, "\\x%02X", byte);
@@ -73,8 +73,8 @@ class CharacterError : public KeyScriptError {
 
 // Why no key types the character that begins at `at` of `text`.
 std::string untypable(std::string_view text, size_t at) {
-  char32_t character = static_cast<unsigned char>(text[at]);
-  size_t length = character < 0x80 ? 1 : decodeUtf8(text, at, character);
+  char32_t character = 0;
+  size_t length = decodeUtf8(text, at, character);
   if (length == 0)
     return "no key types the byte " + shown(text.substr(at, 1)) + ", which is no UTF-8";
   char code[16];
