@@ -244,20 +244,29 @@ class Scenarios(unittest.TestCase):
                          "at the end")
 
 
-class KeyEvents(unittest.TestCase):
+class Steps(unittest.TestCase):
+    """Cases that do things in the page and compare each step with the host's screen for the
+    same keys named in a script."""
+
+    def check_steps(self, document, steps):
+        script = ""
+        for action, names in steps:
+            action()
+            script += " " + names
+            with self.subTest(script.strip()):
+                self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, script))
+        return script
+
+
+class KeyEvents(Steps):
     """Keys pressed in the browser, typed into the page with no click first (it has the
     focus from the start): after each step the page shows what the host shows for the same
     keys named in a script."""
 
     def check_steps(self, document, steps):
         open_page(document)
-        glyph = GLYPHS
-        script = ""
-        for keys, names in steps:
-            press(*keys)
-            script += " " + names
-            with self.subTest(script.strip()):
-                self.assertEqual(page_as_host_prints(glyph), host_screen(document, script))
+        super().check_steps(document, [(lambda keys=keys: press(*keys), names)
+                                       for keys, names in steps])
 
     def test_command_keys(self):
         self.check_steps(HERE.parent / "fixtures" / "long.txt", [
@@ -436,20 +445,6 @@ def swipe(dx, dy, fast):
 def wheel(dx, dy):
     x, y = screen_centre()
     cdp("Input.dispatchMouseEvent", type="mouseWheel", x=x, y=y, deltaX=dx, deltaY=dy)
-
-
-class Steps(unittest.TestCase):
-    """Cases that do things in the page and compare each step with the host's screen for the
-    same keys named in a script."""
-
-    def check_steps(self, document, steps):
-        script = ""
-        for action, names in steps:
-            action()
-            script += " " + names
-            with self.subTest(script.strip()):
-                self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, script))
-        return script
 
 
 class WheelAndTouch(Steps):
