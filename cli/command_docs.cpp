@@ -104,12 +104,9 @@ std::string valuePatterns(ValueKind kind, std::string_view choices = "") {
     if (row.kind != kind || (kind == ValueKind::choice && row.choices != choices)) continue;
     for (const VerbRow& verb : verbTable()) {
       if (!(row.verbs & verb.bit)) continue;
-      std::string names = optionNames(row, " ") + " ";
-      for (size_t at = 0; at < names.size();) {
-        size_t space = names.find(' ', at);
+      for (std::string_view name : optionNameList(row)) {
         if (!patterns.empty()) patterns += '|';
-        patterns += std::string(verb.name) + ":" + names.substr(at, space - at);
-        at = space + 1;
+        patterns.append(verb.name).append(":").append(name);
       }
     }
   }

@@ -8,7 +8,7 @@ namespace {
 
 // The names a user may type for a row, as CLI11 takes them: "-o,--output".
 std::string cliNames(const OptionRow& row) {
-  return optionNames(row, ",", true);
+  return optionNames(row, ",");
 }
 
 // Every name of every row `verb` takes, and -h and --help.
@@ -16,12 +16,7 @@ std::vector<std::string> namesOf(const VerbRow& verb) {
   std::vector<std::string> names = {std::string(kHelpOption), std::string(kHelpAlias)};
   for (const OptionRow& row : optionTable()) {
     if (!(row.verbs & verb.bit)) continue;
-    std::string all = optionNames(row, " ");
-    for (size_t at = 0; at <= all.size();) {
-      size_t space = std::min(all.find(' ', at), all.size());
-      names.push_back(all.substr(at, space - at));
-      at = space + 1;
-    }
+    for (std::string_view name : optionNameList(row)) names.emplace_back(name);
   }
   return names;
 }
@@ -122,9 +117,7 @@ void checkOperands(const VerbRow& verb, const std::vector<std::string>& operands
 void checkRequired(const VerbRow& verb, const ParsedArguments& parsed) {
   for (const OptionRow& row : optionTable()) {
     if ((row.requiredBy & verb.bit) && !parsed.has(row.name)) {
-      std::string shortest = optionNames(row, " ");
-      shortest = shortest.substr(0, shortest.find(' '));
-      throw UsageError("give " + shortest + " " + std::string(row.value));
+      throw UsageError("give " + std::string(shortestName(row)) + " " + std::string(row.value));
     }
   }
 }

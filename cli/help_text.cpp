@@ -24,15 +24,9 @@ std::vector<std::string_view> words(std::string_view text) {
 
 namespace {
 
-// The shortest name a row has, which usage lines show: "-o" rather than "--output".
-std::string shortestName(const OptionRow& row) {
-  std::string names = optionNames(row, " ");
-  return names.substr(0, names.find(' '));
-}
-
 // "[--title TEXT]", or "-o OUTPUT" for an option the verb needs.
 std::string usageWord(const OptionRow& row, const VerbRow& verb) {
-  std::string word = shortestName(row);
+  std::string word(shortestName(row));
   if (!row.value.empty()) word.append(" ").append(row.value);
   return (row.requiredBy & verb.bit) ? word : "[" + word + "]";
 }

@@ -321,43 +321,40 @@ const VerbRow* findVerb(std::string_view name) {
   return found == kVerbs.end() ? nullptr : &*found;
 }
 
-namespace {
-
-bool hasName(const OptionRow& row, std::string_view name) {
-  if (row.name == name) return true;
-  std::string_view rest = row.aliases;
-  while (!rest.empty()) {
+std::vector<std::string_view> optionNameList(const OptionRow& row) {
+  std::vector<std::string_view> names;
+  for (std::string_view rest = row.aliases; !rest.empty();) {
     size_t space = rest.find(' ');
-    if (rest.substr(0, space) == name) return true;
+    names.push_back(rest.substr(0, space));
     rest = space == std::string_view::npos ? "" : rest.substr(space + 1);
   }
-  return false;
+  names.push_back(row.name);
+  return names;
 }
 
-}  // namespace
+std::string optionNames(const OptionRow& row, std::string_view separator) {
+  std::string names;
+  for (std::string_view name : optionNameList(row)) {
+    if (!names.empty()) names += separator;
+    names += name;
+  }
+  return names;
+}
+
+bool hasName(const OptionRow& row, std::string_view name) {
+  std::vector<std::string_view> names = optionNameList(row);
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string_view shortestName(const OptionRow& row) {
+  return optionNameList(row).front();
+}
 
 const OptionRow* findOption(const VerbRow& verb, std::string_view name) {
   for (const OptionRow& row : kOptions) {
     if ((row.verbs & verb.bit) && hasName(row, name)) return &row;
   }
   return nullptr;
-}
-
-std::string optionNames(const OptionRow& row, std::string_view separator, bool aliasesFirst) {
-  std::string names;
-  std::string_view rest = row.aliases;
-  auto add = [&](std::string_view name) {
-    if (!names.empty()) names += separator;
-    names += name;
-  };
-  if (!aliasesFirst) add(row.name);
-  while (!rest.empty()) {
-    size_t space = rest.find(' ');
-    add(rest.substr(0, space));
-    rest = space == std::string_view::npos ? "" : rest.substr(space + 1);
-  }
-  if (aliasesFirst) add(row.name);
-  return names;
 }
 
 std::string verbNames(VerbSet set, std::string_view separator) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A set of verbs, one bit each, so that an option row can name the verbs that take it.
 using VerbSet = unsigned;
@@ -72,9 +73,17 @@ const VerbRow* findVerb(std::string_view name);
 // The option row that `verb` takes under `name` (its name or an alias), if any.
 const OptionRow* findOption(const VerbRow& verb, std::string_view name);
 
-// Every name of a row: its name and then its aliases.
-std::string optionNames(const OptionRow& row, std::string_view separator = ", ",
-                        bool aliasesFirst = true);
+// Every name of a row: its aliases and then its name, "-o" before "--output".
+std::vector<std::string_view> optionNameList(const OptionRow& row);
+
+// The same, joined with `separator`: "-o, --output".
+std::string optionNames(const OptionRow& row, std::string_view separator = ", ");
+
+// Whether `name` is one of a row's names.
+bool hasName(const OptionRow& row, std::string_view name);
+
+// The first of a row's names, which usage lines show: "-o" rather than "--output".
+std::string_view shortestName(const OptionRow& row);
 
 // The names of the verbs in `set`, in table order, joined with `separator`.
 std::string verbNames(VerbSet set, std::string_view separator = ", ");
