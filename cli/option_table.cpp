@@ -16,6 +16,11 @@ constexpr VerbSet kRunning = view | screen;
 // The verbs that show colours, where bit 7 may blink or brighten the background.
 constexpr VerbSet kShowing = view | screen | html;
 
+// The row of a flag: no alias, no value, and no verb that cannot do without it.
+constexpr OptionRow flag(std::string_view name, std::string_view help, VerbSet verbs) {
+  return {name, "", "", ValueKind::none, "", help, verbs, 0};
+}
+
 constexpr std::array kOptions = {
     OptionRow{"--output", "-o", "OUTPUT", ValueKind::file, "",
               "the file to write: written to a temporary file beside it and renamed, so that it "
@@ -26,61 +31,61 @@ constexpr std::array kOptions = {
               "the title row, centred, at most 80 characters (default: FILE's name, or \"stdin\" "
               "for -)",
               converting, 0},
-    OptionRow{"--cp437", "", "", ValueKind::none, "",
-              "FILE is in code page 437 already: take its bytes as they are (default: FILE is "
-              "UTF-8 and is converted to 437)",
-              converting, 0},
-    OptionRow{"--cp437", "", "", ValueKind::none, "",
-              "write the bytes as stored: code page 437, CR LF line ends (build it again with "
-              "--cp437)",
-              extract, 0},
+    flag("--cp437",
+         "FILE is in code page 437 already: take its bytes as they are (default: FILE is "
+         "UTF-8 and is converted to 437)",
+         converting),
+    flag("--cp437",
+         "write the bytes as stored: code page 437, CR LF line ends (build it again with "
+         "--cp437)",
+         extract),
     OptionRow{"--encoding", "", "NAME", ValueKind::text, "",
               "FILE is in the character set NAME, as iconv names them (UTF-16, WINDOWS-1252, "
               "LATIN1, ...; 'iconv -l' lists them): convert it to UTF-8, then on as usual",
               converting | extract, 0},
-    OptionRow{"--transliterate", "", "", ValueKind::none, "",
-              "write the typography that 437 lacks (curly quotes, dashes, the ellipsis, special "
-              "spaces and the like) in its nearest 437 or ASCII form, and say how many characters "
-              "changed; without it, such characters are errors",
-              converting | extract, 0},
-    OptionRow{"--plain", "", "", ValueKind::none, "",
-              "FILE is not written for the markup: every tilde in it is a literal one (stored as "
-              "~~), so that ~25 or ~dave/ show as they stand",
-              converting, 0},
-    OptionRow{"--ansi", "", "", ValueKind::none, "",
-              "FILE is ANSI art (the default for a name ending in .ans): code page 437 drawn as "
-              "the PC's ANSI driver draws it, into rows of 80 cells, its SAUCE record read for "
-              "the title; what the driver would do that a document cannot is a warning",
-              converting, 0},
-    OptionRow{"--steady-colours", "", "", ValueKind::none, "",
-              "begin every line whose colour depends on how the reader reaches it with the "
-              "escape of its colour read down from the top, so that every way to it shows the "
-              "same colours, and say how many bytes that added",
-              converting, 0},
-    OptionRow{"--bright-backgrounds", "", "", ValueKind::none, "",
-              "make an executable that switches the PC to bright backgrounds at start, so that "
-              "bit 7 of a colour brightens the background instead of blinking (art whose SAUCE "
-              "record asks for it gets one without this)",
-              build, 0},
-    OptionRow{"--pack", "", "", ValueKind::none, "",
-              "make the smallest executable that behaves as the standard one: the same header, "
-              "stub and banner, then the viewer and the document compressed, which a small "
-              "unpacker restores in memory before the viewer starts (info tells both sizes)",
-              build, 0},
-    OptionRow{"--ansi", "", "", ValueKind::none, "",
-              "write an ANSI file instead: the colours as SGR sequences, CR LF line ends, the "
-              "first 80 cells of each line, and a SAUCE record with the title",
-              extract, 0},
-    OptionRow{"--text", "", "", ValueKind::none, "",
-              "FILE is text even though it begins with \"MZ\", as a DOS executable does (without "
-              "it, such a FILE is taken for an executable)",
-              converting | extract, 0},
-    OptionRow{"--watch", "", "", ValueKind::none, "",
-              "read FILE again whenever it changes on disk (once a burst of changes is over, "
-              "and never while a prompt is open, whose texts are kept), and show it at the same "
-              "line and column where the new text still has them; while it does not build, the "
-              "error is shown in place of the page",
-              view, 0},
+    flag("--transliterate",
+         "write the typography that 437 lacks (curly quotes, dashes, the ellipsis, special "
+         "spaces and the like) in its nearest 437 or ASCII form, and say how many characters "
+         "changed; without it, such characters are errors",
+         converting | extract),
+    flag("--plain",
+         "FILE is not written for the markup: every tilde in it is a literal one (stored as "
+         "~~), so that ~25 or ~dave/ show as they stand",
+         converting),
+    flag("--ansi",
+         "FILE is ANSI art (the default for a name ending in .ans): code page 437 drawn as "
+         "the PC's ANSI driver draws it, into rows of 80 cells, its SAUCE record read for "
+         "the title; what the driver would do that a document cannot is a warning",
+         converting),
+    flag("--steady-colours",
+         "begin every line whose colour depends on how the reader reaches it with the "
+         "escape of its colour read down from the top, so that every way to it shows the "
+         "same colours, and say how many bytes that added",
+         converting),
+    flag("--bright-backgrounds",
+         "make an executable that switches the PC to bright backgrounds at start, so that "
+         "bit 7 of a colour brightens the background instead of blinking (art whose SAUCE "
+         "record asks for it gets one without this)",
+         build),
+    flag("--pack",
+         "make the smallest executable that behaves as the standard one: the same header, "
+         "stub and banner, then the viewer and the document compressed, which a small "
+         "unpacker restores in memory before the viewer starts (info tells both sizes)",
+         build),
+    flag("--ansi",
+         "write an ANSI file instead: the colours as SGR sequences, CR LF line ends, the "
+         "first 80 cells of each line, and a SAUCE record with the title",
+         extract),
+    flag("--text",
+         "FILE is text even though it begins with \"MZ\", as a DOS executable does (without "
+         "it, such a FILE is taken for an executable)",
+         converting | extract),
+    flag("--watch",
+         "read FILE again whenever it changes on disk (once a burst of changes is over, "
+         "and never while a prompt is open, whose texts are kept), and show it at the same "
+         "line and column where the new text still has them; while it does not build, the "
+         "error is shown in place of the page",
+         view),
     OptionRow{"--rows", "", "24|25", ValueKind::choice, "24 25",
               "24: always rows 1-24; 25: all rows, so the terminal must have 25 (default: 25 "
               "where the terminal has them)",
@@ -89,27 +94,27 @@ constexpr std::array kOptions = {
               "open at line LINE (1-9999) the way a reader gets there, with the viewer's Go to "
               "line: N, the number, Enter; +LINE, as for less, says the same",
               view, 0, "+"},
-    OptionRow{"--less-keys", "", "", ValueKind::none, "",
-              "also take less's keys while the viewer waits for a command (never in its "
-              "prompts): q ends; Space and b page down and up; j and k scroll a line, NUMBER j "
-              "or k that many; g and G go to the start and the end, NUMBER g to that line; / "
-              "finds a text, n and N find it again (forward: the viewer searches no other way)",
-              view, 0},
-    OptionRow{"--mouse", "", "", ValueKind::none, "",
-              "the mouse wheel scrolls through the terminal's mouse reporting (selecting text "
-              "then takes Shift); without it, view asks the terminal to send Up and Down for "
-              "the wheel (xterm's alternate scroll mode), and the mouse selects as usual",
-              view, 0},
+    flag("--less-keys",
+         "also take less's keys while the viewer waits for a command (never in its "
+         "prompts): q ends; Space and b page down and up; j and k scroll a line, NUMBER j "
+         "or k that many; g and G go to the start and the end, NUMBER g to that line; / "
+         "finds a text, n and N find it again (forward: the viewer searches no other way)",
+         view),
+    flag("--mouse",
+         "the mouse wheel scrolls through the terminal's mouse reporting (selecting text "
+         "then takes Shift); without it, view asks the terminal to send Up and Down for "
+         "the wheel (xterm's alternate scroll mode), and the mouse selects as usual",
+         view),
     OptionRow{"--keys", "", "SCRIPT", ValueKind::keys, "",
               "the keys to type: a key script, or @PATH for one in a file", screen, 0},
-    OptionRow{"--waiting", "", "", ValueKind::none, "",
-              "print the screen the viewer was waiting on when the script ran out (a prompt with "
-              "its field open, say), not the one the Escs that end it leave",
-              screen, 0},
-    OptionRow{"--attrs", "", "", ValueKind::none, "",
-              "also print 25 lines of 80 two-digit hex attributes and a last line with the "
-              "cursor as ROW COL",
-              screen, 0},
+    flag("--waiting",
+         "print the screen the viewer was waiting on when the script ran out (a prompt with "
+         "its field open, say), not the one the Escs that end it leave",
+         screen),
+    flag("--attrs",
+         "also print 25 lines of 80 two-digit hex attributes and a last line with the "
+         "cursor as ROW COL",
+         screen),
     OptionRow{"--png", "", "OUT.png", ValueKind::file, "",
               "draw the screen as the PC shows it instead: 640 x 400 pixels, 8 x 16 a cell, the "
               "16 colours of its text mode, the console font of Debian's console-data, and "
@@ -119,10 +124,10 @@ constexpr std::array kOptions = {
               "write the screen as a web page instead: the same characters and colours as text, "
               "with no scripts and nothing from elsewhere; - writes standard output",
               screen, 0},
-    OptionRow{"--bright-backgrounds", "", "", ValueKind::none, "",
-              "show bit 7 of a colour as a bright background (default: blinking, as the PC's "
-              "text mode starts)",
-              kShowing, 0},
+    flag("--bright-backgrounds",
+         "show bit 7 of a colour as a bright background (default: blinking, as the PC's "
+         "text mode starts)",
+         kShowing),
     OptionRow{"--files", "", "DIR", ValueKind::directory, "",
               "the drive T writes to: every name T uses is a DOS path from DIR (\\ and / "
               "separate, .. stops at DIR) and nothing outside DIR is written, a symbolic link "
@@ -135,14 +140,12 @@ constexpr std::array kOptions = {
               kRunning, 0},
     OptionRow{"--lpt2", "", "COMMAND", ValueKind::command, "",
               "what T runs to print to LPT2, as --lpt1 (default: lp)", kRunning, 0},
-    OptionRow{"--json", "", "", ValueKind::none, "", "the same as one JSON object, for scripts",
-              info, 0},
-    OptionRow{
-        "--json", "", "", ValueKind::none, "",
-        "the problems of every FILE as one JSON document, for scripts: {\"files\": [{\"file\", "
-        "\"diagnostics\": [{\"line\", \"column\", \"severity\", \"message\"}]}]}, without "
-        "line and column where a problem is about the whole file",
-        check, 0},
+    flag("--json", "the same as one JSON object, for scripts", info),
+    flag("--json",
+         "the problems of every FILE as one JSON document, for scripts: {\"files\": [{\"file\", "
+         "\"diagnostics\": [{\"line\", \"column\", \"severity\", \"message\"}]}]}, without "
+         "line and column where a problem is about the whole file",
+         check),
     OptionRow{"--quiet", "-q", "", ValueKind::none, "",
               "only the problems, errors and warnings: no notes, such as the room a document takes",
               check, 0},
