@@ -7,9 +7,7 @@
 #include "converter/document_file.h"
 #include "converter/packing.h"
 
-namespace {
-
-int build(const ParsedArguments& arguments) {
+int runBuild(const ParsedArguments& arguments) {
   std::optional<std::string> output = arguments.value("--output");
   DocumentInput file = readDocumentOperand(arguments.operands().front());
   const std::string& input = file.name;
@@ -26,10 +24,4 @@ int build(const ParsedArguments& arguments) {
   writeOutput(*output,
               arguments.has("--pack") ? packExecutable(built.executable) : built.executable, file);
   return kExitOk;
-}
-
-}  // namespace
-
-int runBuild(const ParsedArguments& arguments) {
-  return build(arguments);
 }

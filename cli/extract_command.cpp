@@ -33,7 +33,9 @@ void warnOfInnerCrs(const std::string& path, const std::vector<int>& lines) {
   }
 }
 
-int extract(const ParsedArguments& arguments) {
+}  // namespace
+
+int runExtract(const ParsedArguments& arguments) {
   DocumentInput input = readDocumentOperand(arguments.operands().front());
   const std::string& path = input.name;
   // Here --cp437 and --ansi say how to write the text, not how to read it.
@@ -54,10 +56,4 @@ int extract(const ParsedArguments& arguments) {
   }
   writeOutput(arguments.value("--output").value_or("-"), out, input);
   return kExitOk;
-}
-
-}  // namespace
-
-int runExtract(const ParsedArguments& arguments) {
-  return extract(arguments);
 }

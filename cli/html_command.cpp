@@ -6,9 +6,7 @@
 #include "converter/document_file.h"
 #include "converter/page.h"
 
-namespace {
-
-int html(const ParsedArguments& arguments) {
+int runHtml(const ParsedArguments& arguments) {
   std::optional<std::string> output = arguments.value("--output");
   Segment segment;
   DocumentInput input = readDocumentOperand(arguments.operands().front());
@@ -21,10 +19,4 @@ int html(const ParsedArguments& arguments) {
   writeOutput(*output, std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()),
               input);
   return kExitOk;
-}
-
-}  // namespace
-
-int runHtml(const ParsedArguments& arguments) {
-  return html(arguments);
 }

@@ -184,7 +184,9 @@ std::string described(const DocumentInput& input, const ParsedArguments& argumen
   return infoText(input.name, info, art);
 }
 
-int info(const ParsedArguments& arguments) {
+}  // namespace
+
+int runInfo(const ParsedArguments& arguments) {
   const std::string& operand = arguments.operands().front();
   if (!arguments.has("--json")) {
     writeStandardOutput(described(readDocumentOperand(operand), arguments));
@@ -201,10 +203,4 @@ int info(const ParsedArguments& arguments) {
   }
   writeStandardOutput(out);
   return kExitOk;
-}
-
-}  // namespace
-
-int runInfo(const ParsedArguments& arguments) {
-  return info(arguments);
 }

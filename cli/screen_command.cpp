@@ -66,7 +66,9 @@ void writePictures(const ParsedArguments& arguments, const CellScreen& shown,
   }
 }
 
-int screen(const ParsedArguments& arguments) {
+}  // namespace
+
+int runScreen(const ParsedArguments& arguments) {
   const std::string& path = arguments.operands().front();
   std::vector<uint16_t> keys = scriptKeys(arguments.value("--keys").value_or(""));
   HostMachine machine;
@@ -83,10 +85,4 @@ int screen(const ParsedArguments& arguments) {
   }
   reportWriteFailures("screen", files);
   return kExitOk;
-}
-
-}  // namespace
-
-int runScreen(const ParsedArguments& arguments) {
-  return screen(arguments);
 }

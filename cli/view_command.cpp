@@ -46,7 +46,9 @@ TerminalViewOptions terminalOptions(const ParsedArguments& arguments) {
   return options;
 }
 
-int view(const ParsedArguments& arguments) {
+}  // namespace
+
+int runView(const ParsedArguments& arguments) {
   TerminalViewOptions options = terminalOptions(arguments);
   if (!isatty(STDOUT_FILENO)) {
     reportError(
@@ -76,10 +78,4 @@ int view(const ParsedArguments& arguments) {
   reportWriteFailures("view", files);
   for (const std::string& warning : warnings) reportError("warning: " + warning);
   return kExitOk;
-}
-
-}  // namespace
-
-int runView(const ParsedArguments& arguments) {
-  return view(arguments);
 }
