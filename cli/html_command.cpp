@@ -15,8 +15,6 @@ int runHtml(const ParsedArguments& arguments) {
   PageOptions options;
   options.brightBackgrounds =
       documentViewer(input.bytes, input.name, document) == ViewerKind::brightBackgrounds;
-  std::string page = makePage(segment, titleField, options);
-  writeOutput(*output, std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()),
-              input);
+  writeOutput(*output, makePage(segment, titleField, options), input);
   return kExitOk;
 }

@@ -37,3 +37,7 @@ void writeOutput(const std::string& output, std::span<const uint8_t> bytes,
     throw std::runtime_error(output + ": " + *why);
   }
 }
+
+void writeOutput(const std::string& output, std::string_view text, const DocumentInput& input) {
+  writeOutput(output, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), input);
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "cli/verbs.h"
 
@@ -18,3 +19,5 @@
 // output when it is the input file.
 void writeOutput(const std::string& output, std::span<const uint8_t> bytes,
                  const DocumentInput& input);
+// The same for text, such as a web page.
+void writeOutput(const std::string& output, std::string_view text, const DocumentInput& input);

@@ -61,8 +61,7 @@ void writePictures(const ParsedArguments& arguments, const CellScreen& shown,
     writeOutput(*png, screenPng(shown, loadConsoleFont(), highBit), input);
   }
   if (std::optional<std::string> html = arguments.value("--html")) {
-    std::string page = screenHtml(shown, highBit);
-    writeOutput(*html, {reinterpret_cast<const uint8_t*>(page.data()), page.size()}, input);
+    writeOutput(*html, screenHtml(shown, highBit), input);
   }
 }
 
