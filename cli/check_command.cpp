@@ -30,7 +30,7 @@ FileReport checkOperand(const std::string& operand, const DocumentOptions& optio
   try {
     input = readDocumentOperand(operand);
   } catch (const std::runtime_error& error) {
-    std::string name = operand == "-" ? kStandardInputName : operand;
+    std::string name = operandName(operand);
     return {name, {{0, 0, Severity::error, aboutTheFile(error.what(), name)}}};
   }
   return {input.name, checkInput(input.bytes, input.name, options)};

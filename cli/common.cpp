@@ -62,16 +62,19 @@ std::optional<FileIdentity> regularFileIdentity(int status, const struct stat& i
 
 }  // namespace
 
+std::string operandName(const std::string& operand) {
+  return operand == "-" ? kStandardInputName : operand;
+}
+
 DocumentInput readDocumentOperand(const std::string& operand) {
   DocumentInput input;
+  input.name = operandName(operand);
   struct stat info {};
   if (operand == "-") {
-    input.name = kStandardInputName;
     input.identity = regularFileIdentity(::fstat(STDIN_FILENO, &info), info);
     input.bytes =
         readDescriptorLimited(STDIN_FILENO, kStandardInputName, documentInputLimit(), "a document");
   } else {
-    input.name = operand;
     input.identity = regularFileIdentity(::stat(operand.c_str(), &info), info);
     input.bytes = readWholeFile(operand);
   }

@@ -196,8 +196,7 @@ int runInfo(const ParsedArguments& arguments) {
   try {
     out = described(readDocumentOperand(operand), arguments);
   } catch (const std::exception& error) {
-    std::string name = operand == "-" ? kStandardInputName : operand;
-    writeStandardOutput(errorJson(name, error).dump(2, ' ', false) + "\n");
+    writeStandardOutput(errorJson(operandName(operand), error).dump(2, ' ', false) + "\n");
     reportError(error.what());
     return kExitFailure;
   }

@@ -43,6 +43,8 @@ struct DocumentInput {
 };
 DocumentInput readDocumentOperand(const std::string& operand);
 inline constexpr const char* kStandardInputName = "stdin";
+// The name of a FILE operand in messages: kStandardInputName for "-".
+std::string operandName(const std::string& operand);
 
 // Loads the document a verb's FILE operand names into the machine, as DOS loads it, and
 // returns the input as read.
