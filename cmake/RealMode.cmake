@@ -87,9 +87,11 @@ function(mervalo_realmode_object name source)
   set(${name}_OBJECT ${object} PARENT_SCOPE)
 endfunction()
 
+# The viewer's sources: the core and its BIOS backend.
+set(MERVALO_REALMODE_SOURCES ${MERVALO_CORE_SOURCES} platform/bios/services.cpp
+                             platform/bios/segment.cpp platform/bios/runtime.cpp)
 set(MERVALO_REALMODE_OBJECTS)
-foreach(source ${MERVALO_CORE_SOURCES} platform/bios/services.cpp platform/bios/segment.cpp
-               platform/bios/runtime.cpp)
+foreach(source ${MERVALO_REALMODE_SOURCES})
   mervalo_realmode_object(${source} ${source})
   list(APPEND MERVALO_REALMODE_OBJECTS ${${source}_OBJECT})
 endforeach()
@@ -109,9 +111,8 @@ set(MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_im
 # no function takes arguments on the stack) and it is assembled, once for both images.
 set(lto ${MERVALO_REALMODE_DIR}/lto)
 set(MERVALO_REALMODE_CODE ${MERVALO_REALMODE_DIR}/viewer16.o)
-set(realmode_sources ${MERVALO_CORE_SOURCES} platform/bios/services.cpp
-                     platform/bios/segment.cpp platform/bios/runtime.cpp)
-list(TRANSFORM realmode_sources PREPEND ${PROJECT_SOURCE_DIR}/)
+list(TRANSFORM MERVALO_REALMODE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/
+     OUTPUT_VARIABLE realmode_sources)
 add_custom_command(
   OUTPUT ${MERVALO_REALMODE_CODE}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${lto}
@@ -159,8 +160,6 @@ endfunction()
 mervalo_realmode_image(viewer ${entry_OBJECT} viewerImage ${MERVALO_VIEWER_IMAGE_SOURCE})
 mervalo_realmode_image(viewer_bright ${entry_bright_OBJECT} brightBackgroundsViewerImage
                        ${MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE})
-set(MERVALO_VIEWER_ELF ${PROJECT_BINARY_DIR}/viewer.elf)
-set(MERVALO_VIEWER_BIN ${PROJECT_BINARY_DIR}/viewer.bin)
 
 # The unpacker of packed executables: 8086 code that needs no linking, its words filled in
 # by the converter.
