@@ -1,6 +1,7 @@
 # Turns the page's parts (the WebAssembly viewer, the page template, its style and scripts)
 # into a C++ source for the converter, which fills the template in for every page it makes.
 #   cmake -DWASM=viewer.wasm -DWEB=platform/web -DOUT=page_assets.cpp -P EmbedPage.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/EmbedBytes.cmake)
 
 # Bytes, given as hex digits, as a C++ array initializer, sixteen a line.
 function(initializer_of hex out)
@@ -48,7 +49,7 @@ compact_of(page.css css)
 compact_of(cell_screen.js cell_screen)
 compact_of(page.js script)
 
-file(WRITE ${OUT}.new "// Generated from ${WASM} and ${WEB} by EmbedPage.cmake; do not edit.
+mervalo_write_if_changed(${OUT} "// Generated from ${WASM} and ${WEB} by EmbedPage.cmake; do not edit.
 #include \"converter/page.h\"
 
 namespace {
@@ -66,5 +67,3 @@ const PageAssets& pageAssets() {
   return assets;
 }
 ")
-file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
-file(REMOVE ${OUT}.new)

@@ -65,6 +65,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DWASM=${MERVALO_WASM} -DWEB=${PROJECT_SOURCE_DIR}/platform/web
           -DOUT=${MERVALO_PAGE_ASSETS_SOURCE} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedPage.cmake
   DEPENDS ${MERVALO_WASM} ${MERVALO_PAGE_PARTS} ${PROJECT_SOURCE_DIR}/cmake/EmbedPage.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
   COMMENT "Embedding the page's viewer and scripts"
   VERBATIM
 )
