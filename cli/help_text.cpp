@@ -74,21 +74,29 @@ std::string layOut(const std::vector<std::string>& items, size_t indent, size_t 
   return out;
 }
 
+// A line of an option list: the names, then what they do from kHelpColumn on, or on a line
+// of its own where the names reach that far.
+std::string entry(const std::string& names, const std::string& help) {
+  std::string gap = names.size() + 2 > kHelpColumn ? "\n" + std::string(kHelpColumn, ' ')
+                                                   : std::string(kHelpColumn - names.size(), ' ');
+  return names + gap + help + "\n";
+}
+
 std::string optionEntry(const OptionRow& row) {
   std::string names = "  " + optionNames(row);
   if (!row.value.empty()) names.append(" ").append(row.value);
   if (!row.glued.empty()) names.append(", ").append(row.glued).append(row.value);
-  if (names.size() + 2 > kHelpColumn) {
-    return names + "\n" + std::string(kHelpColumn, ' ') +
-           wrapped(row.help, kWidth, kHelpColumn, kHelpColumn) + "\n";
-  }
-  return names + std::string(kHelpColumn - names.size(), ' ') +
-         wrapped(row.help, kWidth, kHelpColumn, kHelpColumn) + "\n";
+  return entry(names, wrapped(row.help, kWidth, kHelpColumn, kHelpColumn));
 }
 
 std::string helpEntry() {
-  std::string names = "  " + std::string(kHelpAlias) + ", " + std::string(kHelpOption);
-  return names + std::string(kHelpColumn - names.size(), ' ') + "this help\n";
+  return entry("  " + std::string(kHelpAlias) + ", " + std::string(kHelpOption), "this help");
+}
+
+// "usage: mervalo build FILE ...": `head`, then the verb's usage words, wrapped beneath the
+// first of them.
+std::string usageLine(const std::string& head, const VerbRow& verb) {
+  return head + layOut(usageWords(verb), head.size() + 1, head.size()) + "\n";
 }
 
 }  // namespace
@@ -113,8 +121,7 @@ std::string wrapped(std::string_view text, size_t width, size_t indent, size_t s
 }
 
 std::string verbUsage(const VerbRow& verb) {
-  std::string head = "usage: mervalo " + std::string(verb.name);
-  return head + layOut(usageWords(verb), head.size() + 1, head.size()) + "\n";
+  return usageLine("usage: mervalo " + std::string(verb.name), verb);
 }
 
 std::string verbHelp(const VerbRow& verb) {
@@ -142,17 +149,14 @@ std::string commandUsage() {
 std::string commandHelp() {
   std::string out = commandUsage() + "\n" + std::string(commandAbout()) + "\n\n";
   for (const VerbRow& verb : verbTable()) {
-    std::string head = "  mervalo " + std::string(verb.name);
-    out += head + layOut(usageWords(verb), head.size() + 1, head.size()) + "\n";
+    out += usageLine("  mervalo " + std::string(verb.name), verb);
   }
   out += "\noptions:\n";
   for (const OptionRow& row : optionTable()) {
-    std::string entry = optionEntry(row);
-    entry.pop_back();
-    out += entry + "\n" + std::string(kHelpColumn, ' ') + "(" + verbNames(row.verbs) + ")\n";
+    out += optionEntry(row) + std::string(kHelpColumn, ' ') + "(" + verbNames(row.verbs) + ")\n";
   }
   out += helpEntry();
-  out += "  --version             the version of mervalo\n";
+  out += entry("  --version", "the version of mervalo");
   out += "\nkeys:\n" + std::string(viewerKeys()) + "\n";
   out += "\nexit status:\n" + std::string(exitStatuses()) + "\n";
   return out;
