@@ -44,6 +44,10 @@ std::runtime_error systemError(const std::string& what) {
   return std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+std::runtime_error notRegularFile(const std::string& path) {
+  return std::runtime_error(path + ": not a regular file, which --watch needs");
+}
+
 // A timer as a descriptor that becomes readable when it expires.
 class Timer {
  public:
@@ -175,7 +179,7 @@ std::vector<uint8_t> readWatchedFile(const std::string& path) {
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(fd);
-    throw std::runtime_error(path + ": not a regular file, which --watch needs");
+    throw notRegularFile(path);
   }
   try {
     std::vector<uint8_t> bytes =
@@ -391,7 +395,7 @@ void viewWatching(const std::string& path, const DocumentOptions& options,
   if (path.empty()) throw std::runtime_error("--watch needs the name of a file");
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-    throw std::runtime_error(path + ": not a regular file, which --watch needs");
+    throw notRegularFile(path);
   }
   auto machine = std::make_unique<HostMachine>();
   machine->files = &files;
