@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "converter/colour_paths.h"
 #include "converter/executable.h"
 #include "converter/markup_pieces.h"
 #include "converter/stored_document.h"
@@ -323,12 +324,9 @@ class Renderer {
   bool tooFar_ = false;
 };
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
 void appendEscape(std::vector<uint8_t>& out, uint8_t attribute) {
-  out.push_back(kTilde);
-  out.push_back(static_cast<uint8_t>(kHexDigits[attribute >> 4]));
-  out.push_back(static_cast<uint8_t>(kHexDigits[attribute & 0x0F]));
+  std::string escape = colourEscape(attribute);
+  out.insert(out.end(), escape.begin(), escape.end());
 }
 
 bool isBlank(const ArtCell& cell) {

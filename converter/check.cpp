@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <string_view>
 
 #include "converter/colour_paths.h"
 #include "converter/document_info.h"
@@ -21,11 +20,6 @@ std::string glyph(uint8_t byte) {
   std::string text;
   appendUtf8(text, cp437Glyph(byte));
   return text;
-}
-
-std::string hex2(uint8_t value) {
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  return {kDigits[value >> 4], kDigits[value & 0x0F]};
 }
 
 // "lines 4, 9 and 12", or "1:3 and 1:9 (line:column)" when a line holds more than one.
@@ -81,7 +75,7 @@ std::optional<std::string> markupProblem(Line line, const MarkupPiece& piece) {
     case PieceKind::colour: {
       std::string hidden = invisibility(piece.value);
       if (hidden.empty()) return std::nullopt;
-      return "the colour escape '~" + hex2(piece.value) + "': " + hidden;
+      return "the colour escape '" + colourEscape(piece.value) + "': " + hidden;
     }
     default:
       return std::nullopt;
