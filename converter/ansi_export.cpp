@@ -7,15 +7,8 @@
 #include "converter/markup_pieces.h"
 #include "converter/sauce.h"
 #include "text/cp437.h"
-#include "text/utf8.h"
 
 namespace {
-
-std::string glyphText(uint8_t byte) {
-  std::string text;
-  appendUtf8(text, cp437Glyph(byte));
-  return text;
-}
 
 void noteCutLines(const std::vector<std::span<const uint8_t>>& lines,
                   std::vector<Diagnostic>& notes) {
@@ -52,7 +45,7 @@ AnsiExport exportAnsi(const StoredDocument& stored, const std::string& date) {
   noteBookmarks(stored.text, result.notes);
   for (const BlankedGlyph& blank : file.blanked) {
     result.notes.push_back({blank.row, blank.column, Severity::note,
-                            "the glyph " + glyphText(blank.character) +
+                            "the glyph " + cp437GlyphText(blank.character) +
                                 " is a byte the ANSI driver acts on instead of drawing it: "
                                 "written as a blank"});
   }

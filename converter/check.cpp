@@ -10,17 +10,10 @@
 #include "document/document.h"
 #include "platform/services.h"
 #include "text/cp437.h"
-#include "text/utf8.h"
 
 namespace {
 
 using Line = std::span<const uint8_t>;
-
-std::string glyph(uint8_t byte) {
-  std::string text;
-  appendUtf8(text, cp437Glyph(byte));
-  return text;
-}
 
 // "lines 4, 9 and 12", or "1:3 and 1:9 (line:column)" when a line holds more than one.
 std::string placeList(const std::vector<BookmarkPlace>& places) {
@@ -59,9 +52,9 @@ std::string invisibility(uint8_t attribute) {
 std::optional<std::string> markupProblem(Line line, const MarkupPiece& piece) {
   switch (piece.kind) {
     case PieceKind::droppedTilde:
-      return "'~" + glyph(line[piece.at + 1]) +
+      return "'~" + cp437GlyphText(line[piece.at + 1]) +
              "' is no colour escape, a second hex digit is missing: the tilde is dropped and '" +
-             glyph(line[piece.at + 1]) + "' shows (write ~~ for a tilde)";
+             cp437GlyphText(line[piece.at + 1]) + "' shows (write ~~ for a tilde)";
     case PieceKind::plainTilde:
       if (piece.at + 1 != line.size()) return std::nullopt;
       return "a tilde ends the line: it shows as a tilde, and an escape cannot go on in the next "
@@ -70,7 +63,8 @@ std::optional<std::string> markupProblem(Line line, const MarkupPiece& piece) {
       return "'~#' ends the line: a bookmark marker without its character marks nothing";
     case PieceKind::marker:
       if (functionKeyFor(piece.value) != 0) return std::nullopt;
-      return "the bookmark '~#" + glyph(piece.value) + "' is for '" + glyph(piece.value) +
+      return "the bookmark '~#" + cp437GlyphText(piece.value) + "' is for '" +
+             cp437GlyphText(piece.value) +
              "', which no function key reaches (F1 to F9 go to 1 to 9, F10 to 0)";
     case PieceKind::colour: {
       std::string hidden = invisibility(piece.value);
@@ -181,7 +175,7 @@ class Checker {
     auto first = std::lower_bound(tabs.begin(), tabs.end(), offsetOf(line));
     auto end = std::lower_bound(first, tabs.end(), offsetOf(line) + line.size());
     if (first == end) return;
-    std::string message = "a tab shows as one cell (the glyph " + glyph(kTab) +
+    std::string message = "a tab shows as one cell (the glyph " + cp437GlyphText(kTab) +
                           "), not as spaces to the next tab stop";
     if (end - first > 1) message += " (" + std::to_string(end - first) + " tabs in this line)";
     warn(k, *first - offsetOf(line), std::move(message));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "text/utf8.h"
+
 namespace {
 
 // Sixteen glyphs a row, as the code page is usually tabled.
@@ -67,6 +69,12 @@ constexpr auto kBytesByGlyph = bytesByGlyph();
 
 char32_t cp437Glyph(uint8_t byte) {
   return kGlyphs[byte];
+}
+
+std::string cp437GlyphText(uint8_t byte) {
+  std::string text;
+  appendUtf8(text, cp437Glyph(byte));
+  return text;
 }
 
 std::optional<uint8_t> cp437FromUnicode(char32_t character) {
