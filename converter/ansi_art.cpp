@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "converter/builder.h"
 #include "converter/colour_paths.h"
 #include "converter/executable.h"
 #include "converter/markup_pieces.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kBackspace = 0x08;
-constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kPlainAttribute = 0x07;
 constexpr int kTabStop = 8;
 constexpr int kLastColumn = static_cast<int>(kArtColumns) - 1;

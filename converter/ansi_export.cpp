@@ -31,10 +31,6 @@ void noteBookmarks(std::span<const uint8_t> text, std::vector<Diagnostic>& notes
   }
 }
 
-std::string titleOf(const TitleField& field) {
-  return titleText(field);
-}
-
 }  // namespace
 
 AnsiExport exportAnsi(const StoredDocument& stored, const std::string& date) {
@@ -51,7 +47,7 @@ AnsiExport exportAnsi(const StoredDocument& stored, const std::string& date) {
   }
   sortByPlace(result.notes);
   SauceRecord sauce;
-  sauce.title = titleOf(stored.title);
+  sauce.title = titleText(stored.title);
   sauce.date = date;
   sauce.fileSize = static_cast<uint32_t>(file.bytes.size());
   sauce.width = static_cast<uint16_t>(kArtColumns);
