@@ -145,8 +145,7 @@ void eachLength(uint32_t shortest, uint32_t longest, uint32_t bias, Try&& tryLen
 class Parser {
  public:
   explicit Parser(std::span<const uint8_t> data)
-      : data_(data),
-        size_(static_cast<uint32_t>(data.size())),
+      : size_(static_cast<uint32_t>(data.size())),
         arrivals_((size_ + 1) * kArrivals),
         counts_(size_ + 1, 0),
         finder_(data) {}
@@ -252,7 +251,6 @@ class Parser {
     return steps;
   }
 
-  std::span<const uint8_t> data_;
   uint32_t size_;
   std::vector<Arrival> arrivals_;
   std::vector<uint32_t> counts_;
@@ -306,13 +304,12 @@ bool firstEliasBit(uint32_t value) {
 std::vector<uint8_t> encode(std::span<const uint8_t> data, const std::vector<Arrival>& steps) {
   StreamWriter out;
   size_t at = 0;
-  bool first = true;
   for (size_t k = 0; k < steps.size();) {
     const Arrival& s = steps[k];
     if (s.step == Step::literal) {
       size_t run = 0;
       while (k + run < steps.size() && steps[k + run].step == Step::literal) ++run;
-      if (!first) out.bit(false);
+      if (k > 0) out.bit(false);  // the first block's bit is left out
       out.elias(static_cast<uint32_t>(run));
       for (size_t j = 0; j < run; ++j) out.byte(data[at + j]);
       at += run;
@@ -332,7 +329,6 @@ std::vector<uint8_t> encode(std::span<const uint8_t> data, const std::vector<Arr
       at += s.length;
       ++k;
     }
-    first = false;
   }
   out.bit(true);
   out.elias(kEndMarkerMsb, true);
