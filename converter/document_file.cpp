@@ -166,6 +166,13 @@ void shiftColumns(TextConversion& conversion, const std::vector<uint8_t>& before
   }
 }
 
+// The viewer a text builds with: the one that shows bit 7 as a bright background when the
+// options or the text's SAUCE record ask for it.
+ViewerKind textViewer(const DocumentOptions& options, const std::optional<SauceRecord>& sauce) {
+  bool bright = options.brightBackgrounds || (sauce && sauce->brightBackgrounds());
+  return bright ? ViewerKind::brightBackgrounds : ViewerKind::standard;
+}
+
 // The text converted as a build converts it, going on past every error, which goes to
 // `errors`.
 ConvertedText convertListingErrors(std::span<const uint8_t> input, const std::string& name,
@@ -206,8 +213,7 @@ ConvertedText convertListingErrors(std::span<const uint8_t> input, const std::st
     converted.steadyBytesAdded = steady.bytesAdded;
     converted.steadyLines = steady.insertions.size();
   }
-  bool bright = options.brightBackgrounds || (sauced.sauce && sauced.sauce->brightBackgrounds());
-  converted.viewer = bright ? ViewerKind::brightBackgrounds : ViewerKind::standard;
+  converted.viewer = textViewer(options, sauced.sauce);
   return converted;
 }
 
@@ -414,9 +420,7 @@ ViewerKind documentViewer(std::span<const uint8_t> file, const std::string& name
   if (judgeDocument(file, name, options) == DocumentKind::executable) {
     return viewerKindOf(file).value_or(ViewerKind::standard);
   }
-  std::optional<SauceRecord> sauce = splitSauce(file).sauce;
-  bool bright = options.brightBackgrounds || (sauce && sauce->brightBackgrounds());
-  return bright ? ViewerKind::brightBackgrounds : ViewerKind::standard;
+  return textViewer(options, splitSauce(file).sauce);
 }
 
 std::vector<Diagnostic> conversionDiagnostics(const ConvertedText& converted) {
