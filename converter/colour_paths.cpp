@@ -106,9 +106,9 @@ struct UnsteadyLine {
   LineColour start;
 };
 
-std::vector<UnsteadyLine> unsteadyLines(const std::vector<Line>& lines,
-                                        const std::set<size_t>& offsets) {
-  Colours running = runningColours(lines, offsets);
+// The lines that show a cell before their first escape where more than one colour can be
+// running: those in `running`, and the one read down from the top.
+std::vector<UnsteadyLine> unsteadyLines(const std::vector<Line>& lines, const Colours& running) {
   std::vector<LineColour> order = documentOrderColours(lines);
   std::vector<UnsteadyLine> found;
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -166,10 +166,9 @@ std::string colourEscape(uint8_t attribute) {
 
 std::vector<ColourRun> unsteadyColourRuns(std::span<const uint8_t> text) {
   std::vector<Line> lines = drawnLines(text);
-  std::set<size_t> offsets = reachableOffsets(text);
-  Colours running = runningColours(lines, offsets);
+  Colours running = runningColours(lines, reachableOffsets(text));
   std::vector<ColourRun> runs;
-  for (const UnsteadyLine& unsteady : unsteadyLines(lines, offsets)) {
+  for (const UnsteadyLine& unsteady : unsteadyLines(lines, running)) {
     auto number = static_cast<int>(unsteady.line + 1);
     if (!runs.empty() && runs.back().lastLine + 1 == number &&
         runs.back().documentColour == unsteady.start.colour) {
@@ -207,7 +206,8 @@ SteadyColours steadyColours(std::span<const uint8_t> input) {
   // escape goes in front of a byte that is where it was in the input line.
   for (int round = 0; round < kMaxRounds; ++round) {
     std::vector<Line> lines = drawnLines(steady.text);
-    std::vector<UnsteadyLine> unsteady = unsteadyLines(lines, reachableOffsets(steady.text));
+    Colours running = runningColours(lines, reachableOffsets(steady.text));
+    std::vector<UnsteadyLine> unsteady = unsteadyLines(lines, running);
     if (unsteady.empty()) break;
     std::vector<uint8_t> next;
     size_t copied = 0;
