@@ -47,9 +47,10 @@ struct Graphics {
 struct Sequence {
   char prefix = 0;  // '?' or '=' for the private modes
   std::vector<int> parameters;
-  uint8_t final = 0;
+  uint8_t final = 0;  // 0 when the sequence ends without one
   size_t length = 0;  // bytes from the ESC on
-  bool complete = false;
+
+  bool complete() const { return final != 0; }
 
   int parameter(size_t k, int otherwise) const {
     return k < parameters.size() && parameters[k] >= 0 ? parameters[k] : otherwise;
@@ -77,7 +78,6 @@ Sequence readSequence(std::span<const uint8_t> in, size_t at) {
   if (value >= 0 || !sequence.parameters.empty()) sequence.parameters.push_back(value);
   if (k < in.size() && in[k] >= 0x40 && in[k] <= 0x7E) {
     sequence.final = in[k];
-    sequence.complete = true;
     ++k;
   }
   sequence.length = k - at;
@@ -178,7 +178,7 @@ class Renderer {
       return;
     }
     Sequence sequence = readSequence(in_, at_);
-    if (!sequence.complete) {
+    if (!sequence.complete()) {
       warn("the sequence " + sequenceText(in_, at_, sequence.length) +
            " has no final letter: left out");
     } else {
