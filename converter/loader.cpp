@@ -1,5 +1,6 @@
 #include "converter/loader.h"
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -9,12 +10,6 @@
 #include "document/document.h"
 
 namespace {
-
-std::string hex(unsigned value) {
-  char text[8];
-  snprintf(text, sizeof text, "0x%04X", value);
-  return text;
-}
 
 // A block candidate: the title at `title`, its view-state words as stored (zero), and a
 // line table that ends within the image with only zero padding behind it.
@@ -48,8 +43,8 @@ std::optional<Pos> findBlock(const Segment& s, size_t imageEnd) {
 void checkLine(const Segment& s, int16_t k, Pos start, Pos end) {
   auto line = [k] { return "line " + std::to_string(k + 1); };
   if (end < start + 2) {
-    throw LoadError("line table entry " + std::to_string(k + 1) + " (" + hex(end) +
-                    ") is not behind entry " + std::to_string(k) + " (" + hex(start) + ")");
+    throw LoadError("line table entry " + std::to_string(k + 1) + " (" + hexWord(end) +
+                    ") is not behind entry " + std::to_string(k) + " (" + hexWord(start) + ")");
   }
   if (s.byte(end - 2) != kCR || s.byte(end - 1) != kLF) {
     throw LoadError(line() + " does not end with CR LF");
@@ -64,16 +59,16 @@ void checkLineTable(const Segment& s, Pos title) {
   Pos table = s.word(title + block::lineTablePos);
   auto entries = static_cast<int16_t>(s.word(title + block::entryCount));
   if (s.word(table) != text) {
-    throw LoadError("line table entry 0 is " + hex(s.word(table)) +
-                    ", not the text's first byte at " + hex(text));
+    throw LoadError("line table entry 0 is " + hexWord(s.word(table)) +
+                    ", not the text's first byte at " + hexWord(text));
   }
   for (int16_t k = 0; k + 1 < entries; ++k) {
     checkLine(s, k, s.word(table + 2 * k), s.word(table + 2 * (k + 1)));
   }
   Pos sentinel = s.word(table + 2 * (entries - 1));
   if (sentinel != table) {
-    throw LoadError("the last line table entry is " + hex(sentinel) +
-                    ", not the end of the text at " + hex(table));
+    throw LoadError("the last line table entry is " + hexWord(sentinel) +
+                    ", not the end of the text at " + hexWord(table));
   }
 }
 
@@ -119,12 +114,19 @@ void checkHeader(std::span<const uint8_t> file) {
     uint16_t wanted = fileWord(expected, field.at);
     if (value != wanted) {
       throw LoadError("not a document executable: its " + std::string(field.name) + " is " +
-                      hex(value) + ", where a document executable of this size has " + hex(wanted));
+                      hexWord(value) + ", where a document executable of this size has " +
+                      hexWord(wanted));
     }
   }
 }
 
 }  // namespace
+
+std::string hexWord(unsigned value) {
+  char text[8];
+  snprintf(text, sizeof text, "0x%04X", value);
+  return text;
+}
 
 bool looksLikeExecutable(std::span<const uint8_t> file) {
   return file.size() >= kHeaderSize && file[0] == 'M' && file[1] == 'Z' &&

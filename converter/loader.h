@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string>
 
 #include "platform/host/host_segment.h"
 
@@ -12,6 +13,9 @@ class LoadError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A word as load errors write it, such as a position: "0x01A0".
+std::string hexWord(unsigned value);
 
 // Whether `file` is an MZ executable (signature and size fields agreeing with its size),
 // as opposed to a text file that happens to start with "MZ".

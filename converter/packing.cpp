@@ -1,7 +1,6 @@
 #include "converter/packing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -58,12 +57,6 @@ bool isEntryAt(std::span<const uint8_t> image, size_t at, const UnpackerCode& co
   throw LoadError("a packed executable whose " + why);
 }
 
-std::string hex(unsigned value) {
-  char text[8];
-  snprintf(text, sizeof text, "0x%04X", value);
-  return text;
-}
-
 // The entry's words, read back and checked against the layout they must describe.
 PackedLayout readLayout(std::span<const uint8_t> image, Pos start, const UnpackerCode& code) {
   size_t entry = start - kImageBase;
@@ -72,8 +65,8 @@ PackedLayout readLayout(std::span<const uint8_t> image, Pos start, const Unpacke
   PackedLayout layout;
   layout.start = start;
   if (word(code.start) != start)
-    broken("unpacker restores to " + hex(word(code.start)) + ", not the viewer's start " +
-           hex(start));
+    broken("unpacker restores to " + hexWord(word(code.start)) + ", not the viewer's start " +
+           hexWord(start));
   if (word(code.count) < decoder) broken("unpacker moves fewer bytes than its decoder has");
   layout.streamSize = word(code.count) - decoder;
   size_t streamAt = entry + entrySize(code);
@@ -92,14 +85,14 @@ PackedLayout readLayout(std::span<const uint8_t> image, Pos start, const Unpacke
   size_t unpackerEnd = size_t{word(code.to)} + 1;
   if (unpackerEnd < decoder) broken("decoder would be moved below the start of the segment");
   if (unpackerEnd > kUnpackerLimit)
-    broken("decoder would run in the stack's reserve, at " + hex(word(code.to)));
+    broken("decoder would run in the stack's reserve, at " + hexWord(word(code.to)));
   size_t streamEnd = unpackerEnd - decoder;
   if (streamEnd < kImageBase + streamAt + layout.streamSize)
     broken("unpacker's move would overwrite the bytes it moves");
   auto jumpsTo = static_cast<Pos>(start + entrySize(code) + word(code.jump));
   if (jumpsTo != streamEnd)
-    broken("unpacker jumps to " + hex(jumpsTo) + ", not to its decoder at " +
-           hex(static_cast<unsigned>(streamEnd)));
+    broken("unpacker jumps to " + hexWord(jumpsTo) + ", not to its decoder at " +
+           hexWord(static_cast<unsigned>(streamEnd)));
   layout.streamAt = kHeaderSize + streamAt;
   layout.streamEnd = static_cast<Pos>(streamEnd);
   layout.unpackerEnd = static_cast<Pos>(unpackerEnd);
@@ -173,8 +166,9 @@ std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file
   }
   size_t imageEnd = *start + rest.bytes.size();
   if (layout.streamEnd < imageEnd + rest.inPlaceMargin) {
-    broken("stream would be overwritten before it is read: it ends at " + hex(layout.streamEnd) +
-           ", and the image at " + hex(static_cast<unsigned>(imageEnd)));
+    broken("stream would be overwritten before it is read: it ends at " +
+           hexWord(layout.streamEnd) + ", and the image at " +
+           hexWord(static_cast<unsigned>(imageEnd)));
   }
   std::vector<uint8_t> restored(image.begin(), image.begin() + (*start - kImageBase));
   restored.insert(restored.end(), rest.bytes.begin(), rest.bytes.end());
