@@ -165,6 +165,13 @@ class Parser {
  private:
   Arrival* slots(uint32_t at) { return &arrivals_[at * kArrivals]; }
 
+  // The cheapest way found of arriving at `at`.
+  const Arrival* cheapestAt(uint32_t at) {
+    const Arrival* slot = slots(at);
+    return std::min_element(slot, slot + counts_[at],
+                            [](const Arrival& a, const Arrival& b) { return a.cost < b.cost; });
+  }
+
   void offer(uint32_t at, const Arrival& arrival) {
     Arrival* slot = slots(at);
     uint32_t& count = counts_[at];
@@ -217,11 +224,8 @@ class Parser {
   // Returns the end of the copy when it is long enough that the positions inside it need
   // look for no offsets of their own.
   uint32_t expandNewOffsets(uint32_t at) {
-    const Arrival* slot = slots(at);
-    const Arrival* cheapest =
-        std::min_element(slot, slot + counts_[at],
-                         [](const Arrival& a, const Arrival& b) { return a.cost < b.cost; });
-    uint32_t index = at * kArrivals + static_cast<uint32_t>(cheapest - slot);
+    const Arrival* cheapest = cheapestAt(at);
+    auto index = static_cast<uint32_t>(cheapest - arrivals_.data());
     finder_.find(at, candidates_);
     uint32_t shortest = 2;
     for (const Candidate& c : candidates_) {
@@ -239,12 +243,8 @@ class Parser {
   }
 
   std::vector<Arrival> steps() {
-    const Arrival* slot = slots(size_);
-    const Arrival* best =
-        std::min_element(slot, slot + counts_[size_],
-                         [](const Arrival& a, const Arrival& b) { return a.cost < b.cost; });
     std::vector<Arrival> steps;
-    for (const Arrival* a = best; a->step != Step::start; a = &arrivals_[a->from]) {
+    for (const Arrival* a = cheapestAt(size_); a->step != Step::start; a = &arrivals_[a->from]) {
       steps.push_back(*a);
     }
     std::reverse(steps.begin(), steps.end());
