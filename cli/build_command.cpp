@@ -8,7 +8,7 @@
 #include "converter/packing.h"
 
 int runBuild(const ParsedArguments& arguments) {
-  std::optional<std::string> output = arguments.value("--output");
+  std::optional<std::string> output = arguments.value(Option::output);
   DocumentInput file = readDocumentOperand(arguments.operands().front());
   const std::string& input = file.name;
   DocumentOptions options = documentOptions(arguments);
@@ -22,6 +22,7 @@ int runBuild(const ParsedArguments& arguments) {
     std::fprintf(stderr, "%s\n", formatDiagnostic(input, diagnostic).c_str());
   }
   writeOutput(*output,
-              arguments.has("--pack") ? packExecutable(built.executable) : built.executable, file);
+              arguments.has(Option::pack) ? packExecutable(built.executable) : built.executable,
+              file);
   return kExitOk;
 }

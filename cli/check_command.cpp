@@ -87,8 +87,8 @@ int runCheck(const ParsedArguments& arguments) {
   for (const std::string& operand : arguments.operands()) {
     reports.push_back(checkOperand(operand, options));
   }
-  bool quiet = arguments.has("--quiet");
-  writeStandardOutput(arguments.has("--json") ? reportJson(reports, quiet)
-                                              : reportText(reports, quiet));
+  bool quiet = arguments.has(Option::quiet);
+  writeStandardOutput(arguments.has(Option::json) ? reportJson(reports, quiet)
+                                                  : reportText(reports, quiet));
   return exitStatus(reports);
 }

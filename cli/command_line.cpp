@@ -1,15 +1,10 @@
 #include "cli/command_line.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace {
-
-// The names a user may type for a row, as CLI11 takes them: "-o,--output".
-std::string cliNames(const OptionRow& row) {
-  return optionNames(row, ",");
-}
 
 // Every name of every row `verb` takes, and -h and --help.
 std::vector<std::string> namesOf(const VerbRow& verb) {
@@ -50,25 +45,6 @@ std::string typedName(const OptionRow& row, const std::vector<std::string>& args
     }
   }
   return std::string(row.name);
-}
-
-// CLI11's words for a value missing, an option given twice or a flag given a value, in ours.
-UsageError mismatch(const VerbRow& verb, const std::vector<std::string>& args,
-                    const std::string& what) {
-  for (const OptionRow& row : optionTable()) {
-    if (!(row.verbs & verb.bit)) continue;
-    std::string bare(row.name.substr(2));
-    if (what.rfind(std::string(row.name) + ":", 0) != 0 && what.rfind(bare + " ", 0) != 0) {
-      continue;
-    }
-    std::string name = typedName(row, args);
-    if (what.find("missing") != std::string::npos) return UsageError(name + " needs a value");
-    if (what.find("flag override") != std::string::npos) {
-      return UsageError(name + " takes no value");
-    }
-    return UsageError(name + " is given twice");
-  }
-  return UsageError(what);
 }
 
 // What the viewer's Go to line takes: four digits at the most.
@@ -116,7 +92,7 @@ void checkOperands(const VerbRow& verb, const std::vector<std::string>& operands
 
 void checkRequired(const VerbRow& verb, const ParsedArguments& parsed) {
   for (const OptionRow& row : optionTable()) {
-    if ((row.requiredBy & verb.bit) && !parsed.has(row.name)) {
+    if ((row.requiredBy & verb.bit) && !parsed.has(row.id)) {
       throw UsageError("give " + std::string(shortestName(row)) + " " + std::string(row.value));
     }
   }
@@ -188,51 +164,101 @@ std::optional<std::string> nearestName(std::string_view typed,
   return best;
 }
 
+namespace {
+
+// What can follow an option's dashes: a word such as "--!" or "- x" is an operand.
+bool beginsName(char c) {
+  return c != '-' && c != '!' && c != ' ' && c != '\n';
+}
+
+// One argument, as an option or an operand. "--name=value" carries its value after the
+// equals sign; "-ovalue" carries it after the letter, and after a flag's letter the rest is
+// more options: "-qx" is "-q -x".
+struct Word {
+  std::string name;  // "--output" or "-o"; empty for an operand
+  std::string value;
+  std::string rest;
+};
+
+Word wordOf(const VerbRow& verb, const std::string& arg) {
+  if (arg.size() > 2 && arg.starts_with("--") && beginsName(arg[2])) {
+    size_t equals = arg.find('=');
+    if (equals == std::string::npos) return {arg, "", ""};
+    return {arg.substr(0, equals), arg.substr(equals + 1), ""};
+  }
+  if (arg.size() < 2 || arg[0] != '-' || !beginsName(arg[1])) return {};
+  std::string name = arg.substr(0, 2);
+  // -5 is a number, an operand, unless some option is named so.
+  if (std::isdigit(static_cast<unsigned char>(arg[1])) && !findOption(verb, name)) return {};
+  return {name, "", arg.substr(2)};
+}
+
+// How often each row was given, and the value it was given last.
+struct Given {
+  const OptionRow* row;
+  int times = 0;
+  std::string value;
+};
+
+}  // namespace
+
 ParsedArguments::ParsedArguments(const VerbRow& verb, const std::vector<std::string>& typed) {
   std::vector<std::string> args = unglued(verb, typed);
   if (asksForHelp(args)) {
     helpAsked_ = true;
     return;
   }
-  CLI::App app;
-  app.set_help_flag();
-  app.allow_extras();
-  std::vector<std::pair<const OptionRow*, CLI::Option*>> options;
-  for (const OptionRow& row : optionTable()) {
-    if (!(row.verbs & verb.bit)) continue;
-    CLI::Option* option = row.kind == ValueKind::none
-                              ? app.add_flag(cliNames(row))->disable_flag_override()
-                              : app.add_option(cliNames(row));
-    option->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-    options.emplace_back(&row, option);
-  }
-  app.add_option("operands", operands_)->expected(0, -1);
-  // CLI11 takes the arguments last first.
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::ArgumentMismatch& error) {
-    throw mismatch(verb, args, error.what());
-  } catch (const CLI::ParseError& error) {
-    throw UsageError(error.what());
-  }
-  for (const std::string& extra : app.remaining()) {
-    if (extra != "--" && extra.size() > 1 && extra[0] == '-') {
-      throw UsageError(unknownOption(verb, extra));
-    }
-  }
-  for (auto [row, option] : options) {
-    if (option->count() == 0) continue;
-    std::string value = row->kind == ValueKind::none ? "" : option->as<std::string>();
-    if (row->kind != ValueKind::none) checkValue(*row, value);
-    given_[std::string(row->name)] = value;
-  }
+  take(verb, args);
   checkOperands(verb, operands_);
   checkRequired(verb, *this);
 }
 
-std::optional<std::string> ParsedArguments::value(std::string_view name) const {
-  auto found = given_.find(std::string(name));
-  if (found == given_.end()) return std::nullopt;
-  return found->second;
+// A wrong value is said before an option given twice, and that before an unknown option:
+// the first of them that the arguments hold, in that order, is the one reported.
+void ParsedArguments::take(const VerbRow& verb, const std::vector<std::string>& args) {
+  std::vector<Given> given;
+  for (const OptionRow& row : optionTable()) {
+    if (row.verbs & verb.bit) given.push_back({&row, 0, ""});
+  }
+  std::vector<std::string> unknown;
+  // The arguments still to read, the next one last.
+  std::vector<std::string> pending(args.rbegin(), args.rend());
+  bool operandsOnly = false;
+  while (!pending.empty()) {
+    std::string arg = std::move(pending.back());
+    pending.pop_back();
+    Word word = operandsOnly ? Word{} : wordOf(verb, arg);
+    if (!operandsOnly && arg == "--") {
+      operandsOnly = true;
+    } else if (word.name.empty()) {
+      operands_.push_back(arg);
+    } else if (const OptionRow* row = findOption(verb, word.name); row == nullptr) {
+      unknown.push_back(arg);
+    } else {
+      auto entry =
+          std::find_if(given.begin(), given.end(), [&](const Given& g) { return g.row == row; });
+      ++entry->times;
+      if (row->kind == ValueKind::none) {
+        if (!word.value.empty()) throw UsageError(typedName(*row, args) + " takes no value");
+        if (!word.rest.empty()) pending.push_back("-" + word.rest);
+        continue;
+      }
+      // "--title=" takes the next argument, as "--title" does.
+      entry->value = !word.value.empty() ? word.value : word.rest;
+      if (entry->value.empty()) {
+        if (pending.empty()) throw UsageError(typedName(*row, args) + " needs a value");
+        entry->value = std::move(pending.back());
+        pending.pop_back();
+      }
+    }
+  }
+  for (const Given& entry : given) {
+    if (entry.times > 1) throw UsageError(typedName(*entry.row, args) + " is given twice");
+  }
+  if (!unknown.empty()) throw UsageError(unknownOption(verb, unknown.front()));
+  for (const Given& entry : given) {
+    if (entry.times == 0) continue;
+    if (entry.row->kind != ValueKind::none) checkValue(*entry.row, entry.value);
+    given_[static_cast<size_t>(entry.row->id)] = entry.value;
+  }
 }

@@ -1,7 +1,7 @@
 // A verb's command line, parsed by the rows of the option table that the verb takes.
 #pragma once
 
-#include <map>
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,15 +25,20 @@ class ParsedArguments {
 
   // Whether -h or --help was given; nothing else is then checked.
   bool helpAsked() const { return helpAsked_; }
-  // Whether the option whose row is named `name` ("--output") was given.
-  bool has(std::string_view name) const { return given_.count(std::string(name)) != 0; }
-  // Its value, if it takes one and was given.
-  std::optional<std::string> value(std::string_view name) const;
+  // Whether `option` was given; never, where the verb does not take it.
+  bool has(Option option) const { return given(option).has_value(); }
+  // Its value, if it was given: "" for a flag.
+  std::optional<std::string> value(Option option) const { return given(option); }
   const std::vector<std::string>& operands() const { return operands_; }
 
  private:
+  const std::optional<std::string>& given(Option option) const {
+    return given_[static_cast<size_t>(option)];
+  }
+  void take(const VerbRow& verb, const std::vector<std::string>& args);
+
   bool helpAsked_ = false;
-  std::map<std::string, std::string> given_;  // row name -> value ("" for a flag)
+  std::array<std::optional<std::string>, kOptionCount> given_;
   std::vector<std::string> operands_;
 };
 

@@ -14,8 +14,8 @@
 
 DocumentOptions documentOptions(const ParsedArguments& arguments, bool cp437Reads) {
   DocumentOptions options;
-  if (cp437Reads && arguments.has("--cp437")) options.encoding = InputEncoding::cp437;
-  options.characterSet = arguments.value("--encoding");
+  if (cp437Reads && arguments.has(Option::cp437)) options.encoding = InputEncoding::cp437;
+  options.characterSet = arguments.value(Option::encoding);
   if (options.characterSet) {
     if (options.encoding == InputEncoding::cp437) {
       throw UsageError("give --cp437 or --encoding, not both");
@@ -24,13 +24,13 @@ DocumentOptions documentOptions(const ParsedArguments& arguments, bool cp437Read
       throw UsageError(unknownCharacterSet(*options.characterSet));
     }
   }
-  options.title = arguments.value("--title");
-  options.transliterate = arguments.has("--transliterate");
-  options.text = arguments.has("--text");
-  options.plain = arguments.has("--plain");
-  if (arguments.has("--ansi")) options.ansi = true;
-  options.steadyColours = arguments.has("--steady-colours");
-  options.brightBackgrounds = arguments.has("--bright-backgrounds");
+  options.title = arguments.value(Option::title);
+  options.transliterate = arguments.has(Option::transliterate);
+  options.text = arguments.has(Option::text);
+  options.plain = arguments.has(Option::plain);
+  if (arguments.has(Option::ansi)) options.ansi = true;
+  options.steadyColours = arguments.has(Option::steadyColours);
+  options.brightBackgrounds = arguments.has(Option::brightBackgrounds);
   options.warn = [](const std::string& warning) { reportError("warning: " + warning); };
   return options;
 }

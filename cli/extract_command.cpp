@@ -43,17 +43,17 @@ int runExtract(const ParsedArguments& arguments) {
   options.ansi.reset();
   StoredDocument stored = storedDocument(input.bytes, path, options);
   std::vector<uint8_t> out = stored.text;
-  if (arguments.has("--ansi")) {
+  if (arguments.has(Option::ansi)) {
     AnsiExport ansi = exportAnsi(stored, sauceDate());
     for (const Diagnostic& note : ansi.notes) {
       std::fprintf(stderr, "%s\n", formatDiagnostic(path, note).c_str());
     }
     out = std::move(ansi.bytes);
-  } else if (!arguments.has("--cp437")) {
+  } else if (!arguments.has(Option::cp437)) {
     ExtractedText text = storedTextAsUtf8(stored.text);
     warnOfInnerCrs(path, text.linesWithInnerCr);
     out.assign(text.utf8.begin(), text.utf8.end());
   }
-  writeOutput(arguments.value("--output").value_or("-"), out, input);
+  writeOutput(arguments.value(Option::output).value_or("-"), out, input);
   return kExitOk;
 }

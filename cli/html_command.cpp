@@ -7,7 +7,7 @@
 #include "converter/page.h"
 
 int runHtml(const ParsedArguments& arguments) {
-  std::optional<std::string> output = arguments.value("--output");
+  std::optional<std::string> output = arguments.value(Option::output);
   Segment segment;
   DocumentInput input = readDocumentOperand(arguments.operands().front());
   DocumentOptions document = documentOptions(arguments);

@@ -180,7 +180,8 @@ std::string described(const DocumentInput& input, const ParsedArguments& argumen
   if (judgeDocument(input.bytes, input.name, options) == DocumentKind::text) {
     art.sauce = splitSauce(input.bytes).sauce;
   }
-  if (arguments.has("--json")) return infoJson(input.name, info, art).dump(2, ' ', false) + "\n";
+  if (arguments.has(Option::json))
+    return infoJson(input.name, info, art).dump(2, ' ', false) + "\n";
   return infoText(input.name, info, art);
 }
 
@@ -188,7 +189,7 @@ std::string described(const DocumentInput& input, const ParsedArguments& argumen
 
 int runInfo(const ParsedArguments& arguments) {
   const std::string& operand = arguments.operands().front();
-  if (!arguments.has("--json")) {
+  if (!arguments.has(Option::json)) {
     writeStandardOutput(described(readDocumentOperand(operand), arguments));
     return kExitOk;
   }

@@ -11,14 +11,6 @@
 #include "cli/option_table.h"
 #include "cli/verbs.h"
 
-void reportError(const std::string& message) {
-  // One "mervalo: " a line, so that every line of a list of problems says who speaks.
-  std::string lines = "mervalo: ";
-  for (char c : message) lines += c == '\n' ? std::string("\nmervalo: ") : std::string(1, c);
-  lines += '\n';
-  std::fwrite(lines.data(), 1, lines.size(), stderr);
-}
-
 namespace {
 
 // What a verb printed must have reached standard output whole: a full disk or a closed pipe
@@ -31,18 +23,6 @@ int flushedStandardOutput(int status) {
   reportError(std::string("standard output: ") +
               (error != 0 ? std::strerror(error) : "write error"));
   return kExitFailure;
-}
-
-using VerbBody = int (*)(const ParsedArguments&);
-
-VerbBody bodyOf(std::string_view verb) {
-  constexpr std::pair<std::string_view, VerbBody> kBodies[] = {
-      {"build", runBuild},     {"view", runView}, {"screen", runScreen}, {"html", runHtml},
-      {"extract", runExtract}, {"info", runInfo}, {"check", runCheck}};
-  for (auto [name, body] : kBodies) {
-    if (name == verb) return body;
-  }
-  return nullptr;
 }
 
 std::vector<std::string> verbNamesList() {
@@ -91,7 +71,7 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args) {
       std::fputs(verbHelp(*row).c_str(), stdout);
       return kExitOk;
     }
-    return bodyOf(row->name)(arguments);
+    return row->run(arguments);
   });
 }
 

@@ -1,5 +1,7 @@
 #include "cli/option_table.h"
 
+#include "cli/verbs.h"
+
 #include <algorithm>
 #include <array>
 
@@ -17,136 +19,136 @@ constexpr VerbSet kRunning = view | screen;
 constexpr VerbSet kShowing = view | screen | html;
 
 // The row of a flag: no alias, no value, and no verb that cannot do without it.
-constexpr OptionRow flag(std::string_view name, std::string_view help, VerbSet verbs) {
-  return {name, "", "", ValueKind::none, "", help, verbs, 0};
+constexpr OptionRow flag(Option id, std::string_view name, std::string_view help, VerbSet verbs) {
+  return {id, name, "", "", ValueKind::none, "", help, verbs, 0};
 }
 
 constexpr std::array kOptions = {
-    OptionRow{"--output", "-o", "OUTPUT", ValueKind::file, "",
+    OptionRow{Option::output, "--output", "-o", "OUTPUT", ValueKind::file, "",
               "the file to write: written to a temporary file beside it and renamed, so that it "
               "is either whole or as it was; a symbolic link is followed, a device or a FIFO "
               "written into; - writes standard output",
               build | html | extract, build | html},
-    OptionRow{"--title", "", "TEXT", ValueKind::text, "",
+    OptionRow{Option::title, "--title", "", "TEXT", ValueKind::text, "",
               "the title row, centred, at most 80 characters (default: FILE's name, or \"stdin\" "
               "for -)",
               converting, 0},
-    flag("--cp437",
+    flag(Option::cp437, "--cp437",
          "FILE is in code page 437 already: take its bytes as they are (default: FILE is "
          "UTF-8 and is converted to 437)",
          converting),
-    flag("--cp437",
+    flag(Option::cp437, "--cp437",
          "write the bytes as stored: code page 437, CR LF line ends (build it again with "
          "--cp437)",
          extract),
-    OptionRow{"--encoding", "", "NAME", ValueKind::text, "",
+    OptionRow{Option::encoding, "--encoding", "", "NAME", ValueKind::text, "",
               "FILE is in the character set NAME, as iconv names them (UTF-16, WINDOWS-1252, "
               "LATIN1, ...; 'iconv -l' lists them): convert it to UTF-8, then on as usual",
               converting | extract, 0},
-    flag("--transliterate",
+    flag(Option::transliterate, "--transliterate",
          "write the typography that 437 lacks (curly quotes, dashes, the ellipsis, special "
          "spaces and the like) in its nearest 437 or ASCII form, and say how many characters "
          "changed; without it, such characters are errors",
          converting | extract),
-    flag("--plain",
+    flag(Option::plain, "--plain",
          "FILE is not written for the markup: every tilde in it is a literal one (stored as "
          "~~), so that ~25 or ~dave/ show as they stand",
          converting),
-    flag("--ansi",
+    flag(Option::ansi, "--ansi",
          "FILE is ANSI art (the default for a name ending in .ans): code page 437 drawn as "
          "the PC's ANSI driver draws it, into rows of 80 cells, its SAUCE record read for "
          "the title; what the driver would do that a document cannot is a warning",
          converting),
-    flag("--steady-colours",
+    flag(Option::steadyColours, "--steady-colours",
          "begin every line whose colour depends on how the reader reaches it with the "
          "escape of its colour read down from the top, so that every way to it shows the "
          "same colours, and say how many bytes that added",
          converting),
-    flag("--bright-backgrounds",
+    flag(Option::brightBackgrounds, "--bright-backgrounds",
          "make an executable that switches the PC to bright backgrounds at start, so that "
          "bit 7 of a colour brightens the background instead of blinking (art whose SAUCE "
          "record asks for it gets one without this)",
          build),
-    flag("--pack",
+    flag(Option::pack, "--pack",
          "make the smallest executable that behaves as the standard one: the same header, "
          "stub and banner, then the viewer and the document compressed, which a small "
          "unpacker restores in memory before the viewer starts (info tells both sizes)",
          build),
-    flag("--ansi",
+    flag(Option::ansi, "--ansi",
          "write an ANSI file instead: the colours as SGR sequences, CR LF line ends, the "
          "first 80 cells of each line, and a SAUCE record with the title",
          extract),
-    flag("--text",
+    flag(Option::text, "--text",
          "FILE is text even though it begins with \"MZ\", as a DOS executable does (without "
          "it, such a FILE is taken for an executable)",
          converting | extract),
-    flag("--watch",
+    flag(Option::watch, "--watch",
          "read FILE again whenever it changes on disk (once a burst of changes is over, "
          "and never while a prompt is open, whose texts are kept), and show it at the same "
          "line and column where the new text still has them; while it does not build, the "
          "error is shown in place of the page",
          view),
-    OptionRow{"--rows", "", "24|25", ValueKind::choice, "24 25",
+    OptionRow{Option::rows, "--rows", "", "24|25", ValueKind::choice, "24 25",
               "24: always rows 1-24; 25: all rows, so the terminal must have 25 (default: 25 "
               "where the terminal has them)",
               view, 0},
-    OptionRow{"--line", "", "LINE", ValueKind::line, "",
+    OptionRow{Option::line, "--line", "", "LINE", ValueKind::line, "",
               "open at line LINE (1-9999) the way a reader gets there, with the viewer's Go to "
               "line: N, the number, Enter; +LINE, as for less, says the same",
               view, 0, "+"},
-    flag("--less-keys",
+    flag(Option::lessKeys, "--less-keys",
          "also take less's keys while the viewer waits for a command (never in its "
          "prompts): q ends; Space and b page down and up; j and k scroll a line, NUMBER j "
          "or k that many; g and G go to the start and the end, NUMBER g to that line; / "
          "finds a text, n and N find it again (forward: the viewer searches no other way)",
          view),
-    flag("--mouse",
+    flag(Option::mouse, "--mouse",
          "the mouse wheel scrolls through the terminal's mouse reporting (selecting text "
          "then takes Shift); without it, view asks the terminal to send Up and Down for "
          "the wheel (xterm's alternate scroll mode), and the mouse selects as usual",
          view),
-    OptionRow{"--keys", "", "SCRIPT", ValueKind::keys, "",
+    OptionRow{Option::keys, "--keys", "", "SCRIPT", ValueKind::keys, "",
               "the keys to type: a key script, or @PATH for one in a file", screen, 0},
-    flag("--waiting",
+    flag(Option::waiting, "--waiting",
          "print the screen the viewer was waiting on when the script ran out (a prompt with "
          "its field open, say), not the one the Escs that end it leave",
          screen),
-    flag("--attrs",
+    flag(Option::attrs, "--attrs",
          "also print 25 lines of 80 two-digit hex attributes and a last line with the "
          "cursor as ROW COL",
          screen),
-    OptionRow{"--png", "", "OUT.png", ValueKind::file, "",
+    OptionRow{Option::png, "--png", "", "OUT.png", ValueKind::file, "",
               "draw the screen as the PC shows it instead: 640 x 400 pixels, 8 x 16 a cell, the "
               "16 colours of its text mode, the console font of Debian's console-data, and "
               "blinking text in its \"on\" phase; - writes standard output",
               screen, 0},
-    OptionRow{"--html", "", "OUT.html", ValueKind::file, "",
+    OptionRow{Option::html, "--html", "", "OUT.html", ValueKind::file, "",
               "write the screen as a web page instead: the same characters and colours as text, "
               "with no scripts and nothing from elsewhere; - writes standard output",
               screen, 0},
-    flag("--bright-backgrounds",
+    flag(Option::brightBackgrounds, "--bright-backgrounds",
          "show bit 7 of a colour as a bright background (default: blinking, as the PC's "
          "text mode starts)",
          kShowing),
-    OptionRow{"--files", "", "DIR", ValueKind::directory, "",
+    OptionRow{Option::files, "--files", "", "DIR", ValueKind::directory, "",
               "the drive T writes to: every name T uses is a DOS path from DIR (\\ and / "
               "separate, .. stops at DIR) and nothing outside DIR is written, a symbolic link "
               "that leads out of it refused (default: the current directory, with Linux paths, "
               "as for view)",
               screen, 0},
-    OptionRow{"--lpt1", "", "COMMAND", ValueKind::command, "",
+    OptionRow{Option::lpt1, "--lpt1", "", "COMMAND", ValueKind::command, "",
               "what T runs to print to LPT1 (or PRN), the document text on its standard input: a "
               "program and its arguments, split at spaces and run without a shell (default: lp)",
               kRunning, 0},
-    OptionRow{"--lpt2", "", "COMMAND", ValueKind::command, "",
+    OptionRow{Option::lpt2, "--lpt2", "", "COMMAND", ValueKind::command, "",
               "what T runs to print to LPT2, as --lpt1 (default: lp)", kRunning, 0},
-    flag("--json", "the same as one JSON object, for scripts", info),
-    flag("--json",
+    flag(Option::json, "--json", "the same as one JSON object, for scripts", info),
+    flag(Option::json, "--json",
          "the problems of every FILE as one JSON document, for scripts: {\"files\": [{\"file\", "
          "\"diagnostics\": [{\"line\", \"column\", \"severity\", \"message\"}]}]}, without "
          "line and column where a problem is about the whole file",
          check),
-    OptionRow{"--quiet", "-q", "", ValueKind::none, "",
+    OptionRow{Option::quiet, "--quiet", "-q", "", ValueKind::none, "",
               "only the problems, errors and warnings: no notes, such as the room a document takes",
               check, 0},
 };
@@ -168,7 +170,8 @@ is made all the same. A new OUTPUT gets the mode 0666 less the umask; one that
 is replaced keeps its permissions.
 
 Markup in the text: ~1f sets the colour (background, foreground in hex),
-~~ shows a tilde, ~#1 to ~#0 mark bookmarks for F1 to F10.)"},
+~~ shows a tilde, ~#1 to ~#0 mark bookmarks for F1 to F10.)",
+            runBuild},
     VerbRow{"view", view, "FILE", OperandCount::one,
             "read FILE in this terminal, with the viewer the executable carries",
             R"(Shows FILE in this terminal with the viewer the executable carries, as it runs
@@ -190,7 +193,8 @@ symbolic link is written through, and a FIFO or a device is written into.
 LPT1 and LPT2 (in any case, with a colon or an extension; PRN is LPT1) print
 instead; NUL keeps nothing, and the other DOS devices (CON, AUX, COM1-COM4,
 LPT3) fail. While a print command runs, the status row says so, and Esc ends
-it. What T could not write is said on stderr when the viewer ends.)"},
+it. What T could not write is said on stderr when the viewer ends.)",
+            runView},
     VerbRow{"screen", screen, "FILE", OperandCount::one,
             "run the viewer on FILE without a terminal, type SCRIPT, and print the final "
             "screen, or draw it as a picture or a web page",
@@ -214,7 +218,8 @@ A script types at most 65536 keys.
 T writes files and prints as under 'mervalo view' (see 'mervalo view --help');
 what it could not write is said on stderr. With --files DIR, DIR is the drive
 the document sees: a name is a DOS path from DIR, and nothing outside DIR is
-written.)"},
+written.)",
+            runScreen},
     VerbRow{"html", html, "FILE", OperandCount::one,
             "write OUTPUT, one self-contained web page that shows FILE with the same viewer, "
             "compiled for WebAssembly",
@@ -226,7 +231,8 @@ nothing else: open it from disk in a current browser, or put it on a web site.)"
 the browser's print dialog for it.
 
 FILE is an executable made by build, or a text file, converted exactly as build
-converts it.)"},
+converts it.)",
+            runHtml},
     VerbRow{"extract", extract, "FILE", OperandCount::one,
             "write the document an executable carries as a text file again",
             R"(Writes the document that the executable FILE carries as a text file: UTF-8 with
@@ -237,14 +243,15 @@ puts the document, as long as the document itself has this layout. Without
 -o, the text goes to standard output.)",
             R"(FILE may be a text file too, converted exactly as build converts it (from UTF-8:
 --cp437 here is about the text written): extract then writes what the
-executable would store. FILE - reads it from standard input.)"},
+executable would store. FILE - reads it from standard input.)",
+            runExtract},
     VerbRow{"info", info, "FILE", OperandCount::one,
             "the title, size, room left, bookmarks, colours and longest line",
             R"(Tells what FILE holds: its title; its lines; the bytes of its text and of its
 line table; the viewer's size and the room left in the 64 KiB segment; the
 bookmarks, with the F key and the line each press of it goes to; the colours
 its escapes set; and its longest line.)",
-            kFileOperand},
+            kFileOperand, runInfo},
     VerbRow{"check", check, "FILE", OperandCount::oneOrMore,
             "the problems of documents, as FILE:LINE:COLUMN: error|warning: lines",
             R"(Reports every problem of each FILE on standard output, one a line, as
@@ -267,8 +274,36 @@ reads standard input, named "stdin".)",
   - a file name that the title row cannot show as it stands
 
 Exits with 0 when no FILE has an error or a warning, 1 when there are warnings
-only, 2 when there is an error or a FILE cannot be read.)"},
+only, 2 when there is an error or a FILE cannot be read.)",
+            runCheck},
 };
+
+// Each verb's bit is its place in the table, and every bit of `all` has its row.
+constexpr bool verbBitsAreTheirPlaces() {
+  VerbSet seen = 0;
+  for (size_t i = 0; i < kVerbs.size(); ++i) {
+    if (kVerbs[i].bit != 1u << i) return false;
+    seen |= kVerbs[i].bit;
+  }
+  return seen == all;
+}
+static_assert(verbBitsAreTheirPlaces(), "a verb row's bit is not its place in the table");
+
+// Rows share an identity exactly when they share a name, never for the same verb, and every
+// identity has a row.
+constexpr bool optionIdentitiesAreNames() {
+  std::array<bool, kOptionCount> named{};
+  for (const OptionRow& row : kOptions) {
+    named[static_cast<size_t>(row.id)] = true;
+    for (const OptionRow& other : kOptions) {
+      if (&other == &row) continue;
+      if ((other.id == row.id) != (other.name == row.name)) return false;
+      if (other.id == row.id && (other.verbs & row.verbs) != 0) return false;
+    }
+  }
+  return std::find(named.begin(), named.end(), false) == named.end();
+}
+static_assert(optionIdentitiesAreNames(), "an option's identity and its name disagree");
 
 constexpr std::string_view kCommandAbout =
     R"(Turns a plain text file into one small DOS executable that shows it full-screen in

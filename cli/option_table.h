@@ -3,6 +3,7 @@
 // two tables, so that none of them can say what another does not.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,39 @@ inline constexpr VerbSet all = (1u << 7) - 1;
 inline constexpr VerbSet converting = build | view | screen | html | info | check;
 }  // namespace verbs
 
+// Each option as the verbs ask for it: a name mistyped here does not compile, where a
+// mistyped "--name" would read as an option not given. Rows of one name share one: --cp437
+// means one thing to the verbs that convert and another to extract, and no verb takes both.
+enum class Option {
+  output,
+  title,
+  cp437,
+  encoding,
+  transliterate,
+  plain,
+  ansi,
+  steadyColours,
+  brightBackgrounds,
+  pack,
+  text,
+  watch,
+  rows,
+  line,
+  lessKeys,
+  mouse,
+  keys,
+  waiting,
+  attrs,
+  png,
+  html,
+  files,
+  lpt1,
+  lpt2,
+  json,
+  quiet,
+};
+inline constexpr size_t kOptionCount = static_cast<size_t>(Option::quiet) + 1;
+
 // What an option's value is, for its check and for completing it in a shell.
 enum class ValueKind {
   none,       // a flag: no value
@@ -38,6 +72,7 @@ enum class ValueKind {
 };
 
 struct OptionRow {
+  Option id;
   std::string_view name;     // "--output"
   std::string_view aliases;  // other names, space-separated: "-o"; empty for none
   std::string_view value;    // the value's name in usage lines: "OUTPUT"; empty for a flag
@@ -51,6 +86,11 @@ struct OptionRow {
   std::string_view glued = {};
 };
 
+class ParsedArguments;
+
+// What a verb does with its command line; returns the process's exit status.
+using VerbBody = int (*)(const ParsedArguments& arguments);
+
 // How many operands a verb takes.
 enum class OperandCount { one, oneOrMore };
 
@@ -62,6 +102,7 @@ struct VerbRow {
   std::string_view summary;  // one line for `mervalo help`
   std::string_view about;    // the paragraphs VERB --help begins with, wrapped at 80
   std::string_view details;  // the paragraphs it ends with, wrapped at 80; may be empty
+  VerbBody run;
 };
 
 std::span<const OptionRow> optionTable();

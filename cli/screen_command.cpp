@@ -41,7 +41,7 @@ std::vector<uint16_t> scriptKeys(const std::string& argument) {
 
 // The directory of --files, which must be one; empty for the current directory.
 std::string filesDirectory(const ParsedArguments& arguments) {
-  std::optional<std::string> directory = arguments.value("--files");
+  std::optional<std::string> directory = arguments.value(Option::files);
   if (!directory) return "";
   struct stat status;
   if (::stat(directory->c_str(), &status) != 0) {
@@ -57,10 +57,10 @@ void writePictures(const ParsedArguments& arguments, const CellScreen& shown,
                    const DocumentInput& input, ViewerKind viewer) {
   HighBit highBit =
       viewer == ViewerKind::brightBackgrounds ? HighBit::brightBackground : HighBit::blink;
-  if (std::optional<std::string> png = arguments.value("--png")) {
+  if (std::optional<std::string> png = arguments.value(Option::png)) {
     writeOutput(*png, screenPng(shown, loadConsoleFont(), highBit), input);
   }
-  if (std::optional<std::string> html = arguments.value("--html")) {
+  if (std::optional<std::string> html = arguments.value(Option::html)) {
     writeOutput(*html, screenHtml(shown, highBit), input);
   }
 }
@@ -69,18 +69,18 @@ void writePictures(const ParsedArguments& arguments, const CellScreen& shown,
 
 int runScreen(const ParsedArguments& arguments) {
   const std::string& path = arguments.operands().front();
-  std::vector<uint16_t> keys = scriptKeys(arguments.value("--keys").value_or(""));
+  std::vector<uint16_t> keys = scriptKeys(arguments.value(Option::keys).value_or(""));
   HostMachine machine;
   DocumentOptions document = documentOptions(arguments);
   DocumentInput input = loadDocumentOperand(path, document, machine);
   DiskFileSink files = hostFiles(arguments, filesDirectory(arguments));
   machine.files = &files;
   ScriptedRun run = runScripted(machine, std::move(keys));
-  const CellScreen& shown = arguments.has("--waiting") ? run.lastSeen() : run.endScreen;
-  if (arguments.has("--png") || arguments.has("--html")) {
+  const CellScreen& shown = arguments.has(Option::waiting) ? run.lastSeen() : run.endScreen;
+  if (arguments.has(Option::png) || arguments.has(Option::html)) {
     writePictures(arguments, shown, input, documentViewer(input.bytes, input.name, document));
   } else {
-    writeStandardOutput(screenDump(shown, arguments.has("--attrs")));
+    writeStandardOutput(screenDump(shown, arguments.has(Option::attrs)));
   }
   reportWriteFailures("screen", files);
   return kExitOk;

@@ -1,4 +1,5 @@
-// The verbs of the mervalo command; each returns the process's exit status.
+// The verbs of the mervalo command, which their rows in the verb table carry; each returns
+// the process's exit status.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-class ParsedArguments;
+#include "cli/option_table.h"
 
 int runBuild(const ParsedArguments& arguments);
 int runHtml(const ParsedArguments& arguments);
@@ -57,7 +58,7 @@ DocumentInput loadDocumentOperand(const std::string& operand, const DocumentOpti
 DocumentOptions documentOptions(const ParsedArguments& arguments, bool cp437Reads = true);
 
 // The options of the verbs that run the viewer on the host's files: --lpt1 and --lpt2.
-inline constexpr const char* kPrintOptions[] = {"--lpt1", "--lpt2"};
+inline constexpr Option kPrintOptions[] = {Option::lpt1, Option::lpt2};
 
 // Where T writes: names relative to `directory` (empty: the current one), and the print
 // commands of --lpt1 and --lpt2 (default: lp).

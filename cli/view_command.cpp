@@ -33,14 +33,14 @@ bool waitsForCommand(const CellScreen& cells) {
 
 TerminalViewOptions terminalOptions(const ParsedArguments& arguments) {
   TerminalViewOptions options;
-  if (arguments.has("--bright-backgrounds")) options.highBit = HighBit::brightBackground;
-  if (std::optional<std::string> rows = arguments.value("--rows")) {
+  if (arguments.has(Option::brightBackgrounds)) options.highBit = HighBit::brightBackground;
+  if (std::optional<std::string> rows = arguments.value(Option::rows)) {
     options.rows = std::stoi(*rows);
   }
-  options.lessKeys = arguments.has("--less-keys");
+  options.lessKeys = arguments.has(Option::lessKeys);
   options.waitsForCommand = waitsForCommand;
-  options.mouse = arguments.has("--mouse");
-  if (std::optional<std::string> line = arguments.value("--line")) {
+  options.mouse = arguments.has(Option::mouse);
+  if (std::optional<std::string> line = arguments.value(Option::line)) {
     options.openingKeys = goToLineWords(std::stoi(*line));
   }
   return options;
@@ -63,7 +63,7 @@ int runView(const ParsedArguments& arguments) {
   std::set<std::string> warnings;
   document.warn = [&](const std::string& warning) { warnings.insert(warning); };
   DiskFileSink files = hostFiles(arguments, "");
-  if (arguments.has("--watch")) {
+  if (arguments.has(Option::watch)) {
     if (path == "-") throw UsageError("--watch needs a file: standard input cannot change");
     viewWatching(path, document, options, files);
   } else {

@@ -39,7 +39,7 @@ TEST(OptionTableTest, EveryRowIsTakenByItsVerbsAndRefusedByTheOthers) {
       std::vector<std::string> args = lineWith(verb, row);
       if (row.verbs & verb.bit) {
         ParsedArguments parsed(verb, args);
-        EXPECT_TRUE(parsed.has(row.name)) << verb.name << " " << row.name;
+        EXPECT_TRUE(parsed.has(row.id)) << verb.name << " " << row.name;
         EXPECT_EQ(parsed.operands(), std::vector<std::string>{"notes.txt"}) << verb.name;
       } else if (!findOption(verb, row.name)) {
         EXPECT_THROW(ParsedArguments(verb, args), UsageError) << verb.name << " " << row.name;
@@ -53,18 +53,18 @@ TEST(OptionTableTest, AnAliasIsTheSameOptionAndAValueMayFollowAnEqualsSign) {
   ParsedArguments shortName(build, {"a.txt", "-o", "A.EXE"});
   ParsedArguments longName(build, {"--output=A.EXE", "a.txt"});
   ParsedArguments afterDashes(build, {"-o", "A.EXE", "--", "-a.txt"});
-  EXPECT_EQ(shortName.value("--output"), "A.EXE");
-  EXPECT_EQ(longName.value("--output"), "A.EXE");
+  EXPECT_EQ(shortName.value(Option::output), "A.EXE");
+  EXPECT_EQ(longName.value(Option::output), "A.EXE");
   EXPECT_EQ(afterDashes.operands(), std::vector<std::string>{"-a.txt"});
   ParsedArguments stdinOperand(build, {"-", "-o", "-"});
   EXPECT_EQ(stdinOperand.operands(), std::vector<std::string>{"-"});
-  EXPECT_EQ(stdinOperand.value("--output"), "-");
+  EXPECT_EQ(stdinOperand.value(Option::output), "-");
 }
 
 // +120 is --line 120, as less takes it, wherever it stands before "--".
 TEST(OptionTableTest, AGluedValueIsItsOption) {
   const VerbRow& view = *findVerb("view");
-  EXPECT_EQ(ParsedArguments(view, {"a.txt", "+120"}).value("--line"), "120");
+  EXPECT_EQ(ParsedArguments(view, {"a.txt", "+120"}).value(Option::line), "120");
   EXPECT_EQ(ParsedArguments(view, {"+7", "a.txt"}).operands(), std::vector<std::string>{"a.txt"});
   EXPECT_EQ(ParsedArguments(view, {"--", "+7"}).operands(), std::vector<std::string>{"+7"});
   for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
