@@ -75,6 +75,67 @@ TEST(OptionTableTest, AGluedValueIsItsOption) {
       << "only view opens at a line";
 }
 
+// How the words of a command line are read: where a value ends and the next option begins,
+// what is an operand, and which of several faults is the one reported.
+struct WordsCase {
+  std::string_view verb;
+  std::vector<std::string> args;
+  std::string expected;  // the operands and each option given, or the message of the fault
+};
+
+// "operands: a.txt | --output=A.EXE --pack=" for what `parsed` holds.
+std::string readBack(const VerbRow& verb, const ParsedArguments& parsed) {
+  std::string out = "operands:";
+  for (const std::string& operand : parsed.operands()) out += " " + operand;
+  out += " |";
+  for (const OptionRow& row : optionTable()) {
+    if ((row.verbs & verb.bit) && parsed.has(row.id)) {
+      out += " " + std::string(row.name) + "=" + *parsed.value(row.id);
+    }
+  }
+  return out;
+}
+
+TEST(OptionTableTest, WordsAreReadAsTheyAreMeantAndTheFirstFaultIsSaid) {
+  const std::vector<WordsCase> cases = {
+      {"build", {"a.txt", "-oA.EXE"}, "operands: a.txt | --output=A.EXE"},
+      {"build", {"a.txt", "-o", "--pack"}, "operands: a.txt | --output=--pack"},
+      {"build", {"-o", "x", "--title=", "T", "a.txt"}, "operands: a.txt | --output=x --title=T"},
+      {"build", {"-o", "x", "--title=a=b", "a.txt"}, "operands: a.txt | --output=x --title=a=b"},
+      {"build", {"-o", "x", "-5"}, "operands: -5 | --output=x"},
+      {"build", {"-o", "x", "-!x"}, "operands: -!x | --output=x"},
+      {"build", {"-o", "x", "---"}, "operands: --- | --output=x"},
+      {"build", {"-o", "x", "a.txt", "--pack="}, "operands: a.txt | --output=x --pack="},
+      {"build", {"-o", "x", "--", "--pack"}, "operands: --pack | --output=x"},
+      {"build", {"-o", "x", "--", "--"}, "operands: -- | --output=x"},
+      {"check", {"-q", "a.txt", "b.txt"}, "operands: a.txt b.txt | --quiet="},
+      {"check", {"-qx", "a.txt"}, "unknown option -x"},
+      {"check", {"-q-json", "a.txt"}, "operands: a.txt | --json= --quiet="},
+      {"build", {"a.txt", "-o", "x", "--pack=x"}, "--pack takes no value"},
+      {"check", {"a.txt", "-q", "--quiet=x"}, "--quiet takes no value"},
+      {"build", {"a.txt", "--nope", "--pack", "--pack", "-o"}, "-o needs a value"},
+      {"build", {"a.txt", "--nope", "--pack", "-o", "x", "--pack"}, "--pack is given twice"},
+      {"build", {"a.txt", "--output", "x", "-o", "y"}, "-o is given twice"},
+      {"build", {"a.txt", "--rows", "24", "-o", "x"}, "--rows is an option of view, not of build"},
+      {"view", {"a.txt", "--rows", "26", "--nope"}, "unknown option --nope"},
+      {"view",
+       {"a.txt", "--rows", "24", "+0"},
+       "+LINE and --line take a line number from 1 to 9999, not '0'"},
+      {"view", {"a.txt", "b.txt", "--rows", "26", "+0"}, "--rows takes 24 or 25"},
+      {"build", {"a.txt", "b.txt"}, "give one FILE (2 were given)"},
+  };
+  for (const WordsCase& c : cases) {
+    const VerbRow& verb = *findVerb(c.verb);
+    std::string got;
+    try {
+      got = readBack(verb, ParsedArguments(verb, c.args));
+    } catch (const UsageError& error) {
+      got = error.what();
+    }
+    EXPECT_EQ(got, c.expected) << c.verb << " " << ::testing::PrintToString(c.args);
+  }
+}
+
 TEST(OptionTableTest, ANameANeighbourLetterAwayIsSuggested) {
   std::vector<std::string> verbs = {"build", "view", "screen", "html", "extract", "info"};
   EXPECT_EQ(nearestName("biuld", verbs), "build");
