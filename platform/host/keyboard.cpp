@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <string>
 
 #include "platform/key_codes.h"
 
@@ -177,15 +178,4 @@ std::optional<uint16_t> keyForName(std::string_view typed) {
   }
   if (auto key = functionKey(name)) return key;
   return modifiedLetter(name);
-}
-
-std::vector<std::string> keyNames() {
-  std::vector<std::string> names;
-  for (const NamedKey& key : kNamedKeys) names.emplace_back(key.name);
-  for (std::string_view prefix : {"", "Shift+", "Ctrl+", "Alt+"}) {
-    names.push_back(std::string(prefix) + "F1-F10");
-  }
-  names.emplace_back("Ctrl+A-Z");
-  names.emplace_back("Alt+A-Z");
-  return names;
 }

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 // The key word a US keyboard gives for a printable ASCII character (0x20-0x7E), shifted or
 // not; nothing for other characters.
@@ -19,6 +17,3 @@ std::optional<uint16_t> keyForCharacter(char character);
 // Insert, Delete, PageUp, PageDown, ArrowUp and the like. Letter case in names does not
 // matter.
 std::optional<uint16_t> keyForName(std::string_view name);
-
-// Every name keyForName knows, for help texts.
-std::vector<std::string> keyNames();

@@ -2,6 +2,7 @@
 // others, and every help text says what the table says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "cli/command_line.h"
 #include "cli/help_text.h"
 #include "cli/option_table.h"
+#include "platform/host/keyboard.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace {
@@ -143,6 +145,23 @@ TEST(OptionTableTest, ANameANeighbourLetterAwayIsSuggested) {
   EXPECT_EQ(nearestName("frobnicate", verbs), std::nullopt);
   EXPECT_EQ(nearestName("--tittle", {"--title", "--text", "--cp437"}), "--title");
   EXPECT_EQ(nearestName("--colour", {"--title", "--text", "--cp437"}), std::nullopt);
+}
+
+// The key names screen's help gives as examples are names a script may use: the line of
+// names, and the other names keys go by.
+TEST(OptionTableTest, TheKeysScreensHelpNamesAreKeys) {
+  std::string_view details = findVerb("screen")->details;
+  size_t line = details.rfind('\n', details.find("keys by name")) + 1;
+  std::string_view named = details.substr(line, details.find("  ", line + 2) - line);
+  size_t too = details.find("too: ") + 5;
+  std::string others(details.substr(too, details.find(" and the like", too) - too));
+  std::replace(others.begin(), others.end(), ',', ' ');
+  std::vector<std::string_view> names = words(named);
+  std::vector<std::string_view> aliases = words(others);
+  EXPECT_EQ(names.size(), 8u) << named;
+  EXPECT_EQ(aliases.size(), 7u) << others;
+  names.insert(names.end(), aliases.begin(), aliases.end());
+  for (std::string_view name : names) EXPECT_TRUE(keyForName(name)) << name;
 }
 
 class HelpTest : public CliTest {
