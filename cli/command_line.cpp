@@ -200,6 +200,62 @@ struct Given {
   std::string value;
 };
 
+// What a command line holds, word by word, before any of it is checked.
+struct Reading {
+  std::vector<Given> given;  // one for each row the verb takes
+  std::vector<std::string> unknown;
+  std::vector<std::string> operands;
+};
+
+// One more of `row`, read from `word` and, where its value is not in the word, the next of
+// the arguments `pending`.
+void takeOption(Given& entry, const Word& word, std::vector<std::string>& pending,
+                const std::vector<std::string>& args) {
+  const OptionRow& row = *entry.row;
+  ++entry.times;
+  if (row.kind == ValueKind::none) {
+    if (!word.value.empty()) throw UsageError(typedName(row, args) + " takes no value");
+    if (!word.rest.empty()) pending.push_back("-" + word.rest);
+    return;
+  }
+  // "--title=" takes the next argument, as "--title" does.
+  entry.value = !word.value.empty() ? word.value : word.rest;
+  if (!entry.value.empty()) return;
+  if (pending.empty()) throw UsageError(typedName(row, args) + " needs a value");
+  entry.value = std::move(pending.back());
+  pending.pop_back();
+}
+
+// A flag given a value and an option without one are said at once, where they stand; the
+// faults of the whole line wait until every word is read.
+Reading readWords(const VerbRow& verb, const std::vector<std::string>& args) {
+  Reading reading;
+  for (const OptionRow& row : optionTable()) {
+    if (row.verbs & verb.bit) reading.given.push_back({&row, 0, ""});
+  }
+  // The arguments still to read, the next one last.
+  std::vector<std::string> pending(args.rbegin(), args.rend());
+  bool operandsOnly = false;
+  while (!pending.empty()) {
+    std::string arg = std::move(pending.back());
+    pending.pop_back();
+    Word word = operandsOnly ? Word{} : wordOf(verb, arg);
+    const OptionRow* row = word.name.empty() ? nullptr : findOption(verb, word.name);
+    if (!operandsOnly && arg == "--") {
+      operandsOnly = true;
+    } else if (word.name.empty()) {
+      reading.operands.push_back(arg);
+    } else if (row == nullptr) {
+      reading.unknown.push_back(arg);
+    } else {
+      takeOption(*std::find_if(reading.given.begin(), reading.given.end(),
+                               [&](const Given& g) { return g.row == row; }),
+                 word, pending, args);
+    }
+  }
+  return reading;
+}
+
 }  // namespace
 
 ParsedArguments::ParsedArguments(const VerbRow& verb, const std::vector<std::string>& typed) {
@@ -213,52 +269,18 @@ ParsedArguments::ParsedArguments(const VerbRow& verb, const std::vector<std::str
   checkRequired(verb, *this);
 }
 
-// A wrong value is said before an option given twice, and that before an unknown option:
-// the first of them that the arguments hold, in that order, is the one reported.
+// Of the faults of the whole line, an option given twice is said first, then an unknown
+// option, then a value that is not one the option takes.
 void ParsedArguments::take(const VerbRow& verb, const std::vector<std::string>& args) {
-  std::vector<Given> given;
-  for (const OptionRow& row : optionTable()) {
-    if (row.verbs & verb.bit) given.push_back({&row, 0, ""});
-  }
-  std::vector<std::string> unknown;
-  // The arguments still to read, the next one last.
-  std::vector<std::string> pending(args.rbegin(), args.rend());
-  bool operandsOnly = false;
-  while (!pending.empty()) {
-    std::string arg = std::move(pending.back());
-    pending.pop_back();
-    Word word = operandsOnly ? Word{} : wordOf(verb, arg);
-    if (!operandsOnly && arg == "--") {
-      operandsOnly = true;
-    } else if (word.name.empty()) {
-      operands_.push_back(arg);
-    } else if (const OptionRow* row = findOption(verb, word.name); row == nullptr) {
-      unknown.push_back(arg);
-    } else {
-      auto entry =
-          std::find_if(given.begin(), given.end(), [&](const Given& g) { return g.row == row; });
-      ++entry->times;
-      if (row->kind == ValueKind::none) {
-        if (!word.value.empty()) throw UsageError(typedName(*row, args) + " takes no value");
-        if (!word.rest.empty()) pending.push_back("-" + word.rest);
-        continue;
-      }
-      // "--title=" takes the next argument, as "--title" does.
-      entry->value = !word.value.empty() ? word.value : word.rest;
-      if (entry->value.empty()) {
-        if (pending.empty()) throw UsageError(typedName(*row, args) + " needs a value");
-        entry->value = std::move(pending.back());
-        pending.pop_back();
-      }
-    }
-  }
-  for (const Given& entry : given) {
+  Reading reading = readWords(verb, args);
+  for (const Given& entry : reading.given) {
     if (entry.times > 1) throw UsageError(typedName(*entry.row, args) + " is given twice");
   }
-  if (!unknown.empty()) throw UsageError(unknownOption(verb, unknown.front()));
-  for (const Given& entry : given) {
+  if (!reading.unknown.empty()) throw UsageError(unknownOption(verb, reading.unknown.front()));
+  for (const Given& entry : reading.given) {
     if (entry.times == 0) continue;
     if (entry.row->kind != ValueKind::none) checkValue(*entry.row, entry.value);
     given_[static_cast<size_t>(entry.row->id)] = entry.value;
   }
+  operands_ = std::move(reading.operands);
 }

@@ -35,6 +35,7 @@ class ParsedArguments {
   const std::optional<std::string>& given(Option option) const {
     return given_[static_cast<size_t>(option)];
   }
+  // Reads the options and operands of `args` into given_ and operands_.
   void take(const VerbRow& verb, const std::vector<std::string>& args);
 
   bool helpAsked_ = false;
