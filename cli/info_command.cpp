@@ -178,7 +178,7 @@ std::string described(const DocumentInput& input, const ParsedArguments& argumen
   DocumentInfo info = describeDocument(stored);
   ArtFacts art{std::nullopt, stored.viewer};
   if (judgeDocument(input.bytes, input.name, options) == DocumentKind::text) {
-    art.sauce = splitSauce(input.bytes).sauce;
+    art.sauce = textSauce(input.bytes, input.name, options);
   }
   if (arguments.has(Option::json))
     return infoJson(input.name, info, art).dump(2, ' ', false) + "\n";

@@ -394,6 +394,77 @@ std::vector<uint8_t> convertDocument(std::span<const uint8_t> input, InputEncodi
 
 namespace {
 
+// Reads decoded UTF-8 a character at a time into code page 437, counting lines by LF as the
+// ANSI driver does.
+class ArtDecoder {
+ public:
+  ArtDecoder(std::span<const uint8_t> utf8, const DecodedInput& decoded, bool transliterate,
+             std::vector<Diagnostic>& errors)
+      : in_(utf8), decoded_(decoded), transliterate_(transliterate), errors_(errors) {}
+
+  std::vector<uint8_t> run() {
+    while (at_ < in_.size()) {
+      if (next_ < decoded_.undecodable.size() && decoded_.undecodable[next_].at == at_) {
+        undecodable(decoded_.undecodable[next_++]);
+      } else {
+        character();
+      }
+    }
+    return std::move(out_);
+  }
+
+ private:
+  void undecodable(const Undecodable& bytes) {
+    fail("not valid " + std::string(decoded_.charset) + " (" + hexBytes(bytes.bytes) + ")");
+    out_.insert(out_.end(), bytes.length, '?');
+    at_ += bytes.length;
+    column_ += static_cast<int>(bytes.length);
+  }
+
+  void character() {
+    char32_t c = in_[at_];
+    at_ += std::max<size_t>(decodeUtf8(in_, at_, c), 1);
+    std::optional<std::string_view> replacement;
+    if (transliterate_) replacement = transliteration(c);
+    if (replacement) {
+      out_.insert(out_.end(), replacement->begin(), replacement->end());
+    } else if (std::optional<uint8_t> byte = cp437FromUnicode(c)) {
+      out_.push_back(*byte);
+    } else {
+      fail(cannotBeShown(c));
+      out_.push_back('?');
+    }
+    ++column_;
+    if (c == kLF) {
+      ++line_;
+      column_ = 1;
+    }
+  }
+
+  void fail(std::string message) {
+    errors_.push_back({line_, column_, Severity::error, std::move(message)});
+  }
+
+  std::span<const uint8_t> in_;
+  const DecodedInput& decoded_;
+  bool transliterate_;
+  std::vector<Diagnostic>& errors_;
+  std::vector<uint8_t> out_;
+  size_t at_ = 0;
+  size_t next_ = 0;  // of decoded_.undecodable
+  int line_ = 1;
+  int column_ = 1;
+};
+
+}  // namespace
+
+std::vector<uint8_t> cp437FromDecoded(std::span<const uint8_t> utf8, const DecodedInput& decoded,
+                                      bool transliterate, std::vector<Diagnostic>& errors) {
+  return ArtDecoder(utf8, decoded, transliterate, errors).run();
+}
+
+namespace {
+
 // The title in code page 437, with `transliterate` typography replaced as in the text, a
 // "?" standing for each character 437 cannot show, and the reason for each in `problems`.
 std::vector<uint8_t> titleBytes(std::string_view title, bool transliterate,

@@ -82,6 +82,14 @@ std::vector<uint8_t> convertDocumentListingErrors(std::span<const uint8_t> input
                                                   std::vector<Diagnostic>& errors,
                                                   const DecodedInput& decoded = {});
 
+// UTF-8 that was converted from `decoded.charset` as the code page 437 bytes the ANSI
+// driver reads: every character its glyph's byte (its transliteration when `transliterate`
+// asks), every control character its own byte, so that escapes and line ends act as they
+// do. A character 437 cannot show, and each run of bytes the set has no character for, is
+// an error in `errors` at its line and column, and stands as "?".
+std::vector<uint8_t> cp437FromDecoded(std::span<const uint8_t> utf8, const DecodedInput& decoded,
+                                      bool transliterate, std::vector<Diagnostic>& errors);
+
 inline constexpr size_t kTitleWidth = block::titleWidth;
 using TitleField = std::array<uint8_t, kTitleWidth>;
 

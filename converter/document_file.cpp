@@ -173,34 +173,56 @@ ViewerKind textViewer(const DocumentOptions& options, const std::optional<SauceR
   return bright ? ViewerKind::brightBackgrounds : ViewerKind::standard;
 }
 
+// Where a SAUCE record may stand in the input named `name`.
+SaucePlace saucePlace(const std::string& name, const DocumentOptions& options) {
+  bool ansi = options.ansi.value_or(namesAnsiArt(name));
+  return ansi ? SaucePlace::endOfArt : SaucePlace::behindEndOfFileMark;
+}
+
+// The content as ANSI art: its bytes drawn as the driver draws them, a text in another
+// character set first turned into the code page 437 bytes the driver reads.
+void convertArt(std::span<const uint8_t> content, const std::optional<DecodedText>& decoded,
+                const DecodedInput& from, const DocumentOptions& options, ConvertedText& converted,
+                std::vector<Diagnostic>& errors) {
+  std::vector<uint8_t> cp437;
+  if (decoded) {
+    cp437 = cp437FromDecoded(content, from, options.transliterate, errors);
+    content = cp437;
+  }
+  std::span<const uint8_t> text = upToEndOfFileMark(content, false, converted.warnings);
+  bool character = converted.sauce && converted.sauce->dataType == 1;
+  ArtCanvas canvas = renderAnsi(text, character ? converted.sauce->height : 0);
+  converted.ansi = true;
+  converted.text = canvasDocumentText(canvas);
+  converted.warnings.insert(converted.warnings.end(), canvas.warnings.begin(),
+                            canvas.warnings.end());
+}
+
 // The text converted as a build converts it, going on past every error, which goes to
 // `errors`.
 ConvertedText convertListingErrors(std::span<const uint8_t> input, const std::string& name,
                                    const DocumentOptions& options,
                                    std::vector<Diagnostic>& errors) {
   ConvertedText converted;
+  // The record is code page 437 bytes behind the text, whatever the text's character set.
+  SaucedFile sauced = splitSauce(input, saucePlace(name, options));
+  converted.sauce = sauced.sauce;
+  std::span<const uint8_t> content = sauced.content;
   // A text in another character set is UTF-8 from here on.
   std::optional<DecodedText> decoded;
   if (options.characterSet) {
-    decoded = decodeToUtf8(input, *options.characterSet);
+    decoded = decodeToUtf8(content, *options.characterSet);
     if (!decoded) throw BuildError(unknownCharacterSet(*options.characterSet));
-    input = decoded->utf8;
+    content = decoded->utf8;
   }
   InputEncoding encoding = decoded ? InputEncoding::utf8 : options.encoding;
   DecodedInput from;
   if (decoded) from = {*options.characterSet, decoded->undecodable};
-  SaucedFile sauced = splitSauce(input);
-  converted.sauce = sauced.sauce;
-  bool ansi = options.ansi.value_or(namesAnsiArt(name));
-  std::span<const uint8_t> text = upToEndOfFileMark(
-      sauced.content, !ansi && encoding == InputEncoding::utf8, converted.warnings);
-  if (ansi) {
-    ArtCanvas canvas = renderAnsi(text);
-    converted.ansi = true;
-    converted.text = canvasDocumentText(canvas);
-    converted.warnings.insert(converted.warnings.end(), canvas.warnings.begin(),
-                              canvas.warnings.end());
+  if (saucePlace(name, options) == SaucePlace::endOfArt) {
+    convertArt(content, decoded, from, options, converted, errors);
   } else {
+    std::span<const uint8_t> text =
+        upToEndOfFileMark(content, encoding == InputEncoding::utf8, converted.warnings);
     converted.conversion.transliterate = options.transliterate;
     converted.conversion.plain = options.plain;
     converted.text =
@@ -420,7 +442,12 @@ ViewerKind documentViewer(std::span<const uint8_t> file, const std::string& name
   if (judgeDocument(file, name, options) == DocumentKind::executable) {
     return viewerKindOf(file).value_or(ViewerKind::standard);
   }
-  return textViewer(options, splitSauce(file).sauce);
+  return textViewer(options, textSauce(file, name, options));
+}
+
+std::optional<SauceRecord> textSauce(std::span<const uint8_t> file, const std::string& name,
+                                     const DocumentOptions& options) {
+  return splitSauce(file, saucePlace(name, options)).sauce;
 }
 
 std::vector<Diagnostic> conversionDiagnostics(const ConvertedText& converted) {

@@ -75,6 +75,11 @@ struct ConvertedText {
 ViewerKind documentViewer(std::span<const uint8_t> file, const std::string& name,
                           const DocumentOptions& options);
 
+// The SAUCE record of a text as a build reads it: in a file read as ANSI art one that ends
+// it, in any other text only one behind DOS's end-of-file byte.
+std::optional<SauceRecord> textSauce(std::span<const uint8_t> file, const std::string& name,
+                                     const DocumentOptions& options);
+
 // Everything to tell of a converted text, in the input's order: what the conversion left out,
 // then (for a text, not for ANSI art, whose markup the renderer wrote) what check finds.
 std::vector<Diagnostic> conversionDiagnostics(const ConvertedText& converted);

@@ -108,6 +108,25 @@ TEST(AnsiRoundTrip, ArtWithoutTheFlagKeepsTheStandardViewer) {
             ViewerKind::brightBackgrounds);
 }
 
+// The blank rows at the end of a document show no cell in the ANSI file; its record's
+// height keeps them, so that the document built from it again ends where the first did.
+TEST(AnsiRoundTrip, BlankRowsAtTheEndComeBackByTheRecordsHeight) {
+  std::string lines = "\x1b[1;33mTop\r\n\r\nthird\r\n";
+  for (size_t k = 0; k < 45; ++k) lines += "\r\n";
+  BuiltDocument first = buildDocument(bytes(lines), "tall.ans", DocumentOptions{});
+  ASSERT_EQ(std::count(first.converted.text.begin(), first.converted.text.end(), '\n'), 3)
+      << "blank rows with no record are left out";
+  std::string text = "Top\n\nthird\n" + std::string(45, '\n');
+  BuiltDocument tall = buildDocument(bytes(text), "tall.txt", DocumentOptions{});
+  AnsiExport out = exportAnsi(readStoredDocument(tall.executable, "TALL.EXE"), "20240203");
+  ASSERT_EQ(splitSauce(out.bytes).sauce->height, 48);
+  BuiltDocument again = buildDocument(out.bytes, "out.ans", DocumentOptions{});
+  std::vector<std::span<const uint8_t>> rows = storedLines(again.converted.text);
+  ASSERT_EQ(rows.size(), 48u);
+  EXPECT_EQ(std::string(rows[2].begin(), rows[2].end()), "~07third");
+  EXPECT_TRUE(rows[47].empty());
+}
+
 TEST(AnsiInput, TheSauceTitleIsTheDefaultTitleAndAnotherMarkEndsTheText) {
   std::vector<uint8_t> file = bytes("Shown\r\n\x1aNot shown\r\n" + sauce("Art title", false));
   DocumentOptions options;
@@ -122,6 +141,35 @@ TEST(AnsiInput, TheSauceTitleIsTheDefaultTitleAndAnotherMarkEndsTheText) {
       << built.converted.warnings[0].message;
   StoredDocument stored = readStoredDocument(built.executable, "FILE.EXE");
   EXPECT_EQ(titleText(stored.title), "Art title");
+}
+
+// A record with no end-of-file byte in front is part of a text, which shows it and takes
+// its title from the file's name; in art, and behind the byte, it is the record.
+TEST(AnsiInput, ARecordInATextNeedsTheEndOfFileByteInFront) {
+  std::vector<uint8_t> record = bytes(sauce("Art title", false));
+  std::vector<uint8_t> bare(record.begin() + 1, record.end());  // the record alone, no 0x1A
+  ASSERT_EQ(bare.size(), kSauceSize);
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> behind;
+    std::string title;
+    bool shown;  // the record's bytes are in the document
+  };
+  const Case cases[] = {
+      {"notes.txt", bare, "notes.txt", true},
+      {"notes.txt", record, "Art title", false},
+      {"notes.ans", bare, "Art title", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = bytes("Notes\r\n");
+    file.insert(file.end(), c.behind.begin(), c.behind.end());
+    BuiltDocument built = buildDocument(file, c.name, DocumentOptions{});
+    std::string text(built.converted.text.begin(), built.converted.text.end());
+    EXPECT_EQ(text.find("SAUCE00") != std::string::npos, c.shown) << c.name << " " << text;
+    EXPECT_EQ(built.converted.sauce.has_value(), !c.shown) << c.name;
+    StoredDocument stored = readStoredDocument(built.executable, "NOTES.EXE");
+    EXPECT_EQ(titleText(stored.title), c.title) << c.name;
+  }
 }
 
 }  // namespace
