@@ -278,18 +278,23 @@ class TextConverter {
   }
 
   std::string otherCharset(std::span<const uint8_t> run) const {
-    std::optional<std::string_view> charset = singleByteCharset(input_);
-    if (!charset) {
+    std::optional<SingleByteGuess> guess = singleByteCharset(input_);
+    if (!guess) {
       return "; for text in code page 437, use --cp437; for another character set, --encoding "
              "NAME";
     }
-    std::string name(*charset);
+    std::string name(guess->charset);
     std::optional<DecodedText> here = decodeToUtf8(run, name);
     std::string shown = here ? std::string(here->utf8.begin(), here->utf8.end()) : "";
-    return "; the text reads as " +
-           std::string(name == "WINDOWS-1252" ? "Windows-1252" : "Latin-1 (ISO-8859-1)") +
-           ", where this is \"" + shown + "\": convert it (iconv -f " + name +
-           " -t UTF-8), or give --encoding " + name;
+    std::string set = name == "WINDOWS-1252" ? "Windows-1252" : "Latin-1 (ISO-8859-1)";
+    std::string wayOut = "convert it (iconv -f " + name + " -t UTF-8), or give --encoding " + name;
+    if (!guess->alsoCp437)
+      return "; the text reads as " + set + ", where this is \"" + shown + "\": " + wayOut;
+    std::string glyphs;
+    for (uint8_t byte : run) glyphs += cp437GlyphText(byte);
+    return "; the text may be " + set + ", where this is \"" + shown +
+           "\", or code page 437, where it is \"" + glyphs + "\": for the one, " + wayOut +
+           "; for the other, use --cp437";
   }
 
   // Bytes of the input that its character set has no character for.

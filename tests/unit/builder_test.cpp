@@ -123,6 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "--encoding WINDOWS-1252\n"
                     "line 1, column 4: not valid UTF-8 (byte 94)\n"
                     "line 1, column 8: not valid UTF-8 (byte 92)"},
+        BadTextCase{"\x93hi\x94 there\n",
+                    "line 1, column 1: not valid UTF-8 (byte 93); the text may be Windows-1252, "
+                    "where this is \"“\", or code page 437, where it is \"ô\": for the one, "
+                    "convert it (iconv -f WINDOWS-1252 -t UTF-8), or give --encoding "
+                    "WINDOWS-1252; for the other, use --cp437\n"
+                    "line 1, column 4: not valid UTF-8 (byte 94)"},
+        BadTextCase{"sch\x94n \x84 gut\n", "line 1, column 4: not valid UTF-8 (byte 94)" +
+                                               kOtherwise +
+                                               "\n"
+                                               "line 1, column 7: not valid UTF-8 (byte 84)"},
         BadTextCase{"na\xEFve\n",
                     "line 1, column 3: not valid UTF-8 (byte EF); the text reads as Latin-1 "
                     "(ISO-8859-1), where this is \"ï\": convert it (iconv -f ISO-8859-1 -t UTF-8), "
