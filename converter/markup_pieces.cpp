@@ -40,11 +40,14 @@ int cellsOf(const MarkupPiece& piece) {
   }
 }
 
+MarkupPiece markupPieceAt(std::span<const uint8_t> line, size_t at) {
+  return line[at] == kTilde ? tildePiece(line, at) : MarkupPiece{PieceKind::glyph, at, 1, line[at]};
+}
+
 std::vector<MarkupPiece> markupPieces(std::span<const uint8_t> line, size_t from) {
   std::vector<MarkupPiece> pieces;
   for (size_t at = from; at < line.size();) {
-    MarkupPiece piece =
-        line[at] == kTilde ? tildePiece(line, at) : MarkupPiece{PieceKind::glyph, at, 1, line[at]};
+    MarkupPiece piece = markupPieceAt(line, at);
     pieces.push_back(piece);
     at += piece.length;
   }

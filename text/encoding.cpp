@@ -26,18 +26,17 @@ class Converter {
   bool ok() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
 
   // Converts from the start of `in`, appending to `out`, up to its end (true) or up to bytes
-  // it cannot convert (false), where `in` then starts.
+  // it cannot convert (false), where `in` then starts. The output goes through a buffer of
+  // its own, so that a call costs what it converts, however much input is left behind.
   bool convert(std::span<const uint8_t>& in, std::vector<uint8_t>& out) {
     for (;;) {
       char* from = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
       size_t left = in.size();
-      size_t start = out.size();
-      out.resize(start + 4 * left + 16);
-      char* to = reinterpret_cast<char*>(out.data() + start);
-      size_t room = out.size() - start;
+      char* to = buffer_.data();
+      size_t room = buffer_.size();
       size_t done = iconv(handle_, in.empty() ? nullptr : &from, &left, &to, &room);
       int error = errno;
-      out.resize(out.size() - room);
+      out.insert(out.end(), buffer_.data(), to);
       in = in.last(left);
       if (done != static_cast<size_t>(-1)) return in.empty();
       if (error != E2BIG) return false;
@@ -46,6 +45,7 @@ class Converter {
 
  private:
   iconv_t handle_;
+  std::array<char, 16 * 1024> buffer_{};
 };
 
 // How many bytes one more character takes in `charset`: 2 for UTF-16, 4 for UTF-32, 1 for
