@@ -3,6 +3,7 @@
 // bench/inputs times the command on them.
 //
 //   worst_inputs DIR
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
