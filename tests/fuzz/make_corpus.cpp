@@ -1,10 +1,12 @@
 // Writes the seed corpus of the fuzz targets from the test fixtures and the scenario files:
 // the executables the converter makes of the fixtures, standard and packed (reader), the
-// fixtures with options (converter), the fixtures compressed (ZX0 decoder), the scenarios' key
-// scripts (key-script parser), and each scenario's document with its keys (viewer).
+// fixtures with options and the converter's worst inputs (converter), the fixtures compressed
+// (ZX0 decoder), the scenarios' key scripts (key-script parser), and each scenario's document
+// with its keys (viewer).
 //
 //   make_corpus FIXTURE_DIR SCENARIO_DIR CORPUS_DIR
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "converter/zx0.h"
 #include "platform/host/key_script.h"
 #include "tests/fuzz/viewer_input.h"
+#include "tests/support/worst_inputs.h"
 
 namespace {
 
@@ -53,6 +56,23 @@ std::pair<std::string, std::string> scenarioOf(const fs::path& file) {
   return {document, keys};
 }
 
+// The converter's input: its options byte (bit 6 --ansi, bits 4 and 5 the character set),
+// no title, then the case.
+std::vector<uint8_t> converterInput(const WorstInput& input) {
+  uint8_t flags = namesAnsiArt(input.fileName) ? 0x40 : 0;
+  if (input.characterSet == "WINDOWS-1252") flags |= 0x20;
+  if (input.characterSet == "UTF-16") flags |= 0x30;
+  std::vector<uint8_t> bytes{flags, 0};
+  bytes.insert(bytes.end(), input.bytes.begin(), input.bytes.end());
+  return bytes;
+}
+
+std::string seedName(const std::string& name) {
+  std::string seed = "worst-";
+  for (char c : name) seed += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+  return seed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +95,14 @@ int main(int argc, char** argv) {
       input.insert(input.end(), text.begin(), text.end());
       put(corpus / "converter" / (name + "-" + std::to_string(flags)), input);
     }
+  }
+  for (const fs::path& fixture : filesIn(fixtures, ".ans")) {
+    std::vector<uint8_t> art = readWholeFile(fixture.string());
+    art.insert(art.begin(), {0x40, 0});
+    put(corpus / "converter" / (fixture.stem().string() + "-ansi"), art);
+  }
+  for (const WorstInput& input : worstInputs(documentInputLimit())) {
+    put(corpus / "converter" / seedName(input.name), converterInput(input));
   }
   for (const fs::path& file : filesIn(scenarios, ".scn")) {
     auto [document, keys] = scenarioOf(file);
