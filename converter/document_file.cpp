@@ -173,10 +173,13 @@ ViewerKind textViewer(const DocumentOptions& options, const std::optional<SauceR
   return bright ? ViewerKind::brightBackgrounds : ViewerKind::standard;
 }
 
+bool readsAsArt(const std::string& name, const DocumentOptions& options) {
+  return options.ansi.value_or(namesAnsiArt(name));
+}
+
 // Where a SAUCE record may stand in the input named `name`.
 SaucePlace saucePlace(const std::string& name, const DocumentOptions& options) {
-  bool ansi = options.ansi.value_or(namesAnsiArt(name));
-  return ansi ? SaucePlace::endOfArt : SaucePlace::behindEndOfFileMark;
+  return readsAsArt(name, options) ? SaucePlace::endOfArt : SaucePlace::behindEndOfFileMark;
 }
 
 // The content as ANSI art: its bytes drawn as the driver draws them, a text in another
@@ -218,7 +221,7 @@ ConvertedText convertListingErrors(std::span<const uint8_t> input, const std::st
   InputEncoding encoding = decoded ? InputEncoding::utf8 : options.encoding;
   DecodedInput from;
   if (decoded) from = {*options.characterSet, decoded->undecodable};
-  if (saucePlace(name, options) == SaucePlace::endOfArt) {
+  if (readsAsArt(name, options)) {
     convertArt(content, decoded, from, options, converted, errors);
   } else {
     std::span<const uint8_t> text =
