@@ -12,7 +12,7 @@ enum class PageRefresh : uint8_t {
   exit,    // leave the loop: the viewer ends
 };
 
-// Command numbers: the row in the command table, and one more for F1 to F10.
+// Command numbers: the row in the command table, one more for F1 to F10, and the wake.
 enum Command : uint8_t {
   kLeft,
   kRight,
@@ -28,6 +28,7 @@ enum Command : uint8_t {
   kFindAgain,
   kGoToLine,
   kBookmark,
+  kWake,  // no key's: the host's wake key, which ends a run that may be woken
 };
 
 struct CommandKey {
@@ -37,6 +38,9 @@ struct CommandKey {
 
 // Waits until a key with a command's scan code is pressed; other keys are ignored.
 CommandKey readCommandKey();
+
+// The same, but the host's wake key (kWakeKey) is read as kWake.
+CommandKey readCommandKeyOrWake();
 
 // Runs the command and says where the main loop goes on.
 PageRefresh runCommand(CommandKey key);

@@ -97,9 +97,11 @@ PageRefresh leaveViewer() {
 
 namespace {
 
-// Draws as `refresh` says, then reads and runs commands until Esc. Inlined into each entry,
-// so that the executable, which has only the first, carries no call more for the second.
-[[gnu::always_inline]] inline void viewerLoop(PageRefresh refresh) {
+// Draws as `refresh` says, then reads and runs commands until Esc, or, where `kWakes`, until
+// the host wakes the viewer at a command. Inlined into each entry, so that the executable,
+// which has only the first, carries no call more and no test of the wake.
+template <bool kWakes>
+[[gnu::always_inline]] inline ViewerEnd viewerLoop(PageRefresh refresh) {
   while (refresh != PageRefresh::exit) {
     if (refresh == PageRefresh::start) applyLeadingColor();
     if (refresh <= PageRefresh::full) {
@@ -107,8 +109,15 @@ namespace {
       drawPage();
     }
     if (refresh <= PageRefresh::status) drawStatus();
-    refresh = runCommand(readCommandKey());
+    if constexpr (kWakes) {
+      CommandKey key = readCommandKeyOrWake();
+      if (key.command == kWake) return ViewerEnd::woken;
+      refresh = runCommand(key);
+    } else {
+      refresh = runCommand(readCommandKey());
+    }
   }
+  return ViewerEnd::left;
 }
 
 }  // namespace
@@ -116,9 +125,31 @@ namespace {
 extern "C" void runViewer() {
   resetViewer();
   setTopLine(0);
-  viewerLoop(PageRefresh::start);
+  viewerLoop<false>(PageRefresh::start);
 }
 
-void resumeViewer() {
-  viewerLoop(PageRefresh::full);
+ViewerEnd runViewerUntilWoken(ViewerStart start) {
+  if (start == ViewerStart::resumed) return viewerLoop<true>(PageRefresh::full);
+  resetViewer();
+  setTopLine(0);
+  return viewerLoop<true>(PageRefresh::start);
+}
+
+// readCommandKey with the wake before it. The executable's reader stays written out on its
+// own: any reader shared between the two compiles into other bytes there. That both read
+// every key alike is checked where the commands are tested.
+CommandKey readCommandKeyOrWake() {
+  for (;;) {
+    uint16_t word = readKey();
+    if (word == kWakeKey) return {kWake, 0};
+    uint8_t scan = scanOf(word);
+    for (uint8_t i = 0; i < kScanCommands; ++i) {
+      if (kCommandTable.scans[i] == scan) return {i, 0};
+    }
+    if (scan >= kF1Scan && scan <= kF10Scan) {
+      uint8_t character = scan - 10;
+      if (scan == kF10Scan) character -= 10;
+      return {kBookmark, character};
+    }
+  }
 }

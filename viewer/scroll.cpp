@@ -93,3 +93,24 @@ PageRefresh lineUp() {
   drawTextRow(kWindowTop, topLine());
   return PageRefresh::status;
 }
+
+namespace {
+
+// The length of the longest line, its CR LF not counted; a line may be longer than an
+// int16_t holds.
+int longestLine() {
+  int longest = 0;
+  for (int16_t k = 0; k + 1 < entryCount(); ++k) {
+    int length = lineStart(static_cast<int16_t>(k + 1)) - lineStart(k) - 2;
+    if (length > longest) longest = length;
+  }
+  return longest;
+}
+
+}  // namespace
+
+void placeView(int16_t top, int16_t column) {
+  if (top + 1 >= entryCount()) top = lastPageTop() < 0 ? 0 : lastPageTop();
+  setTopLine(top);
+  setColumnOffset(column >= longestLine() ? 0 : column);
+}

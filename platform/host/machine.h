@@ -133,6 +133,22 @@ struct HostMachine {
   FileSink* files = nullptr;
 };
 
+// Has `machine` read its keys from `keys` while the scope lives, and from the source it had
+// before once the scope is left, whichever way it is left.
+class ScopedKeys {
+ public:
+  ScopedKeys(HostMachine& machine, KeySource& keys) : machine_(machine), before_(machine.keys) {
+    machine.keys = &keys;
+  }
+  ~ScopedKeys() { machine_.keys = before_; }
+  ScopedKeys(const ScopedKeys&) = delete;
+  ScopedKeys& operator=(const ScopedKeys&) = delete;
+
+ private:
+  HostMachine& machine_;
+  KeySource* before_;
+};
+
 // Makes `machine` the one the services answer from while the scope lives; one machine at a
 // time. The viewer's own state is the viewer's to reset.
 class AttachedMachine {

@@ -431,8 +431,9 @@ class TerminalKeys : public KeySource, public WaitWatch {
     }
   }
 
-  // The next input, as read(-1) gives it, while the wake descriptor is watched too. The
-  // keyboard may hold bytes read already, so it is asked before the descriptors are.
+  // The next input, as read(-1) gives it, while the wake descriptor is watched too; nothing
+  // when the wake gives a word, which is typed ahead. The keyboard may hold bytes read
+  // already, so it is asked before the descriptors are.
   Event waitForKey(TerminalInput& input) {
     if (wake_.fd < 0) return read(-1, input);
     for (;;) {
@@ -440,7 +441,11 @@ class TerminalKeys : public KeySource, public WaitWatch {
       if (got != Event::nothing) return got;
       pollfd fds[2] = {{session_.inputFd(), POLLIN, 0}, {wake_.fd, POLLIN, 0}};
       if (poll(fds, 2, -1) < 0) continue;  // a signal: read() says which, if it matters
-      if (fds[1].revents != 0) wake_.ready();
+      if (fds[1].revents == 0) continue;
+      if (std::optional<uint16_t> word = wake_.ready()) {
+        typedAhead_.push_back(*word);
+        return Event::nothing;
+      }
     }
   }
 
@@ -550,19 +555,18 @@ class WatchedWaits {
 
 }  // namespace
 
-void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options, void (*program)(),
-                    const TerminalWake& wake) {
+void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options,
+                    const std::function<void()>& program, const TerminalWake& wake) {
   TerminalSession session(options.mouse);
   TerminalScreen screen(TerminalCapabilities::fromTerminfo(), options.highBit);
   TerminalKeys keys(machine.screen, session, screen, options, wake);
   screen.assumePlainRendition();  // the session began with sgr0
-  machine.keys = &keys;
   {
+    ScopedKeys keyboard(machine, keys);
     WatchedWaits watched(machine.files, keys);
     AttachedMachine attached(machine);
     program();
   }
-  machine.keys = nullptr;
   int columns = session.columns();
   bool leaveDocument = !keys.quit() && keys.fits();
   int firstRow = keys.layout().firstRow;

@@ -37,6 +37,23 @@ TEST_P(CommandKeyTest, OnlyTheScanCodeSelectsTheCommand) {
   }
 }
 
+// The reader of a run that may be woken reads every key as the executable's reader does.
+TEST_P(CommandKeyTest, TheReaderThatMayBeWokenReadsTheKeyAlike) {
+  const KeyCase& c = GetParam();
+  DocumentMachine doc("x\n", {key(c.key), key("Esc")});
+  CommandKey got = readCommandKeyOrWake();
+  EXPECT_EQ(got.command, c.command < 0 ? kExit : c.command);
+  if (c.command == kBookmark) {
+    EXPECT_EQ(got.character, c.character);
+  }
+}
+
+TEST(CommandKey, TheWakeKeyWakesOnlyTheReaderThatMayBeWoken) {
+  DocumentMachine doc("x\n", {kWakeKey, key("Esc"), kWakeKey});
+  EXPECT_EQ(readCommandKey().command, kExit);
+  EXPECT_EQ(readCommandKeyOrWake().command, kWake);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Keys, CommandKeyTest,
     ::testing::Values(
