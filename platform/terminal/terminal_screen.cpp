@@ -11,21 +11,10 @@
 namespace {
 
 constexpr int kColumns = CellScreen::kColumns;
-constexpr int kShortRepeat = 4;      // one-step motions repeated at most this often
 constexpr int kMinShiftedCells = 8;  // fewer moved cells are not worth moving the row
 
 bool isBlank(const TerminalCell& cell) {
   return cell.glyph == U' ' && !cell.style.reverse;
-}
-
-std::string repeated(const std::string& step, int times) {
-  std::string out;
-  for (int k = 0; k < times; ++k) out += step;
-  return out;
-}
-
-void keepShorter(std::optional<std::string>& best, std::string candidate) {
-  if (!best || candidate.size() < best->size()) best = std::move(candidate);
 }
 
 // The length of the ECMA-48 rendition sequence ("ESC [ 1 ; 44 m") at `at`, or 0.
@@ -70,13 +59,6 @@ std::string mergedRenditions(const std::string& text) {
 
 }  // namespace
 
-size_t TerminalScreen::SequenceKeyHash::operator()(const SequenceKey& key) const {
-  auto pointer = reinterpret_cast<uintptr_t>(key.capability);
-  auto p1 = static_cast<uint32_t>(key.p1);
-  auto p2 = static_cast<uint32_t>(key.p2);
-  return std::hash<uint64_t>()((pointer * 0x9E3779B97F4A7C15ull) ^ (uint64_t{p1} << 32) ^ p2);
-}
-
 bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
   if (isBlank(a) && isBlank(b)) return a.style.background == b.style.background;
   return a == b;
@@ -93,7 +75,10 @@ struct TerminalScreen::RowSnapshot {
 };
 
 TerminalScreen::TerminalScreen(const TerminalCapabilities& capabilities, HighBit highBit)
-    : caps_(capabilities), highBit_(highBit), depth_(capabilities.depth()) {}
+    : caps_(capabilities),
+      highBit_(highBit),
+      depth_(capabilities.depth()),
+      motions_(capabilities) {}
 
 void TerminalScreen::resize(int lines, int columns, ScreenLayout layout) {
   lines_ = lines;
@@ -101,20 +86,7 @@ void TerminalScreen::resize(int lines, int columns, ScreenLayout layout) {
   layout_ = layout;
   keptRegion_.reset();  // the text window may now be other rows of the terminal
   blanked_.reset();
-  motions_.clear();
   invalidate();
-}
-
-// Motions are priced many times an update: each capability with its parameters is
-// expanded once.
-const std::string& TerminalScreen::sequence(const char* capability, int p1, int p2) const {
-  SequenceKey key{capability, p1, p2};
-  auto known = sequences_.find(key);
-  if (known != sequences_.end()) return known->second;
-  std::string text = p2 != kNoParameter   ? TerminfoOutput::of(capability, p1, p2)
-                     : p1 != kNoParameter ? TerminfoOutput::of(capability, p1)
-                                          : TerminfoOutput::of(capability);
-  return sequences_.emplace(key, std::move(text)).first->second;
 }
 
 void TerminalScreen::assumePlainRendition() {
@@ -124,7 +96,6 @@ void TerminalScreen::assumePlainRendition() {
 void TerminalScreen::invalidate() {
   shown_.fill(std::nullopt);
   region_.reset();
-  motions_.clear();
   repaint_ = true;
   cursor_.reset();
   style_.reset();
@@ -259,7 +230,6 @@ void TerminalScreen::restore(const State& s) {
   shown_ = s.shown;
   cursor_ = s.cursor;
   style_ = s.style;
-  if (!(region_ == s.region)) motions_.clear();
   region_ = s.region;
 }
 
@@ -308,9 +278,9 @@ void TerminalScreen::repaintFrom(const CellScreen& cells) {
 // Clears the whole terminal and homes the cursor: with `clear`, or with a move home and an
 // erase to the end of the screen, whichever is shorter.
 void TerminalScreen::clearScreen() {
-  std::string clear = sequence(caps_.clearScreen);
+  std::string clear = strings_.of(caps_.clearScreen);
   if (caps_.eraseBelow != nullptr) {
-    std::string erase = motion({0, 0}) + sequence(caps_.eraseBelow);
+    std::string erase = motions_.motion(cursor_, {0, 0}, region_) + strings_.of(caps_.eraseBelow);
     if (clear.empty() || erase.size() < clear.size()) clear = erase;
   }
   out_ += clear;
@@ -360,11 +330,8 @@ bool TerminalScreen::scrollRows(Region region, int lines, const TerminalStyle& f
                   columns_ == kColumns ? fill : TerminalStyle{});
   }
   moveTo({up ? region.bottom : region.top, cursor_ ? cursor_->column : 0});
-  std::optional<std::string> best;
-  if (one != nullptr && count <= kShortRepeat) keepShorter(best, repeated(sequence(one), count));
-  if (many != nullptr) keepShorter(best, sequence(many, count));
-  if (!best) keepShorter(best, repeated(sequence(one), count));
-  out_ += *best;
+  std::optional<std::string> stepped = strings_.steps(one, many, count);
+  out_ += stepped ? *stepped : strings_.repeated(one, count);
   TerminalCell blank{U' ', TerminalStyle{}};
   blank.style.background = caps_.eraseInColor ? style_->background : -1;
   int height = region.bottom - region.top + 1;
@@ -473,7 +440,7 @@ TerminalScreen::RowSnapshot TerminalScreen::bestPlan(int row, const Row& target,
   std::optional<RowSnapshot> best;
   // A plan that loses the cursor pays for finding it again.
   auto cost = [&](const RowSnapshot& s) {
-    size_t lost = s.cursor ? 0 : sequence(caps_.cursorAddress, row, kColumns - 1).size();
+    size_t lost = s.cursor ? 0 : strings_.of(caps_.cursorAddress, row, kColumns - 1).size();
     return s.added.size() + lost;
   };
   auto plan = [&](auto paint) {
@@ -652,7 +619,7 @@ void TerminalScreen::writeCell(int row, int column, const TerminalCell& cell) {
 void TerminalScreen::moveTo(Point to, const Row* overwritable) {
   if (cursor_ == to) return;
   if (!caps_.moveInRendition && !plainRendition()) setRendition(TerminalStyle{});
-  const std::string& move = motion(to);
+  const std::string& move = motions_.motion(cursor_, to, region_);
   // Each cell takes one byte at the least: a gap wider than the move is never shorter.
   if (overwritable != nullptr && cursor_ && cursor_->row == to.row && cursor_->column < to.column &&
       to.column - cursor_->column <= static_cast<int>(move.size()) && style_) {
@@ -677,85 +644,11 @@ void TerminalScreen::moveTo(Point to, const Row* overwritable) {
   cursor_ = to;
 }
 
-// The same moves recur within an update (each plan for a row makes them again) and from one
-// to the next: each is priced once for the scroll region in force.
-const std::string& TerminalScreen::motion(Point to) const {
-  auto bits = [](int value, uint64_t mask) { return static_cast<uint64_t>(value) & mask; };
-  uint64_t key = bits(to.row, 0xFFFF) << 16 | bits(to.column, 0xFFFF);
-  if (cursor_) {
-    key |=
-        uint64_t{1} << 63 | bits(cursor_->row, 0x7FFF) << 48 | bits(cursor_->column, 0xFFFF) << 32;
-  }
-  auto known = motions_.find(key);
-  if (known != motions_.end()) return known->second;
-  return motions_.emplace(key, cheapestMotion(to)).first->second;
-}
-
-// A move along the row from a known cursor is never longer than hpa, so vpa and hpa
-// together are priced only where the cursor is not known.
-std::string TerminalScreen::cheapestMotion(Point to) const {
-  std::optional<std::string> best;
-  if (caps_.cursorAddress != nullptr) {
-    keepShorter(best, sequence(caps_.cursorAddress, to.row, to.column));
-  }
-  if (to == Point{0, 0} && caps_.home != nullptr) keepShorter(best, sequence(caps_.home));
-  std::optional<std::string> across;
-  if (cursor_) across = horizontal(cursor_->column, to.column);
-  if (across && cursor_->row == to.row) {
-    keepShorter(best, *across);
-  } else if (across) {
-    if (auto down = vertical(cursor_->row, to.row)) keepShorter(best, *down + *across);
-    if (caps_.row != nullptr) keepShorter(best, sequence(caps_.row, to.row) + *across);
-  } else if (caps_.row != nullptr && caps_.column != nullptr) {
-    keepShorter(best, sequence(caps_.row, to.row) + sequence(caps_.column, to.column));
-  }
-  return best.value_or("");
-}
-
-// A move along the row, or nothing where the terminal has no way to make it.
-std::optional<std::string> TerminalScreen::horizontal(int from, int to) const {
-  if (from == to) return "";
-  std::optional<std::string> best;
-  if (caps_.column != nullptr) keepShorter(best, sequence(caps_.column, to));
-  int distance = std::abs(to - from);
-  const char* one = to > from ? caps_.rightOne : caps_.leftOne;
-  const char* many = to > from ? caps_.right : caps_.left;
-  if (one != nullptr && distance <= kShortRepeat) {
-    keepShorter(best, repeated(sequence(one), distance));
-  }
-  if (many != nullptr) keepShorter(best, sequence(many, distance));
-  if (caps_.carriageReturn != nullptr && to < from) {
-    if (std::optional<std::string> along = horizontal(0, to)) {
-      keepShorter(best, sequence(caps_.carriageReturn) + *along);
-    }
-  }
-  return best;
-}
-
-// A relative move between rows, unless it would meet a margin of the scroll region, where
-// terminals stop or scroll.
-std::optional<std::string> TerminalScreen::vertical(int from, int to) const {
-  if (!region_) return std::nullopt;
-  bool down = to > from;
-  if (down && from <= region_->bottom && to > region_->bottom) return std::nullopt;
-  if (!down && from >= region_->top && to < region_->top) return std::nullopt;
-  int distance = std::abs(to - from);
-  const char* one = down ? caps_.downOne : caps_.upOne;
-  const char* many = down ? caps_.down : caps_.up;
-  std::optional<std::string> best;
-  if (one != nullptr && distance <= kShortRepeat) {
-    keepShorter(best, repeated(sequence(one), distance));
-  }
-  if (many != nullptr) keepShorter(best, sequence(many, distance));
-  return best;
-}
-
 void TerminalScreen::setRegion(Region region) {
   if (region_ == region) return;
   TerminfoOutput(out_).put(caps_.scrollRegion, region.top, region.bottom);
   region_ = region;
-  motions_.clear();  // moves across rows depend on the region's margins
-  cursor_.reset();   // many terminals home the cursor on a new region
+  cursor_.reset();  // many terminals home the cursor on a new region
 }
 
 bool TerminalScreen::plainRendition() const {
@@ -771,22 +664,22 @@ void TerminalScreen::setRendition(const TerminalStyle& style) {
   bool reset = !style_ || (now.bold && !style.bold) || (now.blink && !style.blink) ||
                (now.reverse && !style.reverse);
   if (reset) {
-    pieces += sequence(caps_.plain);
+    pieces += strings_.of(caps_.plain);
     now = TerminalStyle{};
   }
-  if (style.bold && !now.bold) pieces += sequence(caps_.bold);
-  if (style.blink && !now.blink) pieces += sequence(caps_.blink);
-  if (style.reverse && !now.reverse) pieces += sequence(caps_.reverse);
+  if (style.bold && !now.bold) pieces += strings_.of(caps_.bold);
+  if (style.blink && !now.blink) pieces += strings_.of(caps_.blink);
+  if (style.reverse && !now.reverse) pieces += strings_.of(caps_.reverse);
   if ((style.foreground < 0 && now.foreground >= 0) ||
       (style.background < 0 && now.background >= 0)) {
-    pieces += sequence(caps_.defaultColors);
+    pieces += strings_.of(caps_.defaultColors);
     now.foreground = now.background = -1;
   }
   if (style.foreground >= 0 && style.foreground != now.foreground) {
-    pieces += sequence(caps_.foreground, style.foreground);
+    pieces += strings_.of(caps_.foreground, style.foreground);
   }
   if (style.background >= 0 && style.background != now.background) {
-    pieces += sequence(caps_.background, style.background);
+    pieces += strings_.of(caps_.background, style.background);
   }
   out_ += mergedRenditions(pieces);
   style_ = style;

@@ -7,10 +7,10 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/host/cell_screen.h"
+#include "platform/terminal/cursor_motions.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminfo.h"
 
@@ -66,16 +66,8 @@ class TerminalScreen {
   ColorDepth depth() const { return depth_; }
 
  private:
-  struct Point {
-    int row;
-    int column;
-    bool operator==(const Point&) const = default;
-  };
-  struct Region {
-    int top;
-    int bottom;
-    bool operator==(const Region&) const = default;
-  };
+  using Point = TerminalPoint;
+  using Region = TerminalRegion;
   using Row = std::array<TerminalCell, CellScreen::kColumns>;
   using Rows = std::array<Row, CellScreen::kRows>;
   using Shown = std::array<std::optional<TerminalCell>, CellScreen::kRows * CellScreen::kColumns>;
@@ -116,14 +108,7 @@ class TerminalScreen {
   RowSnapshot snapshot(int row) const;
   void restore(const RowSnapshot& snapshot);
 
-  static constexpr int kNoParameter = -1;
-  const std::string& sequence(const char* capability, int p1 = kNoParameter,
-                              int p2 = kNoParameter) const;
   void moveTo(Point to, const Row* overwritable = nullptr);
-  const std::string& motion(Point to) const;
-  std::string cheapestMotion(Point to) const;
-  std::optional<std::string> horizontal(int from, int to) const;
-  std::optional<std::string> vertical(int from, int to) const;
   void setRegion(Region region);
   void setRendition(const TerminalStyle& style);
   void setBackground(int16_t background, const TerminalStyle& preferred);
@@ -140,17 +125,8 @@ class TerminalScreen {
 
   std::string out_;      // the output being composed
   size_t rowStart_ = 0;  // where the row being painted began in it
-  struct SequenceKey {
-    const char* capability;
-    int p1;
-    int p2;
-    bool operator==(const SequenceKey&) const = default;
-  };
-  struct SequenceKeyHash {
-    size_t operator()(const SequenceKey& key) const;
-  };
-  mutable std::unordered_map<SequenceKey, std::string, SequenceKeyHash> sequences_;
-  mutable std::unordered_map<uint64_t, std::string> motions_;  // by cursor and target
+  TerminfoStrings strings_;
+  CursorMotions motions_;
   // What the terminal shows of each cell of the layout's rows, as far as it is known.
   Shown shown_{};
   bool repaint_ = true;                 // nothing is known: clear and draw everything
