@@ -3,8 +3,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "text/utf8.h"
-
 namespace {
 
 constexpr int kColumns = CellScreen::kColumns;
@@ -51,15 +49,6 @@ std::string mergedRenditions(const std::string& text) {
 
 }  // namespace
 
-bool isBlank(const TerminalCell& cell) {
-  return cell.glyph == U' ' && !cell.style.reverse;
-}
-
-bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
-  if (isBlank(a) && isBlank(b)) return a.style.background == b.style.background;
-  return a == b;
-}
-
 void TerminalDraft::resize(int lines, int columns) {
   lines_ = lines;
   columns_ = columns;
@@ -69,14 +58,6 @@ std::string TerminalDraft::take() {
   std::string taken = std::move(out_);
   out_.clear();
   return taken;
-}
-
-std::optional<TerminalCell>& TerminalDraft::shown(int row, int column) {
-  return shown_[static_cast<size_t>(row * kColumns + column)];
-}
-
-const std::optional<TerminalCell>& TerminalDraft::shown(int row, int column) const {
-  return shown_[static_cast<size_t>(row * kColumns + column)];
 }
 
 void TerminalDraft::forget() {
@@ -116,8 +97,7 @@ void TerminalDraft::restore(const RowState& s, size_t mark) {
   }
 }
 
-void TerminalDraft::moveTo(TerminalPoint to, const TerminalRow* overwritable) {
-  if (cursor_ == to) return;
+void TerminalDraft::travel(TerminalPoint to, const TerminalRow* overwritable) {
   if (!caps_.moveInRendition && !plainRendition()) setRendition(TerminalStyle{});
   const std::string& move = motions_.motion(cursor_, to, region_);
   // Each cell takes one byte at the least: a gap wider than the move is never shorter.
@@ -142,19 +122,6 @@ void TerminalDraft::moveTo(TerminalPoint to, const TerminalRow* overwritable) {
   }
   out_ += move;
   cursor_ = to;
-}
-
-void TerminalDraft::writeCell(int row, int column, const TerminalCell& cell) {
-  bool blankWillDo =
-      isBlank(cell) && style_ && !style_->reverse && style_->background == cell.style.background;
-  if (!blankWillDo) setRendition(cell.style);
-  appendUtf8(out_, cell.glyph);
-  shown(row, column) = TerminalCell{cell.glyph, *style_};
-  if (column + 1 < columns_) {
-    cursor_ = TerminalPoint{row, column + 1};
-  } else {
-    cursor_.reset();  // at the margin, terminals differ on where the cursor is
-  }
 }
 
 void TerminalDraft::eraseTail(int row, int from, const TerminalStyle& style) {

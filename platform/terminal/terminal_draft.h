@@ -14,6 +14,7 @@
 #include "platform/terminal/cursor_motions.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminfo.h"
+#include "text/utf8.h"
 
 // A cell as the terminal shows it.
 struct TerminalCell {
@@ -22,11 +23,17 @@ struct TerminalCell {
   bool operator==(const TerminalCell&) const = default;
 };
 
-// Whether the cell shows no glyph: a space, not in reverse.
-bool isBlank(const TerminalCell& cell);
+// Whether the cell shows no glyph: a space, not in reverse. (This and the cell look-ups
+// below are asked for every cell of every plan, so they are inline.)
+inline bool isBlank(const TerminalCell& cell) {
+  return cell.glyph == U' ' && !cell.style.reverse;
+}
 
 // Whether a user can tell the two cells apart: of a blank, only the background shows.
-bool looksAlike(const TerminalCell& a, const TerminalCell& b);
+inline bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
+  if (isBlank(a) && isBlank(b)) return a.style.background == b.style.background;
+  return a == b;
+}
 
 // A row of the cell screen as the terminal is to show it.
 using TerminalRow = std::array<TerminalCell, CellScreen::kColumns>;
@@ -49,8 +56,12 @@ class TerminalDraft {
   std::string take();
 
   // What the terminal shows of a cell of the rows it shows, where that is known.
-  std::optional<TerminalCell>& shown(int row, int column);
-  const std::optional<TerminalCell>& shown(int row, int column) const;
+  std::optional<TerminalCell>& shown(int row, int column) {
+    return shown_[static_cast<size_t>(row * CellScreen::kColumns + column)];
+  }
+  const std::optional<TerminalCell>& shown(int row, int column) const {
+    return shown_[static_cast<size_t>(row * CellScreen::kColumns + column)];
+  }
   std::optional<TerminalPoint> cursor() const { return cursor_; }
   std::optional<TerminalStyle> style() const { return style_; }
   std::optional<TerminalRegion> region() const { return region_; }
@@ -80,10 +91,24 @@ class TerminalDraft {
   void restore(const RowState& state, size_t mark);
 
   // Moves the cursor. On the same row, cells up to the target that `overwritable` already
-  // shows may be written again in place of a motion, when that is shorter.
-  void moveTo(TerminalPoint to, const TerminalRow* overwritable = nullptr);
+  // shows may be written again in place of a motion, when that is shorter. (This and
+  // writeCell() are made for every cell a plan writes: they are inline.)
+  void moveTo(TerminalPoint to, const TerminalRow* overwritable = nullptr) {
+    if (!(cursor_ == to)) travel(to, overwritable);
+  }
   // Writes the cell at the cursor, which must stand at it.
-  void writeCell(int row, int column, const TerminalCell& cell);
+  void writeCell(int row, int column, const TerminalCell& cell) {
+    bool blankWillDo =
+        isBlank(cell) && style_ && !style_->reverse && style_->background == cell.style.background;
+    if (!blankWillDo) setRendition(cell.style);
+    appendUtf8(out_, cell.glyph);
+    shown(row, column) = TerminalCell{cell.glyph, *style_};
+    if (column + 1 < columns_) {
+      cursor_ = TerminalPoint{row, column + 1};
+    } else {
+      cursor_.reset();  // at the margin, terminals differ on where the cursor is
+    }
+  }
   // Erases the row from `from` to its end, in `style`'s background.
   void eraseTail(int row, int from, const TerminalStyle& style);
   // Clears the terminal and homes the cursor.
@@ -107,6 +132,8 @@ class TerminalDraft {
  private:
   using Shown = std::array<std::optional<TerminalCell>, CellScreen::kRows * CellScreen::kColumns>;
 
+  // moveTo(), where the cursor is not at `to` already.
+  void travel(TerminalPoint to, const TerminalRow* overwritable);
   bool plainRendition() const;
   TerminalCell erased() const;
 
