@@ -1,8 +1,6 @@
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 #include "cli/command_line.h"
@@ -16,6 +14,7 @@
 #include "platform/host/key_script.h"
 #include "platform/host/machine.h"
 #include "platform/host/screen_text.h"
+#include "platform/host/system_error.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ std::string filesDirectory(const ParsedArguments& arguments) {
   if (!directory) return "";
   struct stat status;
   if (::stat(directory->c_str(), &status) != 0) {
-    throw std::runtime_error("--files " + *directory + ": " + std::strerror(errno));
+    throw systemError("--files " + *directory);
   }
   if (!S_ISDIR(status.st_mode)) {
     throw std::runtime_error("--files " + *directory + ": not a directory");

@@ -14,6 +14,7 @@
 #include "document/document.h"
 #include "platform/host/change_watch.h"
 #include "platform/host/machine.h"
+#include "platform/host/system_error.h"
 #include "platform/key_codes.h"
 #include "platform/services.h"
 #include "platform/terminal/terminal_view.h"
@@ -23,9 +24,6 @@
 
 namespace {
 
-std::runtime_error systemError(const std::string& what) {
-  return std::runtime_error(what + ": " + std::strerror(errno));
-}
 
 std::runtime_error notRegularFile(const std::string& path) {
   return std::runtime_error(path + ": not a regular file, which --watch needs");

@@ -20,6 +20,7 @@
 #include "converter/loader.h"
 #include "converter/stored_document.h"
 #include "document/document.h"
+#include "platform/host/system_error.h"
 #include "text/utf8.h"
 
 namespace {
@@ -28,10 +29,6 @@ namespace {
 // four; four leaves room for any conversion that takes more input for one stored byte.
 constexpr size_t kInputBytesPerStoredByte = 4;
 constexpr size_t kByteOrderMark = 4;  // UTF-32's, the longest
-
-std::runtime_error systemError(const std::string& name) {
-  return std::runtime_error(name + ": " + std::strerror(errno));
-}
 
 // Runs `body`, putting the name in front of any message about the file's contents.
 template <typename Body>

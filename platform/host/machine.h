@@ -35,7 +35,6 @@ class ScriptedKeys : public KeySource {
  public:
   explicit ScriptedKeys(std::vector<uint16_t> keys, std::function<void()> onExhausted = {});
   uint16_t readKey() override;
-  bool exhausted() const { return next_ >= keys_.size(); }
 
   static constexpr int kMaxEscapesAfterScript = 16;
 
