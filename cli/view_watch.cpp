@@ -24,7 +24,6 @@
 
 namespace {
 
-
 std::runtime_error notRegularFile(const std::string& path) {
   return std::runtime_error(path + ": not a regular file, which --watch needs");
 }
