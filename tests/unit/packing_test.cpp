@@ -12,6 +12,8 @@
 #include "converter/loader.h"
 #include "converter/packing.h"
 #include "converter/stored_document.h"
+#include "platform/host/key_script.h"
+#include "platform/host/screen_text.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cells.h"
 #include "tests/support/runs.h"
@@ -93,6 +95,29 @@ TEST(Packing, PacksThePagesOfTheSampleSmall) {
   std::vector<uint8_t> standard = sampleExecutable();
   std::vector<uint8_t> packed = packExecutable(standard);
   EXPECT_LT(packed.size(), standard.size() * 2 / 3);
+}
+
+// A packed executable as an earlier version wrote it, its line table carried in the stream:
+// it is still read, and it still runs under the emulator (its own unpacker restoring its own
+// viewer), showing what the standard executable of its text shows.
+TEST(Packing, ReadsAndRunsTheExecutablesWhoseStreamCarriesTheLineTable) {
+  std::vector<uint8_t> earlier =
+      fileBytes(MERVALO_FIXTURE_DIR "/sample_packed_table_in_stream.exe");
+  StoredDocument stored = readStoredDocument(earlier);
+  EXPECT_EQ(stored.packedSize, 3853u);
+  EXPECT_EQ(stored.imageSize, 6016u);
+  EXPECT_EQ(titleText(stored.title), "sample.txt");
+  EXPECT_EQ(storedLines(stored.text).size(), 55u);
+  std::vector<uint8_t> standard = buildExecutable(stored.text, stored.title);
+  for (const char* script : {"", "PgDn F2 Right", R"(F "colour" Enter C End Up)"}) {
+    SCOPED_TRACE(script);
+    std::vector<uint16_t> keys = parseKeyScript(script);
+    std::string expected = screenDump(runOnHost(standard, keys).screen(), true);
+    EXPECT_EQ(screenDump(runOnHost(earlier, keys).screen(), true), expected);
+    RunResult emulated = runInEmulator(earlier, keys);
+    EXPECT_EQ(screenDump(emulated.screen(), true), expected);
+    EXPECT_TRUE(emulated.ended);
+  }
 }
 
 // The parts of the sample's packed executable, for breaking them one at a time.
