@@ -8,6 +8,7 @@
 #include "converter/executable.h"
 #include "converter/loader.h"
 #include "converter/zx0.h"
+#include "document/document.h"
 
 namespace {
 
@@ -33,6 +34,38 @@ std::optional<Pos> viewerStartIn(std::span<const uint8_t> image) {
   return start;
 }
 
+// The banner's third line: what the viewer's start prints on a processor older than a 386.
+struct BannerLine {
+  Pos at;
+  uint16_t length;
+};
+std::optional<BannerLine> needs386Line(std::span<const uint8_t> image, Pos start) {
+  std::span<const uint8_t> banner = image.subspan(kStubSize, start - kImageBase - kStubSize);
+  auto at = banner.begin();
+  for (int line = 0; line < 2; ++line) {
+    at = std::find(at, banner.end(), kLF);
+    if (at == banner.end()) return std::nullopt;
+    ++at;
+  }
+  auto end = std::find(at, banner.end(), kLF);
+  if (end == banner.end()) return std::nullopt;
+  return BannerLine{static_cast<Pos>(kImageBase + kStubSize + (at - banner.begin())),
+                    static_cast<uint16_t>(end + 1 - at)};
+}
+
+std::vector<size_t> entryWords(const UnpackerCode& code) {
+  std::vector<size_t> words{code.from, code.to, code.count, code.start, code.jump};
+  for (size_t word : {code.message, code.messageLength}) {
+    if (word != UnpackerCode::kNoWord) words.push_back(word);
+  }
+  return words;
+}
+
+// Where the jump to the decoder ends, which its word counts from.
+size_t jumpEnd(Pos start, const UnpackerCode& code) {
+  return start + code.jump + 2;
+}
+
 size_t entrySize(const UnpackerCode& code) {
   return code.body;
 }
@@ -45,7 +78,7 @@ bool isEntryAt(std::span<const uint8_t> image, size_t at, const UnpackerCode& co
   if (image.size() < at + entrySize(code)) return false;
   for (size_t k = 0; k < entrySize(code); ++k) {
     bool word = false;
-    for (size_t field : {code.from, code.to, code.count, code.start, code.jump}) {
+    for (size_t field : entryWords(code)) {
       word = word || k == field || k == field + 1;
     }
     if (!word && image[at + k] != code.bytes[k]) return false;
@@ -89,10 +122,15 @@ PackedLayout readLayout(std::span<const uint8_t> image, Pos start, const Unpacke
   size_t streamEnd = unpackerEnd - decoder;
   if (streamEnd < kImageBase + streamAt + layout.streamSize)
     broken("unpacker's move would overwrite the bytes it moves");
-  auto jumpsTo = static_cast<Pos>(start + entrySize(code) + word(code.jump));
+  auto jumpsTo = static_cast<Pos>(jumpEnd(start, code) + word(code.jump));
   if (jumpsTo != streamEnd)
     broken("unpacker jumps to " + hexWord(jumpsTo) + ", not to its decoder at " +
            hexWord(static_cast<unsigned>(streamEnd)));
+  if (code.message != UnpackerCode::kNoWord) {
+    size_t message = word(code.message);
+    if (message < kImageBase + kStubSize || message + word(code.messageLength) > start)
+      broken("unpacker's message for an older processor lies outside the banner");
+  }
   layout.streamAt = kHeaderSize + streamAt;
   layout.streamEnd = static_cast<Pos>(streamEnd);
   layout.unpackerEnd = static_cast<Pos>(unpackerEnd);
@@ -100,6 +138,21 @@ PackedLayout readLayout(std::span<const uint8_t> image, Pos start, const Unpacke
 }
 
 }  // namespace
+
+// As version 2.3 assembled it: the move, then the decoder, with no processor check of its own.
+const UnpackerCode& earlierUnpackerCode() {
+  static constexpr uint8_t kBytes[97] = {
+      0xbe, 0x00, 0x00, 0xbf, 0x00, 0x00, 0xb9, 0x00, 0x00, 0xfd, 0xf3, 0xa4, 0xfc, 0x8d,
+      0x75, 0x01, 0xbf, 0x00, 0x00, 0x57, 0xe9, 0x00, 0x00, 0xb0, 0x80, 0x41, 0xe8, 0x36,
+      0x00, 0xf3, 0xa4, 0xe8, 0x37, 0x00, 0x72, 0x0f, 0x41, 0xe8, 0x2b, 0x00, 0x56, 0x8d,
+      0x31, 0xf3, 0xa4, 0x5e, 0xe8, 0x28, 0x00, 0x73, 0xe6, 0x49, 0x49, 0xe8, 0x1b, 0x00,
+      0xfe, 0xc1, 0x74, 0x1c, 0x88, 0xcf, 0x8a, 0x1c, 0x46, 0xd1, 0xdb, 0xb9, 0x01, 0x00,
+      0x72, 0x03, 0xe8, 0x03, 0x00, 0x41, 0xeb, 0xda, 0xe8, 0x08, 0x00, 0x11, 0xc9, 0xe8,
+      0x03, 0x00, 0x73, 0xf6, 0xc3, 0x00, 0xc0, 0x75, 0x03, 0xac, 0x10, 0xc0, 0xc3,
+  };
+  static const UnpackerCode code{kBytes, 0x17, 0x01, 0x04, 0x07, 0x11, 0x15};
+  return code;
+}
 
 std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
   std::optional<Pos> start = viewerStartIn(image);
@@ -128,7 +181,13 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
   putFileWord(module, restored + code.count,
               static_cast<uint16_t>(stream.size() + decoderOf(code).size()));
   putFileWord(module, restored + code.start, *start);
-  putFileWord(module, restored + code.jump, static_cast<uint16_t>(streamEnd - streamAt));
+  putFileWord(module, restored + code.jump,
+              static_cast<uint16_t>(streamEnd - jumpEnd(*start, code)));
+  std::optional<BannerLine> message = needs386Line(image, *start);
+  if (!message)
+    throw std::invalid_argument("an image to pack has a banner of three lines at least");
+  putFileWord(module, restored + code.message, message->at);
+  putFileWord(module, restored + code.messageLength, message->length);
   module.insert(module.end(), stream.begin(), stream.end());
   module.insert(module.end(), decoderOf(code).begin(), decoderOf(code).end());
   std::vector<uint8_t> file = withHeader(std::move(module));
@@ -148,8 +207,13 @@ std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file
   if (!looksLikeExecutable(file)) return std::nullopt;
   std::span<const uint8_t> image = file.subspan(kHeaderSize);
   std::optional<Pos> start = viewerStartIn(image);
-  const UnpackerCode& code = unpackerCode();
-  if (!start || !isEntryAt(image, *start - kImageBase, code)) return std::nullopt;
+  if (!start) return std::nullopt;
+  const UnpackerCode* found = nullptr;
+  for (const UnpackerCode* code : {&unpackerCode(), &earlierUnpackerCode()}) {
+    if (!found && isEntryAt(image, *start - kImageBase, *code)) found = code;
+  }
+  if (!found) return std::nullopt;
+  const UnpackerCode& code = *found;
 
   UnpackedExecutable unpacked;
   unpacked.layout = readLayout(image, *start, code);

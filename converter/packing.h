@@ -18,18 +18,28 @@
 
 #include "platform/segment.h"
 
-// The unpacker as this build assembled it: the entry, then the decoder, with the positions
-// of the entry's words that the converter fills in.
+// An unpacker: the entry, then the decoder, with the positions of the entry's words that the
+// converter fills in.
 struct UnpackerCode {
+  static constexpr size_t kNoWord = SIZE_MAX;  // a word this unpacker does not have
+
   std::span<const uint8_t> bytes;
   size_t body;   // where the decoder begins
   size_t from;   // the move's source: the decoder's last byte in the loaded file
   size_t to;     // the move's destination for that byte
   size_t count;  // the bytes it moves: the stream and the decoder
   size_t start;  // the viewer's start, where the image is restored from
-  size_t jump;   // the jump to the moved decoder, relative to the end of the entry
+  size_t jump;   // the jump to the moved decoder, relative to the end of the jump
+  // The banner's line that tells an older processor that the viewer needs a 386, and its
+  // length: the check comes before anything is unpacked.
+  size_t message = kNoWord;
+  size_t messageLength = kNoWord;
 };
+// The unpacker as this build assembled it.
 const UnpackerCode& unpackerCode();
+// The unpacker of the packed executables of version 2.3, which left the processor check to
+// the viewer; the reader still takes them.
+const UnpackerCode& earlierUnpackerCode();
 
 // Where the parts of a packed executable lie, in the file and in the segment.
 struct PackedLayout {

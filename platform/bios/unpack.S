@@ -1,5 +1,5 @@
-/* The start-up code of a packed executable: restores the image of the standard executable
-   in memory, then starts it.
+/* The start-up code of a packed executable: checks the processor, restores the image of the
+   standard executable in memory, then starts it.
 
    A packed executable keeps the entry stub and the banner of the standard one, so `type`
    shows the same text and stops at the same end-of-file byte, and the stub's call lands
@@ -7,17 +7,20 @@
    document block, text, line table) is carried as one ZX0 stream (converter/zx0.h), and the
    file holds, behind the banner:
 
-       unpackEntry: the move below, run where the viewer's start will be
+       unpackEntry: the processor check and the move below, run where the viewer's start
+                    will be
        the stream
        unpackBody:  the decoder, carried along by the move
 
-   The converter fills in the entry's words. The entry moves the stream and the decoder
-   with one backward copy to the top of the restored image: the stream ends far enough
-   behind the image's end that decoding into the same memory never overwrites a stream byte
-   before it is read, and the decoder follows it, clear of everything it writes and below
-   the stack. The decoder then writes the image from the viewer's start on, and returns into
-   it with the stack as the stub's call left it, so the viewer starts as in a standard
-   executable, its 386 check included: this code itself runs on an 8086.
+   The converter fills in the entry's words. The viewer needs a 386, and an older processor
+   is told so before anything is unpacked, by the same test and the same banner line as the
+   standard executable's start uses: this code runs on an 8086. The entry then moves the
+   stream and the decoder with one backward copy to the top of the restored image: the
+   stream ends far enough behind the image's end that decoding into the same memory never
+   overwrites a stream byte before it is read, and the decoder follows it, clear of
+   everything it writes and below the stack. The decoder then writes the image from the
+   viewer's start on, and returns into it with the stack as the stub's call left it, so the
+   viewer starts as in a standard executable (its own processor check passes at once).
 
    Everything above the restored image that the unpacker touched lies below the decoder's
    end, at the bottom of the stack's reserve; the viewer's stack never reaches that far. */
@@ -26,8 +29,22 @@
         .section .text, "ax"
 
         .globl  unpackEntry, unpackFrom, unpackTo, unpackCount, unpackStart, unpackJump
-        .globl  unpackBody, unpackEnd
+        .globl  unpackMessage, unpackMessageLength, unpackBody, unpackEnd
 unpackEntry:
+        /* With flags bits 12-15 written as 0111, an 8086 or 80186 reads bit 15 back as set
+           and a 286 in real mode reads bits 12-14 back as clear. */
+        pushf
+        pop     %cx
+        mov     $0x7000, %ax
+        push    %ax
+        popf
+        pushf
+        pop     %ax
+        push    %cx
+        popf
+        shl     $1, %ah                 /* carry: bit 15; zero: bits 12-14 all clear */
+        jc      needs386
+        jz      needs386
         .byte   0xBE                    /* mov $unpackFrom, %si: the decoder's last byte */
 unpackFrom:
         .word   0
@@ -48,6 +65,17 @@ unpackStart:
         .byte   0xE9                    /* jmp to the decoder in its new place */
 unpackJump:
         .word   0
+needs386:                               /* the banner's line that says so, to standard output */
+        mov     $0x40, %ah
+        mov     $1, %bx
+        .byte   0xB9                    /* mov $unpackMessageLength, %cx */
+unpackMessageLength:
+        .word   0
+        .byte   0xBA                    /* mov $unpackMessage, %dx */
+unpackMessage:
+        .word   0
+        int     $0x21
+        ret                             /* into the stub's INT 20h */
 
 /* The decoder: position-independent, it runs wherever the move put it. SI reads the
    stream, DI writes the image, AL holds the bits not yet used above a 1 that marks their

@@ -148,4 +148,29 @@ TEST(PackedUnderEmulator, RunsAsTheStandardOneAndUsesTheSameStack) {
   }
 }
 
+// On a processor older than the 386, the standard and the packed executable alike write the
+// banner's line that says so to standard output, and end; the packed one says so before it
+// has unpacked anything, its image still as DOS loaded it.
+TEST(OlderProcessor, IsToldTheViewerNeedsA386BeforeAnythingIsUnpacked) {
+  std::vector<uint8_t> notes = executableFor("~1fNotes\nof a meeting\n");
+  std::vector<uint8_t> largest = largestDocument();
+  struct Executable {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Executable executables[] = {{"standard", notes},
+                                    {"packed", packExecutable(notes)},
+                                    {"packed, the largest document", packExecutable(largest)}};
+  for (const Executable& executable : executables) {
+    for (OlderProcessor processor : {OlderProcessor::i8086, OlderProcessor::i286}) {
+      SCOPED_TRACE(std::string(executable.name) +
+                   (processor == OlderProcessor::i8086 ? ", 8086" : ", 286"));
+      OlderProcessorRun run = runOnOlderProcessor(executable.bytes, processor);
+      EXPECT_EQ(run.output, "It needs a 386 or later CPU.\r\n");
+      EXPECT_TRUE(run.imageAsLoaded);
+      EXPECT_TRUE(run.ended);
+    }
+  }
+}
+
 }  // namespace
