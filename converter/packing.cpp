@@ -55,10 +55,59 @@ std::optional<BannerLine> needs386Line(std::span<const uint8_t> image, Pos start
 
 std::vector<size_t> entryWords(const UnpackerCode& code) {
   std::vector<size_t> words{code.from, code.to, code.count, code.start, code.jump};
-  for (size_t word : {code.message, code.messageLength}) {
+  for (size_t word : {code.message, code.messageLength, code.text}) {
     if (word != UnpackerCode::kNoWord) words.push_back(word);
   }
   return words;
+}
+
+// The line table the unpacker writes behind a text that starts at `textStart`: where each
+// line starts (the text's start, then behind each LF), and, behind a text that does not end
+// with one, its end.
+std::vector<uint8_t> rebuiltLineTable(std::span<const uint8_t> text, Pos textStart) {
+  std::vector<uint8_t> table;
+  auto put = [&](size_t at) {
+    table.push_back(static_cast<uint8_t>(textStart + at));
+    table.push_back(static_cast<uint8_t>((textStart + at) >> 8));
+  };
+  put(0);
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == kLF) put(k + 1);
+  }
+  if (!text.empty() && text.back() != kLF) put(text.size());
+  return table;
+}
+
+// Where in `image` the text of the document block that ends it lies, and its line table, if
+// that table is the one the unpacker rebuilds.
+struct TextAtEnd {
+  size_t at;
+  size_t end;       // where the line table begins
+  size_t tableEnd;  // where the zero padding begins, if any
+};
+std::optional<TextAtEnd> textAtEnd(std::span<const uint8_t> image, size_t restored) {
+  // No table entry ends with a zero byte: they all lie above the segment's first 256 bytes.
+  size_t end = image.size();
+  while (end > restored && image[end - 1] == 0) --end;
+  if (end < restored + block::text + 2) return std::nullopt;
+  size_t tableAt = fileWord(image, end - 2) - size_t{kImageBase};  // the end sentinel
+  if (tableAt > end - 2 || tableAt < restored + block::text) return std::nullopt;
+  size_t textAt = fileWord(image, tableAt) - size_t{kImageBase};  // the first line's start
+  if (textAt > tableAt || textAt < restored + block::text) return std::nullopt;
+  size_t title = textAt - block::text;
+  auto blockWord = [&](Pos field) { return size_t{fileWord(image, title + field)}; };
+  if (blockWord(block::textLength) != tableAt - textAt ||
+      blockWord(block::entryCount) != (end - tableAt) / 2 ||
+      blockWord(block::lineTablePos) != kImageBase + tableAt) {
+    return std::nullopt;
+  }
+  std::vector<uint8_t> table = rebuiltLineTable(image.subspan(textAt, tableAt - textAt),
+                                                static_cast<Pos>(kImageBase + textAt));
+  if (!std::equal(table.begin(), table.end(), image.begin() + static_cast<ptrdiff_t>(tableAt),
+                  image.begin() + static_cast<ptrdiff_t>(end))) {
+    return std::nullopt;
+  }
+  return TextAtEnd{textAt, tableAt, end};
 }
 
 // Where the jump to the decoder ends, which its word counts from.
@@ -137,6 +186,22 @@ PackedLayout readLayout(std::span<const uint8_t> image, Pos start, const Unpacke
   return layout;
 }
 
+// The line table the unpacker writes behind the text it restored into `image`, which ends
+// with it, the text starting at `textStart`; checked to leave the decoder that writes it
+// alone.
+void appendLineTable(std::vector<uint8_t>& image, Pos textStart, const PackedLayout& layout) {
+  size_t imageEnd = kImageBase + image.size();
+  if (textStart < layout.start || textStart > imageEnd) {
+    broken("text would start at " + hexWord(textStart) + ", outside the image it restores");
+  }
+  std::vector<uint8_t> table =
+      rebuiltLineTable(std::span(image).subspan(textStart - kImageBase), textStart);
+  if (imageEnd + table.size() > layout.streamEnd) {
+    broken("line table would overwrite its decoder at " + hexWord(layout.streamEnd));
+  }
+  image.insert(image.end(), table.begin(), table.end());
+}
+
 }  // namespace
 
 // As version 2.3 assembled it: the move, then the decoder, with no processor check of its own.
@@ -160,12 +225,20 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
     throw std::invalid_argument("an image to pack begins with the entry stub and the banner");
   const UnpackerCode& code = unpackerCode();
   size_t restored = *start - kImageBase;
-  std::span<const uint8_t> rest = image.subspan(restored);
+  std::optional<TextAtEnd> text = textAtEnd(image, restored);
+  if (!text) {
+    throw std::invalid_argument(
+        "an image to pack ends with a document block, its text and its line table");
+  }
+  std::span<const uint8_t> rest = image.subspan(restored, text->end - restored);
   std::vector<uint8_t> stream = zx0Compress(rest);
   size_t margin = zx0Decompress(stream, rest.size()).inPlaceMargin;
 
+  // Decoding in place must not overwrite a stream byte before it is read, nor the line table
+  // written behind the text the decoder that writes it.
   size_t streamAt = *start + entrySize(code);
-  size_t streamEnd = std::max(kImageBase + image.size() + margin, streamAt + stream.size());
+  size_t streamEnd = std::max(
+      {kImageBase + text->end + margin, kImageBase + text->tableEnd, streamAt + stream.size()});
   size_t unpackerEnd = streamEnd + decoderOf(code).size();
   size_t moduleEnd = streamAt + stream.size() + decoderOf(code).size();
   if (unpackerEnd > kUnpackerLimit) {
@@ -188,6 +261,7 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
     throw std::invalid_argument("an image to pack has a banner of three lines at least");
   putFileWord(module, restored + code.message, message->at);
   putFileWord(module, restored + code.messageLength, message->length);
+  putFileWord(module, restored + code.text, static_cast<uint16_t>(kImageBase + text->at));
   module.insert(module.end(), stream.begin(), stream.end());
   module.insert(module.end(), decoderOf(code).begin(), decoderOf(code).end());
   std::vector<uint8_t> file = withHeader(std::move(module));
@@ -236,9 +310,14 @@ std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file
   }
   std::vector<uint8_t> restored(image.begin(), image.begin() + (*start - kImageBase));
   restored.insert(restored.end(), rest.bytes.begin(), rest.bytes.end());
-  layout.imageSize = restored.size();
-  auto header = mzHeader(kHeaderSize + restored.size());
-  unpacked.standard.assign(header.begin(), header.end());
-  unpacked.standard.insert(unpacked.standard.end(), restored.begin(), restored.end());
+  if (code.text == UnpackerCode::kNoWord) {
+    auto header = mzHeader(kHeaderSize + restored.size());
+    unpacked.standard.assign(header.begin(), header.end());
+    unpacked.standard.insert(unpacked.standard.end(), restored.begin(), restored.end());
+  } else {
+    appendLineTable(restored, fileWord(image, *start - kImageBase + code.text), layout);
+    unpacked.standard = withHeader(std::move(restored));
+  }
+  layout.imageSize = unpacked.standard.size() - kHeaderSize;
   return unpacked;
 }

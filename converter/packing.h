@@ -4,6 +4,9 @@
 //
 //   the unpacker's entry | the stream | the unpacker's decoder | zero padding, if any
 //
+// The stream holds the image from the viewer's start to the end of the text; the unpacker
+// rebuilds the line table behind it from the text.
+//
 // The entry runs where the viewer's start will be. It moves the stream and the decoder up,
 // so that the stream ends just far enough behind the restored image's end for the decoder to
 // write the image over it, then jumps to the decoder, which restores the image from the
@@ -34,11 +37,15 @@ struct UnpackerCode {
   // length: the check comes before anything is unpacked.
   size_t message = kNoWord;
   size_t messageLength = kNoWord;
+  // The text's start: this unpacker's stream ends with the text, and it rebuilds the line
+  // table behind it. One without this word restores the table, and any zero padding, from
+  // its stream.
+  size_t text = kNoWord;
 };
 // The unpacker as this build assembled it.
 const UnpackerCode& unpackerCode();
-// The unpacker of the packed executables of version 2.3, which left the processor check to
-// the viewer; the reader still takes them.
+// The unpacker of the packed executables of version 2.3, whose stream carried the line table
+// and which left the processor check to the viewer; the reader still takes them.
 const UnpackerCode& earlierUnpackerCode();
 
 // Where the parts of a packed executable lie, in the file and in the segment.

@@ -183,10 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
                "whose decoder would run in the stack's reserve"},
         Damage{"moved too little for decoding in place",
                [](Packed& p) {
+                 p.addWord(p.code.to, -200);
+                 p.addWord(p.code.jump, -200);
+               },
+               "whose stream would be overwritten before it is read"},
+        Damage{"moved too little for its line table",
+               [](Packed& p) {
                  p.addWord(p.code.to, -100);
                  p.addWord(p.code.jump, -100);
                },
-               "whose stream would be overwritten before it is read"},
+               "whose line table would overwrite its decoder"},
+        Damage{"a text outside the image", [](Packed& p) { p.setWord(p.code.text, 0xF000); },
+               "whose text would start at 0xF000, outside the image it restores"},
         Damage{"more than zero padding", [](Packed& p) { p.insert(p.file.size(), {0x01}); },
                "whose decoder is followed by more than zero padding"},
         Damage{"a byte behind the end marker",
