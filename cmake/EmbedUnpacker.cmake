@@ -5,7 +5,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/EmbedBytes.cmake)
 execute_process(COMMAND ${NM} ${OBJECT} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
 foreach(name unpackBody unpackFrom unpackTo unpackCount unpackStart unpackJump
-    unpackText unpackMessage unpackMessageLength unpackEnd)
+    unpackText unpackMessage unpackMessageLength unpackKept unpackEnd)
   mervalo_symbol("${symbols}" ${name} ${name})
 endforeach()
 mervalo_bytes_as_array(${BIN} bytes size)
@@ -25,7 +25,8 @@ constexpr uint8_t kUnpackerBytes[${size}] = {
 const UnpackerCode& unpackerCode() {
   static const UnpackerCode code{kUnpackerBytes, ${unpackBody}, ${unpackFrom}, ${unpackTo},
                                  ${unpackCount}, ${unpackStart}, ${unpackJump},
-                                 ${unpackMessage}, ${unpackMessageLength}, ${unpackText}};
+                                 ${unpackMessage}, ${unpackMessageLength}, ${unpackText},
+                                 ${unpackKept}};
   return code;
 }
 ")

@@ -146,7 +146,9 @@ PackedLayout readLayout(std::span<const uint8_t> image, Pos start, const Unpacke
   size_t decoder = decoderOf(code).size();
   PackedLayout layout;
   layout.start = start;
-  if (word(code.start) != start)
+  layout.restoredFrom = word(code.start);
+  bool behindCheck = code.kept != 0 && layout.restoredFrom == start + code.kept;
+  if (layout.restoredFrom != start && !behindCheck)
     broken("unpacker restores to " + hexWord(word(code.start)) + ", not the viewer's start " +
            hexWord(start));
   if (word(code.count) < decoder) broken("unpacker moves fewer bytes than its decoder has");
@@ -191,7 +193,7 @@ PackedLayout readLayout(std::span<const uint8_t> image, Pos start, const Unpacke
 // alone.
 void appendLineTable(std::vector<uint8_t>& image, Pos textStart, const PackedLayout& layout) {
   size_t imageEnd = kImageBase + image.size();
-  if (textStart < layout.start || textStart > imageEnd) {
+  if (textStart < layout.restoredFrom || textStart > imageEnd) {
     broken("text would start at " + hexWord(textStart) + ", outside the image it restores");
   }
   std::vector<uint8_t> table =
@@ -230,7 +232,18 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
     throw std::invalid_argument(
         "an image to pack ends with a document block, its text and its line table");
   }
-  std::span<const uint8_t> rest = image.subspan(restored, text->end - restored);
+  std::optional<BannerLine> message = needs386Line(image, *start);
+  if (!message)
+    throw std::invalid_argument("an image to pack has a banner of three lines at least");
+  std::vector<uint8_t> entry(code.bytes.begin(),
+                             code.bytes.begin() + static_cast<ptrdiff_t>(entrySize(code)));
+  putFileWord(entry, code.message, message->at);
+  putFileWord(entry, code.messageLength, message->length);
+  // The viewer's own processor check, when it is the entry's, stays where it stands.
+  bool kept = std::equal(entry.begin(), entry.begin() + static_cast<ptrdiff_t>(code.kept),
+                         image.begin() + static_cast<ptrdiff_t>(restored));
+  size_t from = restored + (kept ? code.kept : 0);
+  std::span<const uint8_t> rest = image.subspan(from, text->end - from);
   std::vector<uint8_t> stream = zx0Compress(rest);
   size_t margin = zx0Decompress(stream, rest.size()).inPlaceMargin;
 
@@ -246,22 +259,14 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
         "the document does not compress enough to be unpacked below its stack: "
         "build it without --pack");
   }
+  putFileWord(entry, code.from, static_cast<uint16_t>(moduleEnd - 1));
+  putFileWord(entry, code.to, static_cast<uint16_t>(unpackerEnd - 1));
+  putFileWord(entry, code.count, static_cast<uint16_t>(stream.size() + decoderOf(code).size()));
+  putFileWord(entry, code.start, static_cast<uint16_t>(kImageBase + from));
+  putFileWord(entry, code.jump, static_cast<uint16_t>(streamEnd - jumpEnd(*start, code)));
+  putFileWord(entry, code.text, static_cast<uint16_t>(kImageBase + text->at));
   std::vector<uint8_t> module(image.begin(), image.begin() + static_cast<ptrdiff_t>(restored));
-  module.insert(module.end(), code.bytes.begin(),
-                code.bytes.begin() + static_cast<ptrdiff_t>(code.body));
-  putFileWord(module, restored + code.from, static_cast<uint16_t>(moduleEnd - 1));
-  putFileWord(module, restored + code.to, static_cast<uint16_t>(unpackerEnd - 1));
-  putFileWord(module, restored + code.count,
-              static_cast<uint16_t>(stream.size() + decoderOf(code).size()));
-  putFileWord(module, restored + code.start, *start);
-  putFileWord(module, restored + code.jump,
-              static_cast<uint16_t>(streamEnd - jumpEnd(*start, code)));
-  std::optional<BannerLine> message = needs386Line(image, *start);
-  if (!message)
-    throw std::invalid_argument("an image to pack has a banner of three lines at least");
-  putFileWord(module, restored + code.message, message->at);
-  putFileWord(module, restored + code.messageLength, message->length);
-  putFileWord(module, restored + code.text, static_cast<uint16_t>(kImageBase + text->at));
+  module.insert(module.end(), entry.begin(), entry.end());
   module.insert(module.end(), stream.begin(), stream.end());
   module.insert(module.end(), decoderOf(code).begin(), decoderOf(code).end());
   std::vector<uint8_t> file = withHeader(std::move(module));
@@ -294,7 +299,8 @@ std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file
   PackedLayout& layout = unpacked.layout;
   Zx0Decoded rest;
   try {
-    rest = zx0Decompress(file.subspan(layout.streamAt, layout.streamSize), kStackTop - *start);
+    rest = zx0Decompress(file.subspan(layout.streamAt, layout.streamSize),
+                         kStackTop - layout.restoredFrom);
   } catch (const Zx0Error& error) {
     broken(std::string("stream is broken: ") + error.what());
   }
@@ -302,13 +308,13 @@ std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file
     broken("stream ends " + std::to_string(layout.streamSize - rest.streamBytes) +
            " bytes before the decoder");
   }
-  size_t imageEnd = *start + rest.bytes.size();
+  size_t imageEnd = layout.restoredFrom + rest.bytes.size();
   if (layout.streamEnd < imageEnd + rest.inPlaceMargin) {
     broken("stream would be overwritten before it is read: it ends at " +
            hexWord(layout.streamEnd) + ", and the image at " +
            hexWord(static_cast<unsigned>(imageEnd)));
   }
-  std::vector<uint8_t> restored(image.begin(), image.begin() + (*start - kImageBase));
+  std::vector<uint8_t> restored(image.begin(), image.begin() + (layout.restoredFrom - kImageBase));
   restored.insert(restored.end(), rest.bytes.begin(), rest.bytes.end());
   if (code.text == UnpackerCode::kNoWord) {
     auto header = mzHeader(kHeaderSize + restored.size());

@@ -31,7 +31,7 @@ struct UnpackerCode {
   size_t from;   // the move's source: the decoder's last byte in the loaded file
   size_t to;     // the move's destination for that byte
   size_t count;  // the bytes it moves: the stream and the decoder
-  size_t start;  // the viewer's start, where the image is restored from
+  size_t start;  // where the image is restored from: the viewer's start, or behind the check
   size_t jump;   // the jump to the moved decoder, relative to the end of the jump
   // The banner's line that tells an older processor that the viewer needs a 386, and its
   // length: the check comes before anything is unpacked.
@@ -41,6 +41,10 @@ struct UnpackerCode {
   // table behind it. One without this word restores the table, and any zero padding, from
   // its stream.
   size_t text = kNoWord;
+  // The length of the processor check the entry begins with, byte for byte the viewer's own
+  // start (platform/bios/processor_check.inc): a packed executable of a standard one keeps
+  // it where it stands and restores the image from behind it. 0 for none.
+  size_t kept = 0;
 };
 // The unpacker as this build assembled it.
 const UnpackerCode& unpackerCode();
@@ -50,8 +54,9 @@ const UnpackerCode& earlierUnpackerCode();
 
 // Where the parts of a packed executable lie, in the file and in the segment.
 struct PackedLayout {
-  Pos start = 0;        // the viewer's start: the unpacker's entry, and the restored part
-  size_t streamAt = 0;  // the stream's offset in the file
+  Pos start = 0;         // the viewer's start: the unpacker's entry
+  Pos restoredFrom = 0;  // where the restored part begins, and the unpacker returns into it
+  size_t streamAt = 0;   // the stream's offset in the file
   size_t streamSize = 0;
   Pos streamEnd = 0;     // the stream's end after the move
   Pos unpackerEnd = 0;   // the decoder's end after the move: the top of what unpacking touches

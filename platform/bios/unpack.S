@@ -27,26 +27,17 @@
    Everything above the restored image that the unpacker touched lies below the decoder's
    end, at the bottom of the stack's reserve; the viewer's stack never reaches that far. */
 
+#include "platform/bios/processor_check.inc"
         .code16
         .section .text, "ax"
 
         .globl  unpackEntry, unpackFrom, unpackTo, unpackCount, unpackStart, unpackJump
-        .globl  unpackText, unpackMessage, unpackMessageLength, unpackBody, unpackEnd
+        .globl  unpackText, unpackMessage, unpackMessageLength, unpackKept, unpackBody, unpackEnd
 unpackEntry:
-        /* With flags bits 12-15 written as 0111, an 8086 or 80186 reads bit 15 back as set
-           and a 286 in real mode reads bits 12-14 back as clear. */
-        pushf
-        pop     %cx
-        mov     $0x7000, %ax
-        push    %ax
-        popf
-        pushf
-        pop     %ax
-        push    %cx
-        popf
-        shl     $1, %ah                 /* carry: bit 15; zero: bits 12-14 all clear */
-        jc      needs386
-        jz      needs386
+        processorCheck 0, 0
+unpackKept:                             /* the end of what the standard executable shares */
+        .set    unpackMessageLength, processorCheckLength
+        .set    unpackMessage, processorCheckMessage
         .byte   0xBE                    /* mov $unpackFrom, %si: the decoder's last byte */
 unpackFrom:
         .word   0
@@ -60,27 +51,16 @@ unpackCount:
         rep movsb
         cld
         lea     1(%di), %si             /* the stream's first byte, in its new place */
-        .byte   0xBF                    /* mov $unpackStart, %di: the viewer's start */
+        .byte   0xBF                    /* mov $unpackStart, %di: where restoring begins */
 unpackStart:
         .word   0
-        push    %di                     /* the decoder's last return goes there */
+        push    %di                     /* the decoder's last return goes on there */
         .byte   0xBA                    /* mov $unpackText, %dx: the text's start */
 unpackText:
         .word   0
         .byte   0xE9                    /* jmp to the decoder in its new place */
 unpackJump:
         .word   0
-needs386:                               /* the banner's line that says so, to standard output */
-        mov     $0x40, %ah
-        mov     $1, %bx
-        .byte   0xB9                    /* mov $unpackMessageLength, %cx */
-unpackMessageLength:
-        .word   0
-        .byte   0xBA                    /* mov $unpackMessage, %dx */
-unpackMessage:
-        .word   0
-        int     $0x21
-        ret                             /* into the stub's INT 20h */
 
 /* The next bit, into the carry flag; a byte of bits is read when the last one is used.
    Every bit is read in line: a call around each would cost two instructions more. */
