@@ -4,13 +4,14 @@
 //
 //   the unpacker's entry | the stream | the unpacker's decoder | zero padding, if any
 //
-// The stream holds the image from the viewer's start to the end of the text; the unpacker
-// rebuilds the line table behind it from the text.
+// The stream holds the image up to the end of the text, from the viewer's start or, where
+// the viewer begins with the entry's own processor check, from behind it; the unpacker
+// rebuilds the line table behind the text.
 //
-// The entry runs where the viewer's start will be. It moves the stream and the decoder up,
-// so that the stream ends just far enough behind the restored image's end for the decoder to
-// write the image over it, then jumps to the decoder, which restores the image from the
-// viewer's start on and returns into it.
+// The entry runs where the viewer's start will be. It checks the processor, then moves the
+// stream and the decoder up, so that the stream ends just far enough behind the restored
+// image's end for the decoder to write the image over it, then jumps to the decoder, which
+// restores the image, writes the line table and returns into the restored part.
 #pragma once
 
 #include <cstddef>
@@ -64,7 +65,8 @@ struct PackedLayout {
 };
 
 // The packed executable for `standard`, an executable as the converter writes it: the same
-// header form, stub and banner, and, in memory, the very same image before the viewer starts.
+// header form, stub and banner, and, in memory, the very same image up to its line table's
+// end (not the zero padding behind it) before the viewer goes on.
 // Throws BuildError when the image does not compress well enough to be unpacked below the
 // stack.
 std::vector<uint8_t> packExecutable(std::span<const uint8_t> standard);

@@ -15,14 +15,16 @@
        unpackBody:  the decoder, carried along by the move
 
    The converter fills in the entry's words. The viewer needs a 386, and an older processor
-   is told so before anything is unpacked, by the same test and the same banner line as the
-   standard executable's start uses: this code runs on an 8086. The entry then moves the
-   stream and the decoder with one backward copy to the top of the restored image: the
-   stream ends far enough behind the image's end that decoding into the same memory never
-   overwrites a stream byte before it is read, and the decoder follows it, clear of
-   everything it writes and below the stack. The decoder then writes the image from the
-   viewer's start on, rebuilds the line table, and returns into it with the stack as the stub's call left it, so the
-   viewer starts as in a standard executable (its own processor check passes at once).
+   is told so before anything is unpacked: the entry begins with the very check the
+   standard executable's start begins with (processor_check.inc), byte for byte, which a
+   packed executable of a standard one keeps where it stands, restoring the image only from
+   behind it; this code runs on an 8086. The entry then moves the stream and the decoder
+   with one backward copy to the top of the restored image: the stream ends far enough
+   behind the image's end that decoding into the same memory never overwrites a stream byte
+   before it is read, and the decoder follows it, clear of everything it writes (the line
+   table included) and below the stack. The decoder then writes the image, rebuilds the
+   line table, and returns into the restored part with the stack as the stub's call left
+   it, so the viewer goes on as in a standard executable behind its check.
 
    Everything above the restored image that the unpacker touched lies below the decoder's
    end, at the bottom of the stack's reserve; the viewer's stack never reaches that far. */
