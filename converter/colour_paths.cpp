@@ -121,6 +121,11 @@ std::vector<UnsteadyLine> unsteadyLines(const std::vector<Line>& lines, const Co
   return found;
 }
 
+// A text without a tilde has no escapes: every line shows the start colour, however reached.
+bool hasMarkup(std::span<const uint8_t> text) {
+  return std::find(text.begin(), text.end(), kTilde) != text.end();
+}
+
 std::vector<Line> drawnLines(std::span<const uint8_t> text) {
   std::vector<Line> lines = storedLines(text);
   for (Line& line : lines) line = drawnPart(line);
@@ -165,6 +170,7 @@ std::string colourEscape(uint8_t attribute) {
 }
 
 std::vector<ColourRun> unsteadyColourRuns(std::span<const uint8_t> text) {
+  if (!hasMarkup(text)) return {};
   std::vector<Line> lines = drawnLines(text);
   Colours running = runningColours(lines, reachableOffsets(text));
   std::vector<ColourRun> runs;
@@ -189,8 +195,10 @@ std::vector<ColourRun> unsteadyColourRuns(std::span<const uint8_t> text) {
 std::vector<Diagnostic> colourRunWarnings(std::span<const uint8_t> text,
                                           const TextConversion& conversion) {
   std::vector<Diagnostic> warnings;
+  std::vector<ColourRun> runs = unsteadyColourRuns(text);
+  if (runs.empty()) return warnings;
   std::vector<Line> lines = drawnLines(text);
-  for (const ColourRun& run : unsteadyColourRuns(text)) {
+  for (const ColourRun& run : runs) {
     auto line = static_cast<size_t>(run.firstLine - 1);
     size_t cell = firstCellBeforeEscape(lines[line]).value_or(0);
     warnings.push_back(
@@ -204,7 +212,7 @@ SteadyColours steadyColours(std::span<const uint8_t> input) {
   steady.text.assign(input.begin(), input.end());
   // A line that got its escape starts with it, so no later round finds it again: each
   // escape goes in front of a byte that is where it was in the input line.
-  for (int round = 0; round < kMaxRounds; ++round) {
+  for (int round = 0; round < kMaxRounds && hasMarkup(steady.text); ++round) {
     std::vector<Line> lines = drawnLines(steady.text);
     Colours running = runningColours(lines, reachableOffsets(steady.text));
     std::vector<UnsteadyLine> unsteady = unsteadyLines(lines, running);

@@ -1,9 +1,11 @@
 #include "converter/document_info.h"
 
 #include <algorithm>
+#include <array>
 
 #include "converter/executable.h"
 #include "converter/markup_pieces.h"
+#include "document/markup.h"
 
 namespace {
 
@@ -57,16 +59,19 @@ std::vector<BookmarkPlace> pressOrder(std::vector<BookmarkPlace> places) {
 }  // namespace
 
 std::vector<BookmarkKey> bookmarkKeys(std::span<const uint8_t> text) {
-  std::vector<std::span<const uint8_t>> lines = storedLines(text);
   std::vector<BookmarkKey> keys;
-  for (int key = 1; key <= 10; ++key) {
-    std::vector<BookmarkPlace> places;
-    for (size_t k = 0; k < lines.size(); ++k) {
-      for (size_t tilde : markersFor(drawnPart(lines[k]), bookmarkCharacter(key))) {
-        places.push_back({static_cast<int>(k + 1), static_cast<int>(tilde + 1)});
-      }
+  if (std::find(text.begin(), text.end(), kTilde) == text.end()) return keys;
+  std::vector<std::span<const uint8_t>> lines = storedLines(text);
+  std::array<std::vector<BookmarkPlace>, 10> places;  // by function key, from F1
+  for (size_t k = 0; k < lines.size(); ++k) {
+    for (const KeyMarker& marker : keyMarkers(drawnPart(lines[k]))) {
+      places[static_cast<size_t>(functionKeyFor(marker.character) - 1)].push_back(
+          {static_cast<int>(k + 1), static_cast<int>(marker.at + 1)});
     }
-    if (!places.empty()) keys.push_back({key, pressOrder(std::move(places))});
+  }
+  for (int key = 1; key <= 10; ++key) {
+    std::vector<BookmarkPlace>& found = places[static_cast<size_t>(key - 1)];
+    if (!found.empty()) keys.push_back({key, pressOrder(std::move(found))});
   }
   return keys;
 }

@@ -61,8 +61,10 @@ size_t drawnEnd(std::span<const uint8_t> line, size_t from) {
   return line.size();
 }
 
-std::vector<size_t> markersFor(std::span<const uint8_t> line, uint8_t character) {
-  std::vector<size_t> found;
+// A key's scan reads "~#" with another key's character as "~#" and an ordinary byte; as no
+// key's character is a tilde, every scan goes on behind it alike, and one pass serves all ten.
+std::vector<KeyMarker> keyMarkers(std::span<const uint8_t> line) {
+  std::vector<KeyMarker> found;
   size_t at = 0;
   auto byteAt = [&](size_t k) { return k < line.size() ? line[k] : kCR; };
   while (at < line.size()) {
@@ -73,11 +75,10 @@ std::vector<size_t> markersFor(std::span<const uint8_t> line, uint8_t character)
     uint8_t next = byteAt(at + 1);
     if (next == kTilde) {
       at += 2;
-    } else if (next == kNumberSign && byteAt(at + 2) == character && at + 2 < line.size()) {
-      found.push_back(at);
+    } else if (next == kNumberSign && at + 2 < line.size() && functionKeyFor(line[at + 2]) != 0) {
+      found.push_back({at, line[at + 2]});
       at += 3;
     } else {
-      // Whatever follows is looked at again as an ordinary byte, a tilde included.
       at += next == kNumberSign ? 2 : 1;
     }
   }

@@ -35,7 +35,7 @@ int16_t readLineNumber(const uint8_t* field) {
 }
 
 PageRefresh goToLine() {
-  uint8_t* field = viewer.numberField.record;
+  uint8_t* field = promptFields.numberField.record;
   uint16_t key = promptOnStatusRow(kLinePrompt, kFieldColumn, field);
   if (characterOf(key) != kEnterChar || fieldSlots(field)[0] == 0) return PageRefresh::full;
   int16_t number = readLineNumber(field);

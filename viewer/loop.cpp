@@ -56,6 +56,7 @@ constexpr CommandTable kCommandTable = commandTable();
 }  // namespace
 
 constinit ViewerState viewer;
+PromptFields promptFields;
 
 // Field by field, rather than from a second copy of the whole state, which the executable
 // would have to carry. The status row needs nothing: its text never changes, and drawStatus
@@ -63,10 +64,10 @@ constinit ViewerState viewer;
 void resetViewer() {
   viewer.textColor = kInitialTextColor;
   viewer.insertMode = false;
-  clearField(viewer.numberField.record);
-  clearField(viewer.searchField.record);
+  setUpField(promptFields.numberField);
+  setUpField(promptFields.searchField);
   viewer.searchLength = 0;
-  clearField(viewer.nameField.record);
+  setUpField(promptFields.nameField);
 }
 
 CommandKey readCommandKey() {

@@ -20,7 +20,7 @@ uint8_t upperCase(uint8_t byte) {
 }
 
 bool findTextInLine(Pos pos) {
-  const uint8_t* text = fieldSlots(viewer.searchField.record);
+  const uint8_t* text = fieldSlots(promptFields.searchField.record);
   // Each start in turn: its bytes are compared until one differs, which moves the start on
   // by one byte; a CR among them ends the line, and no later start can fit either.
   for (;; ++pos) {
@@ -85,7 +85,7 @@ PageRefresh scanFromPage(uint8_t target) {
 }  // namespace
 
 PageRefresh findText() {
-  uint8_t* field = viewer.searchField.record;
+  uint8_t* field = promptFields.searchField.record;
   uint16_t key = promptOnStatusRow(kSearchPrompt, kSearchFieldColumn, field);
   uint8_t* slots = fieldSlots(field);
   if (characterOf(key) != kEnterChar || slots[0] == 0) return PageRefresh::full;

@@ -631,6 +631,27 @@ TEST_F(CliTest, BuildPackMakesASmallerExecutableThatReadsTheSame) {
   EXPECT_EQ(nlohmann::json::parse(run("info --json " + standard.string()).out)["packed"], false);
 }
 
+// A packed executable that an earlier version wrote, whose stream carries its line table:
+// info, extract and screen read it as they did.
+TEST_F(CliTest, ReadsThePackedExecutablesWhoseStreamCarriesTheLineTable) {
+  std::string earlier = MERVALO_FIXTURES "/sample_packed_table_in_stream.exe";
+  Outcome info = run("info " + earlier);
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("executable    3,853 bytes, packed (6,080 unpacked)\n"),
+            std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("lines         55\n"), std::string::npos) << info.out;
+  fs::path text = dir_ / "sample.txt";
+  ASSERT_EQ(run("extract " + earlier + " -o " + text.string()).status, 0);
+  fs::path standard = dir_ / "SAMPLE.EXE";
+  ASSERT_EQ(run("build " + text.string() + " -o " + standard.string()).status, 0);
+  for (const char* keys : {"", "PgDn F2 Right"}) {
+    std::string args = std::string(" --keys '") + keys + "' --attrs";
+    EXPECT_EQ(run("screen " + earlier + args).out, run("screen " + standard.string() + args).out)
+        << keys;
+  }
+}
+
 TEST_F(CliTest, HelpNamesEveryVerb) {
   Outcome help = run("help");
   for (const char* verb : {"build", "view", "screen", "extract", "info", "check"}) {

@@ -31,8 +31,9 @@ std::vector<uint8_t> rebuilt(const std::vector<uint8_t>& executable) {
 
 std::vector<fs::path> documentFiles() {
   std::vector<fs::path> files{MERVALO_SAMPLE};
+  // The executables among the fixtures are there to be read, not built from.
   for (const auto& entry : fs::directory_iterator(MERVALO_FIXTURE_DIR)) {
-    files.push_back(entry.path());
+    if (entry.path().extension() != ".exe") files.push_back(entry.path());
   }
   return files;
 }

@@ -78,7 +78,11 @@ TEST(MarkupPieces, FindTheMarkersTheBookmarkKeysFind) {
         expected.push_back(static_cast<size_t>(search.after - 3 - lineStart(0)));
         at = search.after;
       }
-      ASSERT_EQ(markersFor(bytesOf(line), character), expected) << escaped(line);
+      std::vector<size_t> found;
+      for (const KeyMarker& marker : keyMarkers(bytesOf(line))) {
+        if (marker.character == character) found.push_back(marker.at);
+      }
+      ASSERT_EQ(found, expected) << escaped(line);
     }
   }
 }

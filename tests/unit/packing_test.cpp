@@ -12,6 +12,8 @@
 #include "converter/loader.h"
 #include "converter/packing.h"
 #include "converter/stored_document.h"
+#include "platform/host/key_script.h"
+#include "platform/host/screen_text.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cells.h"
 #include "tests/support/runs.h"
@@ -95,6 +97,29 @@ TEST(Packing, PacksThePagesOfTheSampleSmall) {
   EXPECT_LT(packed.size(), standard.size() * 2 / 3);
 }
 
+// A packed executable as an earlier version wrote it, its line table carried in the stream:
+// it is still read, and it still runs under the emulator (its own unpacker restoring its own
+// viewer), showing what the standard executable of its text shows.
+TEST(Packing, ReadsAndRunsTheExecutablesWhoseStreamCarriesTheLineTable) {
+  std::vector<uint8_t> earlier =
+      fileBytes(MERVALO_FIXTURE_DIR "/sample_packed_table_in_stream.exe");
+  StoredDocument stored = readStoredDocument(earlier);
+  EXPECT_EQ(stored.packedSize, 3853u);
+  EXPECT_EQ(stored.imageSize, 6016u);
+  EXPECT_EQ(titleText(stored.title), "sample.txt");
+  EXPECT_EQ(storedLines(stored.text).size(), 55u);
+  std::vector<uint8_t> standard = buildExecutable(stored.text, stored.title);
+  for (const char* script : {"", "PgDn F2 Right", R"(F "colour" Enter C End Up)"}) {
+    SCOPED_TRACE(script);
+    std::vector<uint16_t> keys = parseKeyScript(script);
+    std::string expected = screenDump(runOnHost(standard, keys).screen(), true);
+    EXPECT_EQ(screenDump(runOnHost(earlier, keys).screen(), true), expected);
+    RunResult emulated = runInEmulator(earlier, keys);
+    EXPECT_EQ(screenDump(emulated.screen(), true), expected);
+    EXPECT_TRUE(emulated.ended);
+  }
+}
+
 // The parts of the sample's packed executable, for breaking them one at a time.
 struct Packed {
   std::vector<uint8_t> file = packExecutable(sampleExecutable());
@@ -158,10 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
                "whose decoder would run in the stack's reserve"},
         Damage{"moved too little for decoding in place",
                [](Packed& p) {
+                 p.addWord(p.code.to, -200);
+                 p.addWord(p.code.jump, -200);
+               },
+               "whose stream would be overwritten before it is read"},
+        Damage{"moved too little for its line table",
+               [](Packed& p) {
                  p.addWord(p.code.to, -100);
                  p.addWord(p.code.jump, -100);
                },
-               "whose stream would be overwritten before it is read"},
+               "whose line table would overwrite its decoder"},
+        Damage{"a text outside the image", [](Packed& p) { p.setWord(p.code.text, 0xF000); },
+               "whose text would start at 0xF000, outside the image it restores"},
         Damage{"more than zero padding", [](Packed& p) { p.insert(p.file.size(), {0x01}); },
                "whose decoder is followed by more than zero padding"},
         Damage{"a byte behind the end marker",

@@ -15,7 +15,7 @@ namespace {
 
 // Puts `text` into the search field as an accepted F leaves it: upper case, its length kept.
 void setSearch(const std::string& text, uint16_t length) {
-  uint8_t* slots = fieldSlots(viewer.searchField.record);
+  uint8_t* slots = fieldSlots(promptFields.searchField.record);
   for (size_t k = 0; k < text.size() && k < 63; ++k) slots[k] = static_cast<uint8_t>(text[k]);
   viewer.searchLength = length;
 }
