@@ -201,10 +201,8 @@ ConvertedText convertListingErrors(std::span<const uint8_t> input, const std::st
     converted.warnings.insert(converted.warnings.end(), canvas.warnings.begin(),
                               canvas.warnings.end());
   } else {
-    converted.conversion.transliterate = options.transliterate;
-    converted.conversion.plain = options.plain;
-    converted.text =
-        convertDocumentListingErrors(text, encoding, &converted.conversion, errors, from);
+    ConversionOptions how{encoding, options.transliterate, options.plain};
+    converted.text = convertDocumentListingErrors(text, how, converted.conversion, errors, from);
   }
   if (options.steadyColours) {
     SteadyColours steady = steadyColours(converted.text);

@@ -105,7 +105,7 @@ void expectAttribute(const CellScreen& screen, int row, int from, int to, uint8_
 // What T writes under a real DOS: the document text as the executable stores it, to a file on
 // the drive and to each printer port (captured by PRNCAP.COM), print job after print job.
 TEST_P(SampleFormUnderDosbox, WritesTheStoredTextToAFileAndThePrinterPorts) {
-  std::vector<uint8_t> text = convertDocument(readWholeFile(kSamplePath), InputEncoding::utf8);
+  std::vector<uint8_t> text = convertDocument(readWholeFile(kSamplePath), {InputEncoding::utf8});
   ASSERT_GE(text.size(), 5u);
   EXPECT_EQ(std::string(text.begin(), text.begin() + 5), "~1f\r\n") << "the sample's first line";
   std::vector<uint16_t> keys = parseKeyScript(

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 std::vector<uint8_t> rebuilt(const std::vector<uint8_t>& executable) {
   StoredDocument stored = readStoredDocument(executable);
   std::string text = storedTextAsUtf8(stored.text).utf8;
-  return buildExecutable(convertDocument(bytesOf(text), InputEncoding::utf8),
+  return buildExecutable(convertDocument(bytesOf(text), {InputEncoding::utf8}),
                          makeTitleField(titleText(stored.title)), stored.viewer);
 }
 
@@ -78,7 +78,7 @@ TEST(Extract, RoundTripsRandomDocuments) {
 
 TEST(Extract, WritesUtf8WithLfAndTheMarkupAsStored) {
   std::string input = "~1fé ☺\ttab\r\n~#1 ~~ ░\n";
-  std::vector<uint8_t> text = convertDocument(bytesOf(input), InputEncoding::utf8);
+  std::vector<uint8_t> text = convertDocument(bytesOf(input), {InputEncoding::utf8});
   EXPECT_EQ(storedTextAsUtf8(text).utf8, "~1fé ☺\ttab\n~#1 ~~ ░\n");
   EXPECT_EQ(storedTextAsUtf8(bytesOf(std::string("a\0b\r\n", 5))).utf8, std::string("a\0b\n", 4))
       << "NUL stays NUL: its glyph, a blank, would come back as a space";
