@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/document_file.h"
+#include "cli/document_input.h"
 #include "converter/executable.h"
+#include "converter/open_document.h"
 #include "converter/packing.h"
 #include "document/document.h"
 #include "platform/host/key_script.h"
@@ -89,7 +90,8 @@ double packMilliseconds(const std::vector<uint8_t>& text, const char* name) {
   std::vector<double> times;
   for (int run = 0; run < 9; ++run) {
     auto start = std::chrono::steady_clock::now();
-    std::vector<uint8_t> packed = packExecutable(buildFromText(text, name, {}));
+    std::vector<uint8_t> packed =
+        packExecutable(openDocument(text, name, {}, Opening::build).executable);
     auto end = std::chrono::steady_clock::now();
     times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
@@ -106,8 +108,8 @@ uint64_t unpackingInstructions(const std::vector<uint8_t>& standard,
 }
 
 void printPacking(const char* path) {
-  std::vector<uint8_t> text = readWholeFile(path);
-  std::vector<uint8_t> standard = buildFromText(text, path, {});
+  std::vector<uint8_t> text = readDocumentFile(path);
+  std::vector<uint8_t> standard = openDocument(text, path, {}, Opening::build).executable;
   std::vector<uint8_t> packed = packExecutable(standard);
   PackedLayout layout = unpackExecutable(packed)->layout;
   size_t restored = layout.imageSize - (layout.start - kImageBase);
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::vector<uint8_t> executable = buildFromText(readWholeFile(argv[1]), argv[1], {});
+    std::vector<uint8_t> executable =
+        openDocument(readDocumentFile(argv[1]), argv[1], {}, Opening::build).executable;
     printCosts(executable);
     printStackDepth(executable);
   } catch (const std::exception& e) {

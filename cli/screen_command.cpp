@@ -11,8 +11,9 @@
 #include "cli/scripted_run.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "platform/host/disk_files.h"
+#include "platform/host/file_reading.h"
 #include "platform/host/key_script.h"
 #include "platform/host/machine.h"
 #include "platform/host/screen_text.h"
@@ -71,14 +72,15 @@ int runScreen(const ParsedArguments& arguments) {
   const std::string& path = arguments.operands().front();
   std::vector<uint16_t> keys = scriptKeys(arguments.value("--keys").value_or(""));
   HostMachine machine;
-  DocumentOptions document = documentOptions(arguments);
-  DocumentInput input = loadDocumentOperand(path, document, machine);
+  DocumentInput input = readDocumentOperand(path);
+  OpenedDocument document = openDocument(input.bytes, input.name, documentOptions(arguments));
+  machine.titleField = loadDocument(document, machine.segment);
   DiskFileSink files = hostFiles(arguments, filesDirectory(arguments));
   machine.files = &files;
   ScriptedRun run = runScripted(machine, std::move(keys));
   const CellScreen& shown = arguments.has("--waiting") ? run.lastSeen() : run.endScreen;
   if (arguments.has("--png") || arguments.has("--html")) {
-    writePictures(arguments, shown, input, documentViewer(input.bytes, input.name, document));
+    writePictures(arguments, shown, input, document.viewer);
   } else {
     writeStandardOutput(screenDump(shown, arguments.has("--attrs")));
   }

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "document/document.h"
+#include "platform/host/file_reading.h"
 #include "platform/host/machine.h"
 #include "platform/key_codes.h"
 #include "platform/services.h"
@@ -267,7 +268,8 @@ class WatchedView {
   void load() {
     auto fresh = std::make_unique<Segment>();
     try {
-      Pos title = loadDocument(readWatchedFile(path_), path_, options_, *fresh);
+      OpenedDocument document = openDocument(readWatchedFile(path_), path_, options_);
+      Pos title = loadDocument(document, *fresh);
       machine_.segment = *fresh;
       machine_.titleField = title;
       error_.reset();

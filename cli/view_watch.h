@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/terminal_view.h"
 

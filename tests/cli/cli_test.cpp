@@ -13,9 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "cli/document_input.h"
 #include "converter/builder.h"
-#include "converter/document_file.h"
 #include "converter/document_info.h"
+#include "converter/open_document.h"
 #include "tests/cli/cli_fixture.h"
 
 #include <nlohmann/json.hpp>
@@ -29,8 +30,9 @@ TEST_F(CliTest, BuildWritesTheExecutableTheConverterMakes) {
   EXPECT_EQ(outcome.err, "");
   std::string expected;
   {
-    std::vector<uint8_t> bytes = readWholeFile(input.string());
-    std::vector<uint8_t> exe = buildFromText(bytes, input.string(), DocumentOptions{});
+    std::vector<uint8_t> bytes = readDocumentFile(input.string());
+    std::vector<uint8_t> exe =
+        openDocument(bytes, input.string(), DocumentOptions{}, Opening::build).executable;
     expected.assign(exe.begin(), exe.end());
   }
   EXPECT_EQ(fileText(dir_ / "NOTES.EXE"), expected);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cli/scripted_run.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/terminal_colors.h"

@@ -8,11 +8,12 @@
 #include <span>
 #include <string>
 
+#include "cli/document_input.h"
 #include "converter/builder.h"
-#include "converter/document_file.h"
 #include "converter/executable.h"
 #include "converter/extract.h"
 #include "converter/loader.h"
+#include "converter/open_document.h"
 #include "converter/packing.h"
 #include "converter/stored_document.h"
 #include "document/document.h"
@@ -39,14 +40,19 @@ std::vector<fs::path> documentFiles() {
 
 TEST(Extract, RoundTripsEveryFixture) {
   for (const fs::path& path : documentFiles()) {
-    std::vector<uint8_t> executable = buildFromFile(path.string(), DocumentOptions{});
+    std::vector<uint8_t> executable = openDocument(readDocumentFile(path.string()), path.string(),
+                                                   DocumentOptions{}, Opening::build)
+                                          .executable;
     EXPECT_EQ(rebuilt(executable), executable) << path;
   }
 }
 
 TEST(Extract, RoundTripsPackedExecutables) {
   for (const fs::path& path : documentFiles()) {
-    std::vector<uint8_t> packed = packExecutable(buildFromFile(path.string(), DocumentOptions{}));
+    std::vector<uint8_t> packed =
+        packExecutable(openDocument(readDocumentFile(path.string()), path.string(),
+                                    DocumentOptions{}, Opening::build)
+                           .executable);
     EXPECT_EQ(packExecutable(rebuilt(packed)), packed) << path;
   }
 }
@@ -91,7 +97,8 @@ TEST(Extract, NamesLinesThatHoldACr) {
 
 // Another build's viewer may be longer or shorter: the reader goes by the block's structure.
 TEST(Extract, FindsTheBlockWhereverTheViewerPutsIt) {
-  std::vector<uint8_t> executable = buildFromText(bytesOf("moved\n"), "m.txt", DocumentOptions{});
+  std::vector<uint8_t> executable =
+      openDocument(bytesOf("moved\n"), "m.txt", DocumentOptions{}, Opening::build).executable;
   StoredDocument before = readStoredDocument(executable);
   constexpr size_t kLonger = 16;
   size_t title = kHeaderSize + before.viewerSize - block::text;  // in the file
