@@ -227,6 +227,9 @@ class WatchedView {
 
   int wakeFd() const { return changes_.fd(); }
 
+  // The viewer the file last opened with.
+  ViewerKind viewer() const { return viewer_; }
+
   // The terminal's wake: a change that has settled is read at once where the viewer waits
   // for a command (or shows the error), and otherwise as soon as it does again; a prompt that
   // is open is never taken from under the user.
@@ -270,6 +273,7 @@ class WatchedView {
     try {
       OpenedDocument document = openDocument(readWatchedFile(path_), path_, options_);
       Pos title = loadDocument(document, *fresh);
+      viewer_ = document.viewer;
       machine_.segment = *fresh;
       machine_.titleField = title;
       error_.reset();
@@ -378,6 +382,7 @@ class WatchedView {
   std::function<bool(const CellScreen&)> waitsForCommand_;
   ChangeWatch changes_;
   std::optional<std::string> error_;
+  ViewerKind viewer_ = ViewerKind::standard;
   bool started_ = false;  // the viewer has run, and is resumed from now on
   bool due_ = false;      // a change has settled and waits to be read
   ViewPosition chosen_;   // where the reader put the view
@@ -404,8 +409,11 @@ void viewWatching(const std::string& path, const DocumentOptions& options,
   WatchedView view(*machine, path, options, terminal.waitsForCommand);
   watched = &view;
   TerminalWake wake{view.wakeFd(), [&] { view.woken(); }};
+  // Bit 7 shows as the viewer the file opened with shows it, as `view` without --watch does.
+  TerminalViewOptions shown = terminal;
+  if (view.viewer() == ViewerKind::brightBackgrounds) shown.highBit = HighBit::brightBackground;
   try {
-    viewInTerminal(*machine, terminal, watchedProgram, wake);
+    viewInTerminal(*machine, shown, watchedProgram, wake);
   } catch (...) {
     watched = nullptr;
     throw;
