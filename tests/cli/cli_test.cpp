@@ -633,6 +633,27 @@ TEST_F(CliTest, BuildPackMakesASmallerExecutableThatReadsTheSame) {
   EXPECT_EQ(nlohmann::json::parse(run("info --json " + standard.string()).out)["packed"], false);
 }
 
+// A packed executable carries the viewer of the one it restores: packed ANSI art whose SAUCE
+// record asks for bright backgrounds shows bit 7 as a bright background in the page and in
+// the screen's picture, as the standard executable does.
+TEST_F(CliTest, APackedExecutableShowsBit7AsTheExecutableItRestores) {
+  fs::path art = fs::path(MERVALO_FIXTURES) / "bright_art.ans";
+  fs::path standard = dir_ / "ART.EXE";
+  fs::path packed = dir_ / "PACKED.EXE";
+  ASSERT_EQ(run("build " + art.string() + " -o " + standard.string()).status, 0);
+  ASSERT_EQ(run("build --pack " + art.string() + " -o " + packed.string()).status, 0);
+  struct Shown {
+    std::string verb;
+    std::string output;  // to standard output
+  };
+  for (const Shown& shown : {Shown{"html", " -o -"}, Shown{"screen", " --html -"}}) {
+    Outcome fromPacked = run(shown.verb + " " + packed.string() + shown.output);
+    ASSERT_EQ(fromPacked.status, 0) << shown.verb << ": " << fromPacked.err;
+    EXPECT_EQ(fromPacked.out, run(shown.verb + " " + standard.string() + shown.output).out)
+        << shown.verb;
+  }
+}
+
 TEST_F(CliTest, HelpNamesEveryVerb) {
   Outcome help = run("help");
   for (const char* verb : {"build", "view", "screen", "extract", "info", "check"}) {
