@@ -233,15 +233,24 @@ std::vector<Diagnostic> conversionDiagnostics(const ConvertedText& converted, bo
   return all;
 }
 
-// What a build tells of the text it built: the conversion's diagnostics, then the notes on
-// the input as a whole.
+// The notes on the input as a whole: what --steady-colours added, what transliteration
+// changed.
+std::vector<Diagnostic> conversionNotes(const ConvertedText& converted,
+                                        const DocumentOptions& options) {
+  std::vector<Diagnostic> notes;
+  if (options.steadyColours) notes.push_back(steadyColoursNote(converted));
+  if (converted.conversion.transliterated > 0) {
+    notes.push_back(transliterationNote(converted.conversion.transliterated));
+  }
+  return notes;
+}
+
+// What a build tells of the text it built: the conversion's diagnostics, then the notes.
 std::vector<Diagnostic> buildDiagnostics(const ConvertedText& converted, bool ansi,
                                          const DocumentOptions& options) {
   std::vector<Diagnostic> told = conversionDiagnostics(converted, ansi);
-  if (options.steadyColours) told.push_back(steadyColoursNote(converted));
-  if (converted.conversion.transliterated > 0) {
-    told.push_back(transliterationNote(converted.conversion.transliterated));
-  }
+  std::vector<Diagnostic> notes = conversionNotes(converted, options);
+  told.insert(told.end(), notes.begin(), notes.end());
   return told;
 }
 
@@ -258,10 +267,8 @@ void checkText(std::span<const uint8_t> input, bool ansi, const DocumentOptions&
   found.insert(found.end(), told.begin(), told.end());
   sortByPlace(found);
   if (!title) title = defaultTitle(opened.name, converted, options, whole);
-  if (options.steadyColours) whole.push_back(steadyColoursNote(converted));
-  if (converted.conversion.transliterated > 0) {
-    whole.push_back(transliterationNote(converted.conversion.transliterated));
-  }
+  std::vector<Diagnostic> notes = conversionNotes(converted, options);
+  whole.insert(whole.end(), notes.begin(), notes.end());
   try {
     opened.executable = buildExecutable(converted.text, *title, opened.viewer);
     whole.push_back(sizeNote(sizeUse(converted.text)));
@@ -269,6 +276,18 @@ void checkText(std::span<const uint8_t> input, bool ansi, const DocumentOptions&
     whole.insert(whole.end(), error.problems().begin(), error.problems().end());
   }
   found.insert(found.end(), whole.begin(), whole.end());
+}
+
+// The default title for a build, a file name that had to be changed said through
+// options.warn.
+TitleField warnedDefaultTitle(const std::string& name, const ConvertedText& converted,
+                              const DocumentOptions& options) {
+  std::vector<Diagnostic> warnings;
+  TitleField title = defaultTitle(name, converted, options, warnings);
+  for (const Diagnostic& warning : warnings) {
+    if (options.warn) options.warn(name + ": " + warning.message);
+  }
+  return title;
 }
 
 OpenedDocument openText(std::span<const uint8_t> input, const std::string& name,
@@ -290,13 +309,7 @@ OpenedDocument openText(std::span<const uint8_t> input, const std::string& name,
   const ConvertedText& converted = *opened.converted;
   opened.viewer = textViewer(options, converted.sauce);
   if (opening == Opening::conversion) return opened;
-  if (!title) {
-    std::vector<Diagnostic> warnings;
-    title = defaultTitle(name, converted, options, warnings);
-    for (const Diagnostic& warning : warnings) {
-      if (options.warn) options.warn(name + ": " + warning.message);
-    }
-  }
+  if (!title) title = warnedDefaultTitle(name, converted, options);
   opened.executable =
       aboutFile(name, [&] { return buildExecutable(converted.text, *title, opened.viewer); });
   if (opening == Opening::build) opened.diagnostics = buildDiagnostics(converted, ansi, options);
@@ -328,7 +341,6 @@ OpenedDocument openExecutable(std::span<const uint8_t> input, const std::string&
   OpenedDocument opened;
   opened.name = name;
   opened.kind = InputKind::executable;
-  opened.executable.assign(input.begin(), input.end());
   StoredDocument stored;
   if (opening == Opening::check) {
     try {
@@ -342,6 +354,7 @@ OpenedDocument openExecutable(std::span<const uint8_t> input, const std::string&
     stored = aboutFile(name, [&] { return readStoredDocument(input); });
   }
   if (stored.packedSize > 0) opened.kind = InputKind::packedExecutable;
+  opened.executable.assign(input.begin(), input.end());
   opened.viewer = stored.viewer;
   return opened;
 }

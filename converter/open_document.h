@@ -73,8 +73,9 @@ struct OpenedDocument {
   InputKind kind = InputKind::text;
   // A text's (or ANSI art's) conversion; for ANSI art, the text is the renderer's.
   std::optional<ConvertedText> converted;
-  // The input itself, or the one its text builds; empty for a conversion alone, and where
-  // check finds that the text does not build.
+  // The input itself when it is an executable, or the one its text builds; empty for a
+  // conversion alone, and where check finds that the input is no executable or that its text
+  // does not build.
   std::vector<uint8_t> executable;
   ViewerKind viewer = ViewerKind::standard;
   // What the verb tells of the input, in the input's order, those about it as a whole last.
