@@ -162,20 +162,23 @@ ConvertedText convertListingErrors(std::span<const uint8_t> input, bool ansi,
                                    const DocumentOptions& options,
                                    std::vector<Diagnostic>& errors) {
   ConvertedText converted;
+  // The record is bytes of its own layout, in no character set: it is split off before the
+  // text is decoded.
+  SaucedFile sauced = splitSauce(input);
+  converted.sauce = sauced.sauce;
+  std::span<const uint8_t> content = sauced.content;
   // A text in another character set is UTF-8 from here on.
   std::optional<DecodedText> decoded;
   if (options.characterSet) {
-    decoded = decodeToUtf8(input, *options.characterSet);
+    decoded = decodeToUtf8(content, *options.characterSet);
     if (!decoded) throw BuildError(unknownCharacterSet(*options.characterSet));
-    input = decoded->utf8;
+    content = decoded->utf8;
   }
   InputEncoding encoding = decoded ? InputEncoding::utf8 : options.encoding;
   DecodedInput from;
   if (decoded) from = {*options.characterSet, decoded->undecodable};
-  SaucedFile sauced = splitSauce(input);
-  converted.sauce = sauced.sauce;
-  std::span<const uint8_t> text = upToEndOfFileMark(
-      sauced.content, !ansi && encoding == InputEncoding::utf8, converted.warnings);
+  std::span<const uint8_t> text =
+      upToEndOfFileMark(content, !ansi && encoding == InputEncoding::utf8, converted.warnings);
   if (ansi) {
     ArtCanvas canvas = renderAnsi(text);
     converted.text = canvasDocumentText(canvas);

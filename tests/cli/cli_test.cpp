@@ -654,6 +654,25 @@ TEST_F(CliTest, APackedExecutableShowsBit7AsTheExecutableItRestores) {
   }
 }
 
+// A SAUCE record is bytes of its own layout, read from the file whatever character set its
+// text is in: its title and its bright backgrounds are the executable's under --encoding too.
+TEST_F(CliTest, TheSauceRecordIsReadWhateverTheTextsCharacterSet) {
+  std::string art = (fs::path(MERVALO_FIXTURES) / "bright_art.ans").string();
+  fs::path exe = dir_ / "ART.EXE";
+  for (const char* encoding : {"CP437", "ISO-8859-1"}) {
+    Outcome built =
+        run(std::string("build --encoding ") + encoding + " " + art + " -o " + exe.string());
+    ASSERT_EQ(built.status, 0) << encoding << ": " << built.err;
+    std::string described = run("info " + exe.string()).out;
+    EXPECT_NE(described.find("title         Bright backgrounds\n"), std::string::npos)
+        << encoding << ":\n"
+        << described;
+    EXPECT_NE(described.find("bit 7         a bright background"), std::string::npos)
+        << encoding << ":\n"
+        << described;
+  }
+}
+
 TEST_F(CliTest, HelpNamesEveryVerb) {
   Outcome help = run("help");
   for (const char* verb : {"build", "view", "screen", "extract", "info", "check"}) {
