@@ -72,8 +72,9 @@ int runScreen(const ParsedArguments& arguments) {
   const std::string& path = arguments.operands().front();
   std::vector<uint16_t> keys = scriptKeys(arguments.value("--keys").value_or(""));
   HostMachine machine;
+  DocumentOptions options = documentOptions(arguments);
   DocumentInput input = readDocumentOperand(path);
-  OpenedDocument document = openDocument(input.bytes, input.name, documentOptions(arguments));
+  OpenedDocument document = openDocument(input.bytes, input.name, options);
   machine.titleField = loadDocument(document, machine.segment);
   DiskFileSink files = hostFiles(arguments, filesDirectory(arguments));
   machine.files = &files;
