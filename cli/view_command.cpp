@@ -6,7 +6,7 @@
 #include "cli/command_line.h"
 #include "cli/verbs.h"
 #include "cli/view_watch.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "platform/host/disk_files.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/less_keys.h"
@@ -68,8 +68,10 @@ int runView(const ParsedArguments& arguments) {
     viewWatching(path, document, options, files);
   } else {
     HostMachine machine;
-    DocumentInput input = loadDocumentOperand(path, document, machine);
-    if (documentViewer(input.bytes, input.name, document) == ViewerKind::brightBackgrounds) {
+    DocumentInput input = readDocumentOperand(path);
+    OpenedDocument opened = openDocument(input.bytes, input.name, document);
+    machine.titleField = loadDocument(opened, machine.segment);
+    if (opened.viewer == ViewerKind::brightBackgrounds) {
       options.highBit = HighBit::brightBackground;
     }
     machine.files = &files;

@@ -13,9 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "cli/document_input.h"
 #include "converter/builder.h"
-#include "converter/document_file.h"
 #include "converter/document_info.h"
+#include "converter/open_document.h"
 #include "tests/cli/cli_fixture.h"
 
 #include <nlohmann/json.hpp>
@@ -29,8 +30,9 @@ TEST_F(CliTest, BuildWritesTheExecutableTheConverterMakes) {
   EXPECT_EQ(outcome.err, "");
   std::string expected;
   {
-    std::vector<uint8_t> bytes = readWholeFile(input.string());
-    std::vector<uint8_t> exe = buildFromText(bytes, input.string(), DocumentOptions{});
+    std::vector<uint8_t> bytes = readDocumentFile(input.string());
+    std::vector<uint8_t> exe =
+        openDocument(bytes, input.string(), DocumentOptions{}, Opening::build).executable;
     expected.assign(exe.begin(), exe.end());
   }
   EXPECT_EQ(fileText(dir_ / "NOTES.EXE"), expected);
@@ -649,6 +651,46 @@ TEST_F(CliTest, ReadsThePackedExecutablesWhoseStreamCarriesTheLineTable) {
     std::string args = std::string(" --keys '") + keys + "' --attrs";
     EXPECT_EQ(run("screen " + earlier + args).out, run("screen " + standard.string() + args).out)
         << keys;
+  }
+}
+
+// A packed executable carries the viewer of the one it restores: packed ANSI art whose SAUCE
+// record asks for bright backgrounds shows bit 7 as a bright background in the page and in
+// the screen's picture, as the standard executable does.
+TEST_F(CliTest, APackedExecutableShowsBit7AsTheExecutableItRestores) {
+  fs::path art = fs::path(MERVALO_FIXTURES) / "bright_art.ans";
+  fs::path standard = dir_ / "ART.EXE";
+  fs::path packed = dir_ / "PACKED.EXE";
+  ASSERT_EQ(run("build " + art.string() + " -o " + standard.string()).status, 0);
+  ASSERT_EQ(run("build --pack " + art.string() + " -o " + packed.string()).status, 0);
+  struct Shown {
+    std::string verb;
+    std::string output;  // to standard output
+  };
+  for (const Shown& shown : {Shown{"html", " -o -"}, Shown{"screen", " --html -"}}) {
+    Outcome fromPacked = run(shown.verb + " " + packed.string() + shown.output);
+    ASSERT_EQ(fromPacked.status, 0) << shown.verb << ": " << fromPacked.err;
+    EXPECT_EQ(fromPacked.out, run(shown.verb + " " + standard.string() + shown.output).out)
+        << shown.verb;
+  }
+}
+
+// A SAUCE record is bytes of its own layout, read from the file whatever character set its
+// text is in: its title and its bright backgrounds are the executable's under --encoding too.
+TEST_F(CliTest, TheSauceRecordIsReadWhateverTheTextsCharacterSet) {
+  std::string art = (fs::path(MERVALO_FIXTURES) / "bright_art.ans").string();
+  fs::path exe = dir_ / "ART.EXE";
+  for (const char* encoding : {"CP437", "ISO-8859-1"}) {
+    Outcome built =
+        run(std::string("build --encoding ") + encoding + " " + art + " -o " + exe.string());
+    ASSERT_EQ(built.status, 0) << encoding << ": " << built.err;
+    std::string described = run("info " + exe.string()).out;
+    EXPECT_NE(described.find("title         Bright backgrounds\n"), std::string::npos)
+        << encoding << ":\n"
+        << described;
+    EXPECT_NE(described.find("bit 7         a bright background"), std::string::npos)
+        << encoding << ":\n"
+        << described;
   }
 }
 

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "converter/packing.h"
 #include "converter/zx0.h"
+#include "platform/host/file_reading.h"
 #include "platform/host/key_script.h"
 #include "tests/fuzz/viewer_input.h"
 
@@ -65,8 +66,10 @@ int main(int argc, char** argv) {
   fs::path corpus = argv[3];
   for (const fs::path& fixture : filesIn(fixtures, ".txt")) {
     std::string name = fixture.stem().string();
-    std::vector<uint8_t> text = readWholeFile(fixture.string());
-    std::vector<uint8_t> executable = buildFromText(text, fixture.filename().string(), {});
+    std::vector<uint8_t> text =
+        readFileLimited(fixture.string(), documentInputLimit(), "a document");
+    std::vector<uint8_t> executable =
+        openDocument(text, fixture.filename().string(), {}, Opening::build).executable;
     put(corpus / "reader" / name, executable);
     put(corpus / "reader" / (name + "-packed"), packExecutable(executable));
     if (!text.empty()) put(corpus / "zx0" / name, zx0Compress(text));
@@ -80,7 +83,8 @@ int main(int argc, char** argv) {
     auto [document, keys] = scenarioOf(file);
     std::string name = file.stem().string();
     put(corpus / "key_script" / name, bytesOf(keys));
-    std::vector<uint8_t> text = readWholeFile((fixtures / document).string());
+    std::vector<uint8_t> text =
+        readFileLimited((fixtures / document).string(), documentInputLimit(), "a document");
     if (text.size() > 0xFFFF) continue;
     put(corpus / "viewer" / name, encodeViewerInput(text, 1, parseKeyScript(keys)));
   }

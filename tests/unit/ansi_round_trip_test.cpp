@@ -6,7 +6,7 @@
 
 #include "converter/ansi_art.h"
 #include "converter/ansi_export.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "converter/sauce.h"
 #include "platform/host/key_script.h"
 #include "tests/support/runs.h"
@@ -65,9 +65,9 @@ TEST(AnsiRoundTrip, ArtShowsCellForCellInBothBuildsAndComesBackTheSame) {
   ASSERT_TRUE(canvas.warnings.empty()) << canvas.warnings.front().message;
   ASSERT_EQ(canvas.rows.size(), 5u);
 
-  BuiltDocument built = buildDocument(file, "round.ans", DocumentOptions{});
-  EXPECT_EQ(built.converted.viewer, ViewerKind::brightBackgrounds) << "the SAUCE flag asks";
-  EXPECT_TRUE(built.converted.warnings.empty());
+  OpenedDocument built = openDocument(file, "round.ans", DocumentOptions{}, Opening::build);
+  EXPECT_EQ(built.viewer, ViewerKind::brightBackgrounds) << "the SAUCE flag asks";
+  EXPECT_TRUE(built.converted->warnings.empty());
   for (std::string keys : {"", "End Home", "Down PgDn N \"2\" Enter Up"}) {
     RunResult host = runOnHost(built.executable, parseKeyScript(keys));
     RunResult real = runInEmulator(built.executable, parseKeyScript(keys));
@@ -77,7 +77,7 @@ TEST(AnsiRoundTrip, ArtShowsCellForCellInBothBuildsAndComesBackTheSame) {
     EXPECT_FALSE(host.screen().blink());
   }
 
-  StoredDocument stored = readStoredDocument(built.executable, "ROUND.EXE");
+  StoredDocument stored = readStoredDocument(built.executable);
   AnsiExport out = exportAnsi(stored, "20240203");
   EXPECT_TRUE(out.notes.empty()) << out.notes.front().message;
   SaucedFile again = splitSauce(out.bytes);
@@ -96,15 +96,15 @@ TEST(AnsiRoundTrip, ArtShowsCellForCellInBothBuildsAndComesBackTheSame) {
 
 TEST(AnsiRoundTrip, ArtWithoutTheFlagKeepsTheStandardViewer) {
   std::vector<uint8_t> file = bytes(artFile(false));
-  BuiltDocument built = buildDocument(file, "plain.ans", DocumentOptions{});
-  EXPECT_EQ(built.converted.viewer, ViewerKind::standard);
+  OpenedDocument built = openDocument(file, "plain.ans", DocumentOptions{}, Opening::build);
+  EXPECT_EQ(built.viewer, ViewerKind::standard);
   std::vector<uint8_t> standard =
-      buildExecutable(built.converted.text, makeTitleField("Round trip"));
+      buildExecutable(built.converted->text, makeTitleField("Round trip"));
   EXPECT_EQ(built.executable, standard) << "the standard executable, byte for byte";
   EXPECT_TRUE(runInEmulator(built.executable, {}).screen().blink());
   DocumentOptions asked;
   asked.brightBackgrounds = true;
-  EXPECT_EQ(buildDocument(file, "plain.ans", asked).converted.viewer,
+  EXPECT_EQ(openDocument(file, "plain.ans", asked, Opening::build).viewer,
             ViewerKind::brightBackgrounds);
 }
 
@@ -112,15 +112,15 @@ TEST(AnsiInput, TheSauceTitleIsTheDefaultTitleAndAnotherMarkEndsTheText) {
   std::vector<uint8_t> file = bytes("Shown\r\n\x1aNot shown\r\n" + sauce("Art title", false));
   DocumentOptions options;
   options.ansi = false;  // an info file of plain text, with its SAUCE record
-  BuiltDocument built = buildDocument(file, "file.nfo", options);
-  EXPECT_EQ(std::string(built.converted.text.begin(), built.converted.text.end()), "Shown\r\n");
-  ASSERT_EQ(built.converted.warnings.size(), 1u);
-  EXPECT_EQ(built.converted.warnings[0].line, 2);
-  EXPECT_EQ(built.converted.warnings[0].column, 1);
-  EXPECT_NE(built.converted.warnings[0].message.find("the 11 bytes behind it are left out"),
+  OpenedDocument built = openDocument(file, "file.nfo", options, Opening::build);
+  EXPECT_EQ(std::string(built.converted->text.begin(), built.converted->text.end()), "Shown\r\n");
+  ASSERT_EQ(built.converted->warnings.size(), 1u);
+  EXPECT_EQ(built.converted->warnings[0].line, 2);
+  EXPECT_EQ(built.converted->warnings[0].column, 1);
+  EXPECT_NE(built.converted->warnings[0].message.find("the 11 bytes behind it are left out"),
             std::string::npos)
-      << built.converted.warnings[0].message;
-  StoredDocument stored = readStoredDocument(built.executable, "FILE.EXE");
+      << built.converted->warnings[0].message;
+  StoredDocument stored = readStoredDocument(built.executable);
   EXPECT_EQ(titleText(stored.title), "Art title");
 }
 

@@ -30,7 +30,7 @@ class ConvertDocumentTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ConvertDocumentTest, StoresCodePage437WithCrLfAfterEveryLine) {
   const TextCase& c = GetParam();
-  EXPECT_EQ(escaped(stringOf(convertDocument(bytesOf(c.input), c.encoding))), escaped(c.stored));
+  EXPECT_EQ(escaped(stringOf(convertDocument(bytesOf(c.input), {c.encoding}))), escaped(c.stored));
 }
 
 constexpr auto kUtf8 = InputEncoding::utf8;
@@ -77,7 +77,7 @@ class BadDocumentTest : public ::testing::TestWithParam<BadTextCase> {};
 
 TEST_P(BadDocumentTest, NamesLineAndColumn) {
   try {
-    convertDocument(bytesOf(GetParam().input), kUtf8);
+    convertDocument(bytesOf(GetParam().input), {kUtf8});
     FAIL() << "converted";
   } catch (const BuildError& error) {
     EXPECT_EQ(std::string(error.what()), GetParam().message);
@@ -152,7 +152,7 @@ TEST(ConvertDocument, ListsTwentyUnshowableCharactersThenCountsTheRest) {
   std::string text;
   for (int line = 1; line <= 30; ++line) text += "a “b”\n";
   try {
-    convertDocument(bytesOf(text), kUtf8);
+    convertDocument(bytesOf(text), {kUtf8});
     FAIL() << "converted";
   } catch (const BuildError& error) {
     std::string message = error.what();
@@ -176,7 +176,7 @@ TEST(ConvertDocument, ListingTheErrorsKeepsTheRestOfTheText) {
   std::vector<Diagnostic> errors;
   TextConversion conversion;
   std::vector<uint8_t> text =
-      convertDocumentListingErrors(bytesOf("“x” \xE9\xE9~5\n\tb"), kUtf8, &conversion, errors);
+      convertDocumentListingErrors(bytesOf("“x” \xE9\xE9~5\n\tb"), {kUtf8}, conversion, errors);
   EXPECT_EQ(escaped(stringOf(text)), escaped("?x? ??~5\r\n\tb\r\n"));
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0].line * 100 + errors[0].column, 101);
@@ -188,11 +188,11 @@ TEST(ConvertDocument, ListingTheErrorsKeepsTheRestOfTheText) {
 
 TEST(ConvertDocument, OnlyARealTabIsRecordedAsOne) {
   TextConversion fromUtf8;
-  std::vector<uint8_t> text = convertDocument(bytesOf("○\t○\t"), kUtf8, &fromUtf8);
+  std::vector<uint8_t> text = convertDocument(bytesOf("○\t○\t"), {kUtf8}, &fromUtf8);
   EXPECT_EQ(escaped(stringOf(text)), escaped("\t\t\t\t\r\n"));
   EXPECT_EQ(fromUtf8.tabs, (std::vector<size_t>{1, 3})) << "U+25CB shares the tab's byte";
   TextConversion fromCp437;
-  convertDocument(bytesOf("a\tb\t"), kCp437, &fromCp437);
+  convertDocument(bytesOf("a\tb\t"), {kCp437}, &fromCp437);
   EXPECT_EQ(fromCp437.tabs, (std::vector<size_t>{1, 3}));
 }
 
@@ -215,8 +215,8 @@ TEST(ConvertDocument, AByteThatEndsARunOfAsciiIsStoredWhereverItStands) {
         stored.append("\r\n");
         for (InputEncoding encoding : {kUtf8, kCp437}) {
           TextConversion conversion;
-          conversion.plain = plain;
-          std::vector<uint8_t> text = convertDocument(bytesOf(input), encoding, &conversion);
+          std::vector<uint8_t> text =
+              convertDocument(bytesOf(input), {.encoding = encoding, .plain = plain}, &conversion);
           EXPECT_EQ(escaped(stringOf(text)), escaped(stored))
               << "byte " << int{stopper} << " at " << at << (plain ? ", plain" : "");
           if (stopper == '\t') {
@@ -327,7 +327,7 @@ TEST(Header, SizesFollowTheFile) {
 }
 
 std::vector<uint8_t> build(const std::string& text, const std::string& title = "Title") {
-  return buildExecutable(convertDocument(bytesOf(text), kUtf8), makeTitleField(title));
+  return buildExecutable(convertDocument(bytesOf(text), {kUtf8}), makeTitleField(title));
 }
 
 TEST(Executable, BeginsWithTheStubAndTheBannerThatTypeShows) {
@@ -452,8 +452,8 @@ class TransliterateTest : public ::testing::TestWithParam<TransliterationCase> {
 TEST_P(TransliterateTest, WritesTheNearestForm) {
   const TransliterationCase& c = GetParam();
   TextConversion conversion;
-  conversion.transliterate = true;
-  std::vector<uint8_t> text = convertDocument(bytesOf(c.input), InputEncoding::utf8, &conversion);
+  std::vector<uint8_t> text =
+      convertDocument(bytesOf(c.input), {.transliterate = true}, &conversion);
   EXPECT_EQ(escaped(stringOf(text)), escaped(c.stored + "\r\n")) << c.input;
   EXPECT_EQ(conversion.transliterated, c.changed) << c.input;
 }
@@ -470,10 +470,10 @@ INSTANTIATE_TEST_SUITE_P(
         TransliterationCase{"é ░ stay", "\x82 \xB0 stay", 0}));
 
 TEST(Transliterate, IsOffUnlessAskedFor) {
-  EXPECT_THROW(convertDocument(bytesOf("“x”"), InputEncoding::utf8), BuildError);
+  EXPECT_THROW(convertDocument(bytesOf("“x”"), {InputEncoding::utf8}), BuildError);
   TextConversion off;
-  EXPECT_THROW(convertDocument(bytesOf("“x”"), InputEncoding::utf8, &off), BuildError);
-  EXPECT_EQ(stringOf(convertDocument(bytesOf("\u00A0"), InputEncoding::utf8)), "\xFF\r\n")
+  EXPECT_THROW(convertDocument(bytesOf("“x”"), {InputEncoding::utf8}, &off), BuildError);
+  EXPECT_EQ(stringOf(convertDocument(bytesOf("\u00A0"), {InputEncoding::utf8})), "\xFF\r\n")
       << "without it, a no-break space keeps 437's own";
 }
 
@@ -485,8 +485,7 @@ TEST(Transliterate, AlsoTheTitle) {
 
 TEST(Transliterate, MapsStoredBytesToInputColumns) {
   TextConversion conversion;
-  conversion.transliterate = true;
-  convertDocument(bytesOf("…x\nab\n"), InputEncoding::utf8, &conversion);
+  convertDocument(bytesOf("…x\nab\n"), {.transliterate = true}, &conversion);
   ASSERT_EQ(conversion.sourceColumns.size(), 2u);
   EXPECT_EQ(conversion.sourceColumns[0], (std::vector<int>{1, 1, 1, 2}));
   EXPECT_EQ(conversion.sourceColumn(0, 3), 2);

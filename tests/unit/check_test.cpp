@@ -29,8 +29,8 @@ struct CheckCase {
 
 std::vector<Diagnostic> warningsFor(const std::string& document, bool transliterate = false) {
   TextConversion conversion;
-  conversion.transliterate = transliterate;
-  std::vector<uint8_t> text = convertDocument(bytesOf(document), InputEncoding::utf8, &conversion);
+  std::vector<uint8_t> text =
+      convertDocument(bytesOf(document), {.transliterate = transliterate}, &conversion);
   return checkDocument(text, conversion);
 }
 
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CheckTabs, InCodePage437InputTheTabsByteIsATab) {
   TextConversion conversion;
   std::vector<uint8_t> text =
-      convertDocument(bytesOf("ok\n\ta\n"), InputEncoding::cp437, &conversion);
+      convertDocument(bytesOf("ok\n\ta\n"), {.encoding = InputEncoding::cp437}, &conversion);
   std::vector<Diagnostic> warnings = checkDocument(text, conversion);
   ASSERT_EQ(warnings.size(), 1u) << listed(warnings);
   EXPECT_EQ(warnings[0].line * 100 + warnings[0].column, 201);
@@ -213,9 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CheckPlain, TakesEveryTildeLiterally) {
   TextConversion conversion;
-  conversion.plain = true;
-  std::vector<uint8_t> text = convertDocument(bytesOf("holds ~25 entries, ~dave/ and ~~\n"),
-                                              InputEncoding::utf8, &conversion);
+  std::vector<uint8_t> text =
+      convertDocument(bytesOf("holds ~25 entries, ~dave/ and ~~\n"), {.plain = true}, &conversion);
   EXPECT_EQ(std::string(text.begin(), text.end()), "holds ~~25 entries, ~~dave/ and ~~~~\r\n");
   EXPECT_TRUE(checkDocument(text, conversion).empty());
   EXPECT_EQ(conversion.sourceColumn(0, 9), 9) << "the 2 of 25 stands in input column 9";
@@ -226,8 +225,7 @@ TEST(CheckPlain, ShowsThePlainTextAsItStands) {
   auto bytes = bytesOf(document);
   for (bool plain : {false, true}) {
     TextConversion conversion;
-    conversion.plain = plain;
-    std::vector<uint8_t> text = convertDocument(bytes, InputEncoding::utf8, &conversion);
+    std::vector<uint8_t> text = convertDocument(bytes, {.plain = plain}, &conversion);
     RunResult run = runOnHost(buildExecutable(text, makeTitleField("T")), {});
     std::string row;
     for (int k = 0; k < 28; ++k)

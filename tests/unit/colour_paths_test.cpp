@@ -13,7 +13,7 @@ namespace {
 
 std::vector<uint8_t> stored(const std::string& document) {
   auto bytes = std::span(reinterpret_cast<const uint8_t*>(document.data()), document.size());
-  return convertDocument(bytes, InputEncoding::utf8);
+  return convertDocument(bytes, {InputEncoding::utf8});
 }
 
 std::string repeat(char c, size_t n) {

@@ -8,11 +8,12 @@
 #include <span>
 #include <string>
 
+#include "cli/document_input.h"
 #include "converter/builder.h"
-#include "converter/document_file.h"
 #include "converter/executable.h"
 #include "converter/extract.h"
 #include "converter/loader.h"
+#include "converter/open_document.h"
 #include "converter/packing.h"
 #include "converter/stored_document.h"
 #include "document/document.h"
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 std::vector<uint8_t> rebuilt(const std::vector<uint8_t>& executable) {
   StoredDocument stored = readStoredDocument(executable);
   std::string text = storedTextAsUtf8(stored.text).utf8;
-  return buildExecutable(convertDocument(bytesOf(text), InputEncoding::utf8),
+  return buildExecutable(convertDocument(bytesOf(text), {InputEncoding::utf8}),
                          makeTitleField(titleText(stored.title)), stored.viewer);
 }
 
@@ -40,14 +41,19 @@ std::vector<fs::path> documentFiles() {
 
 TEST(Extract, RoundTripsEveryFixture) {
   for (const fs::path& path : documentFiles()) {
-    std::vector<uint8_t> executable = buildFromFile(path.string(), DocumentOptions{});
+    std::vector<uint8_t> executable = openDocument(readDocumentFile(path.string()), path.string(),
+                                                   DocumentOptions{}, Opening::build)
+                                          .executable;
     EXPECT_EQ(rebuilt(executable), executable) << path;
   }
 }
 
 TEST(Extract, RoundTripsPackedExecutables) {
   for (const fs::path& path : documentFiles()) {
-    std::vector<uint8_t> packed = packExecutable(buildFromFile(path.string(), DocumentOptions{}));
+    std::vector<uint8_t> packed =
+        packExecutable(openDocument(readDocumentFile(path.string()), path.string(),
+                                    DocumentOptions{}, Opening::build)
+                           .executable);
     EXPECT_EQ(packExecutable(rebuilt(packed)), packed) << path;
   }
 }
@@ -79,7 +85,7 @@ TEST(Extract, RoundTripsRandomDocuments) {
 
 TEST(Extract, WritesUtf8WithLfAndTheMarkupAsStored) {
   std::string input = "~1fé ☺\ttab\r\n~#1 ~~ ░\n";
-  std::vector<uint8_t> text = convertDocument(bytesOf(input), InputEncoding::utf8);
+  std::vector<uint8_t> text = convertDocument(bytesOf(input), {InputEncoding::utf8});
   EXPECT_EQ(storedTextAsUtf8(text).utf8, "~1fé ☺\ttab\n~#1 ~~ ░\n");
   EXPECT_EQ(storedTextAsUtf8(bytesOf(std::string("a\0b\r\n", 5))).utf8, std::string("a\0b\n", 4))
       << "NUL stays NUL: its glyph, a blank, would come back as a space";
@@ -92,7 +98,8 @@ TEST(Extract, NamesLinesThatHoldACr) {
 
 // Another build's viewer may be longer or shorter: the reader goes by the block's structure.
 TEST(Extract, FindsTheBlockWhereverTheViewerPutsIt) {
-  std::vector<uint8_t> executable = buildFromText(bytesOf("moved\n"), "m.txt", DocumentOptions{});
+  std::vector<uint8_t> executable =
+      openDocument(bytesOf("moved\n"), "m.txt", DocumentOptions{}, Opening::build).executable;
   StoredDocument before = readStoredDocument(executable);
   constexpr size_t kLonger = 16;
   size_t title = kHeaderSize + before.viewerSize - block::text;  // in the file

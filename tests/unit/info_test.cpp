@@ -3,17 +3,19 @@
 
 #include <string>
 
+#include "cli/document_input.h"
 #include "converter/builder.h"
-#include "converter/document_file.h"
 #include "converter/document_info.h"
 #include "converter/executable.h"
+#include "converter/open_document.h"
 #include "converter/stored_document.h"
 
 namespace {
 
 DocumentInfo infoOf(const std::string& fixture) {
   std::string path = std::string(MERVALO_FIXTURE_DIR) + "/" + fixture;
-  return describeDocument(readStoredDocument(buildFromFile(path, DocumentOptions{})));
+  return describeDocument(readStoredDocument(
+      openDocument(readDocumentFile(path), path, DocumentOptions{}, Opening::build).executable));
 }
 
 TEST(Info, CountsLinesBytesAndRoom) {

@@ -34,7 +34,7 @@ struct Document {
 
 std::vector<uint8_t> standardExecutable(const Document& d) {
   auto bytes = std::span(reinterpret_cast<const uint8_t*>(d.text.data()), d.text.size());
-  return buildExecutable(convertDocument(bytes, InputEncoding::utf8), makeTitleField("TEST"),
+  return buildExecutable(convertDocument(bytes, {InputEncoding::utf8}), makeTitleField("TEST"),
                          d.viewer);
 }
 

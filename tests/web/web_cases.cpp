@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/document_file.h"
+#include "cli/document_input.h"
+#include "converter/open_document.h"
 #include "platform/host/cell_screen.h"
 #include "platform/host/key_script.h"
 #include "tests/scenarios/scenario.h"
@@ -64,9 +65,10 @@ std::string screenJson(const CellScreen& screen) {
 std::string scenarioJson(const fs::path& file, const fs::path& fixtures) {
   Scenario scenario = readScenario(file.string());
   fs::path document = fixtures / scenario.document;
-  std::vector<uint8_t> text = readWholeFile(document.string());
+  std::vector<uint8_t> text = readDocumentFile(document.string());
   std::vector<uint8_t> executable =
-      buildFromText(text, document.filename().string(), DocumentOptions{});
+      openDocument(text, document.filename().string(), DocumentOptions{}, Opening::build)
+          .executable;
   std::vector<uint16_t> words = parseKeyScript(scenario.keys);
   MemoryFileSink drive;
   for (const auto& [name, bytes] : scenario.filesBefore) drive.putFile(name, bytes);
