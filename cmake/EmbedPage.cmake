@@ -1,4 +1,4 @@
-# Turns the page's parts (the WebAssembly viewer, the page template, its style and scripts)
+# Turns the page's parts (the WebAssembly viewer, the page template, its style and script)
 # into a C++ source for the converter, which fills the template in for every page it makes.
 #   cmake -DWASM=viewer.wasm -DWEB=platform/web -DOUT=page_assets.cpp -P EmbedPage.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/EmbedBytes.cmake)
@@ -17,7 +17,7 @@ function(bytes_of path out)
 endfunction()
 
 # A style or script is written into the page as it stands, so it must not close its element.
-foreach(part page.css cell_screen.js page.js)
+foreach(part page.css page.js)
   file(READ ${WEB}/${part} text)
   string(TOLOWER "${text}" lower)
   if(lower MATCHES "</(script|style)" OR lower MATCHES "<!--")
@@ -25,7 +25,7 @@ foreach(part page.css cell_screen.js page.js)
   endif()
 endforeach()
 
-# The style and scripts go into every page without their comments and indentation, which
+# The style and script go into every page without their comments and indentation, which
 # are for whoever works on them: the page is a third lighter. Only whole lines of comment
 # go from a script, so that nothing inside a string or a pattern is touched.
 function(compact_of part out)
@@ -46,7 +46,6 @@ endfunction()
 bytes_of(${WASM} wasm)
 bytes_of(${WEB}/page.html html)
 compact_of(page.css css)
-compact_of(cell_screen.js cell_screen)
 compact_of(page.js script)
 
 mervalo_write_if_changed(${OUT} "// Generated from ${WASM} and ${WEB} by EmbedPage.cmake; do not edit.
@@ -56,14 +55,12 @@ namespace {
 constexpr char kWasm[] = {${wasm}};
 constexpr char kHtml[] = {${html}};
 constexpr char kCss[] = {${css}};
-constexpr char kCellScreen[] = {${cell_screen}};
 constexpr char kScript[] = {${script}};
 }  // namespace
 
 const PageAssets& pageAssets() {
   static const PageAssets assets{
-      {kWasm, sizeof kWasm}, {kHtml, sizeof kHtml}, {kCss, sizeof kCss},
-      {kCellScreen, sizeof kCellScreen}, {kScript, sizeof kScript}};
+      {kWasm, sizeof kWasm}, {kHtml, sizeof kHtml}, {kCss, sizeof kCss}, {kScript, sizeof kScript}};
   return assets;
 }
 ")

@@ -57,7 +57,7 @@ add_custom_command(
 
 set(MERVALO_PAGE_PARTS
   ${PROJECT_SOURCE_DIR}/platform/web/page.html ${PROJECT_SOURCE_DIR}/platform/web/page.css
-  ${PROJECT_SOURCE_DIR}/platform/web/cell_screen.js ${PROJECT_SOURCE_DIR}/platform/web/page.js
+  ${PROJECT_SOURCE_DIR}/platform/web/page.js
 )
 set(MERVALO_PAGE_ASSETS_SOURCE ${PROJECT_BINARY_DIR}/generated/page_assets.cpp)
 add_custom_command(
