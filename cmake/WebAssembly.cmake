@@ -57,14 +57,16 @@ add_custom_command(
 
 set(MERVALO_PAGE_PARTS
   ${PROJECT_SOURCE_DIR}/platform/web/page.html ${PROJECT_SOURCE_DIR}/platform/web/page.css
-  ${PROJECT_SOURCE_DIR}/platform/web/cell_screen.js ${PROJECT_SOURCE_DIR}/platform/web/page.js
+  ${PROJECT_SOURCE_DIR}/platform/web/page.js
 )
 set(MERVALO_PAGE_ASSETS_SOURCE ${PROJECT_BINARY_DIR}/generated/page_assets.cpp)
 add_custom_command(
   OUTPUT ${MERVALO_PAGE_ASSETS_SOURCE}
   COMMAND ${CMAKE_COMMAND} -DWASM=${MERVALO_WASM} -DWEB=${PROJECT_SOURCE_DIR}/platform/web
+          -DPALETTE=${PROJECT_SOURCE_DIR}/platform/host/text_palette.h
           -DOUT=${MERVALO_PAGE_ASSETS_SOURCE} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedPage.cmake
-  DEPENDS ${MERVALO_WASM} ${MERVALO_PAGE_PARTS} ${PROJECT_SOURCE_DIR}/cmake/EmbedPage.cmake
+  DEPENDS ${MERVALO_WASM} ${MERVALO_PAGE_PARTS} ${PROJECT_SOURCE_DIR}/platform/host/text_palette.h
+          ${PROJECT_SOURCE_DIR}/cmake/EmbedPage.cmake
           ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
   COMMENT "Embedding the page's viewer and scripts"
   VERBATIM

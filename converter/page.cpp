@@ -188,6 +188,5 @@ std::string makePage(const Segment& segment, Pos titleField, const PageOptions& 
   return filled(assets.html, {{"TITLE", htmlText(pageTitle(segment, titleField))},
                               {"STYLE", std::string(assets.style)},
                               {"DATA", pageData(segment, titleField, options)},
-                              {"CELL_SCREEN", std::string(assets.cellScreenScript)},
                               {"SCRIPT", std::string(assets.pageScript)}});
 }

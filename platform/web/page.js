@@ -1,6 +1,6 @@
 // The page's side of the viewer: it answers the services the WebAssembly viewer imports
-// (the screen over a CellScreen, the key read, the files), shows the cells as text, fits
-// them to the window, and turns the browser's key events, the wheel, swipes, the key bar
+// (the key read, the files), shows the cells of the viewer's screen as text, fits them to
+// the window, and turns the browser's key events, the wheel, swipes, the key bar
 // and links to a line into BIOS key words.
 //
 // `page` holds what mervalo wrote into the page: the viewer (`wasm`) and the document block
@@ -13,7 +13,8 @@
 
 (() => {
   const glyphs = Array.from(page.glyphs);
-  const cells = new CellScreen();
+  const screenRows = 25;
+  const screenColumns = 80;
   const stageElement = document.getElementById('stage');
   const screenElement = document.getElementById('screen');
   const cursorElement = document.getElementById('cursor');
@@ -142,13 +143,6 @@
   }
 
   const services = {
-    setCursor: (row, column) => cells.setCursor(row, column),
-    readCursor: () => cells.row << 8 | cells.column,
-    scrollUp: (...window) => cells.scrollUp(...window),
-    scrollDown: (...window) => cells.scrollDown(...window),
-    writeCharAttr: (character, attribute, count) =>
-      cells.writeCharAttr(character, attribute, count),
-    teletype: (character) => cells.teletype(character),
     readKey,
     createFile,
     openFile,
@@ -169,6 +163,18 @@
   function segmentWord(at) {
     const segment = viewerMemory();
     return segment[at] | segment[at + 1] << 8;
+  }
+
+  // The viewer's screen, which follows the BIOS rules in its own memory: a character byte
+  // and an attribute byte for each cell, row by row, as the PC's video memory holds them;
+  // and the cursor, [row, column].
+  function screenCells() {
+    const bytes = 2 * screenRows * screenColumns;
+    return new Uint8Array(viewer.memory.buffer, viewer.screenCells(), bytes);
+  }
+  function screenCursor() {
+    const cursor = viewer.screenCursor();
+    return [cursor >> 8, cursor & 0xff];
   }
 
   // Runs the viewer until it waits for a key that is not there, or ends. A viewer that
@@ -205,7 +211,7 @@
     viewer = new WebAssembly.Instance(viewerModule, { services }).exports;
     viewerMemory().set(documentBlock, page.titleField);
     viewer.setTitleField(page.titleField);
-    cells.clear(0x20, 0x07);
+    viewer.clearScreen();
     files.clear();
     keyQueue.length = 0;
     inPrompt = false;
@@ -297,7 +303,7 @@
   // PC's own 8 x 16 fit; in a smaller space (a phone's, say), cells of the size that fills
   // it, the text scaled to them.
   function cellFor(width, height) {
-    const cell = Math.min(width / CellScreen.columns, height / (2 * CellScreen.rows));
+    const cell = Math.min(width / screenColumns, height / (2 * screenRows));
     return cell >= 8 ? Math.floor(cell) : Math.max(cell, 0.5);
   }
 
@@ -309,7 +315,7 @@
     const width = stageElement.clientWidth * ratio;
     let height = stageElement.clientHeight * ratio;
     let cell = cellFor(width, height);
-    if ((width - CellScreen.columns * cell) / 2 < controlsElement.offsetWidth * ratio) {
+    if ((width - screenColumns * cell) / 2 < controlsElement.offsetWidth * ratio) {
       height -= controlsElement.offsetHeight * ratio;
       cell = cellFor(width, height);
     }
@@ -322,8 +328,8 @@
     style.setProperty('--fs', fontSize + 'px');
     style.setProperty('--ls', cellWidth - fontSize * advance + 'px');
     // Centred on whole device pixels too, which centring by the style sheet would not be.
-    const left = Math.max(0, Math.floor((width - CellScreen.columns * cell) / 2));
-    const top = Math.max(0, Math.floor((height - 2 * CellScreen.rows * cell) / 2));
+    const left = Math.max(0, Math.floor((width - screenColumns * cell) / 2));
+    const top = Math.max(0, Math.floor((height - 2 * screenRows * cell) / 2));
     style.left = left / ratio + 'px';
     style.top = top / ratio + 'px';
   }
@@ -335,10 +341,10 @@
   }
 
   const rows = [];
-  const shown = { characters: new Uint8Array(2000), attributes: new Uint8Array(2000) };
+  const shown = new Uint8Array(2 * screenRows * screenColumns);  // the cells as last drawn
 
   function makeRows() {
-    for (let row = 0; row < CellScreen.rows; ++row) {
+    for (let row = 0; row < screenRows; ++row) {
       const element = document.createElement('div');
       element.className = 'row';
       element.style.top = 'calc(' + row + ' * var(--ch))';
@@ -347,30 +353,29 @@
     }
   }
 
-  function rowChanged(row) {
-    const start = row * CellScreen.columns;
-    for (let at = start; at < start + CellScreen.columns; ++at) {
-      if (cells.characters[at] !== shown.characters[at] ||
-          cells.attributes[at] !== shown.attributes[at]) return true;
+  function rowChanged(video, row) {
+    const start = 2 * row * screenColumns;
+    for (let at = start; at < start + 2 * screenColumns; ++at) {
+      if (video[at] !== shown[at]) return true;
     }
     return false;
   }
 
   // One span for each run of cells in one attribute, as wide as its cells, so that the
   // font's rounding cannot move the next run off its cell; and one for each odd-width glyph.
-  function drawRow(row) {
-    const start = row * CellScreen.columns;
-    const end = start + CellScreen.columns;
+  function drawRow(video, row) {
+    const start = row * screenColumns;
+    const end = start + screenColumns;
     const spans = [];
     let at = start;
     while (at < end) {
-      const attribute = cells.attributes[at];
+      const attribute = video[2 * at + 1];
       const span = document.createElement('span');
       span.className = classesOf(attribute);
       const first = at;
       let text = '';
-      while (at < end && cells.attributes[at] === attribute) {
-        const glyph = glyphs[cells.characters[at++]];
+      while (at < end && video[2 * at + 1] === attribute) {
+        const glyph = glyphs[video[2 * at++]];
         if (!narrowOrWide.has(glyph)) {
           text += glyph;
           continue;
@@ -387,27 +392,28 @@
       spans.push(span);
     }
     rows[row].replaceChildren(...spans);
-    shown.characters.set(cells.characters.subarray(start, end), start);
-    shown.attributes.set(cells.attributes.subarray(start, end), start);
+    shown.set(video.subarray(2 * start, 2 * end), 2 * start);
   }
 
-  function drawCursor() {
-    const visible = cells.row < CellScreen.rows && cells.column < CellScreen.columns;
+  function drawCursor(video) {
+    const [row, column] = screenCursor();
+    const visible = row < screenRows && column < screenColumns;
     cursorElement.style.display = visible ? 'block' : 'none';
     if (!visible) return;
     // The PC's cursor: scan lines 13 and 14 of the cell, in its foreground colour.
     const style = cursorElement.style;
-    style.left = 'calc(' + cells.column + ' * var(--cw))';
-    style.top = 'calc(' + cells.row + ' * var(--ch) + 13 * var(--ch) / 16)';
+    style.left = 'calc(' + column + ' * var(--cw))';
+    style.top = 'calc(' + row + ' * var(--ch) + 13 * var(--ch) / 16)';
     style.height = 'calc(2 * var(--ch) / 16)';
-    cursorElement.className = 'f' + (cells.attributes[cells.row * 80 + cells.column] & 0x0f);
+    cursorElement.className = 'f' + (video[2 * (row * screenColumns + column) + 1] & 0x0f);
   }
 
   function draw() {
-    for (let row = 0; row < CellScreen.rows; ++row) {
-      if (rowChanged(row)) drawRow(row);
+    const video = screenCells();
+    for (let row = 0; row < screenRows; ++row) {
+      if (rowChanged(video, row)) drawRow(video, row);
     }
-    drawCursor();
+    drawCursor(video);
   }
 
   // --- Keys. ---
@@ -683,12 +689,12 @@
   // For tests: the cells with the cursor, and key words fed as if typed.
   window.mervalo = {
     screen() {
-      const screen = { rows: [], cursor: [cells.row, cells.column], ended: state === 'ended' };
-      for (let row = 0; row < CellScreen.rows; ++row) {
+      const video = screenCells();
+      const screen = { rows: [], cursor: screenCursor(), ended: state === 'ended' };
+      for (let row = 0; row < screenRows; ++row) {
         const cellsOfRow = [];
-        for (let column = 0; column < CellScreen.columns; ++column) {
-          const at = row * CellScreen.columns + column;
-          cellsOfRow.push([cells.characters[at], cells.attributes[at]]);
+        for (let at = row * screenColumns; at < (row + 1) * screenColumns; ++at) {
+          cellsOfRow.push([video[2 * at], video[2 * at + 1]]);
         }
         screen.rows.push(cellsOfRow);
       }

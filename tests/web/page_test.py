@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """The page `mervalo html` writes, in headless Chromium, against the host build.
 
-One browser session runs every case: the page's port of the cell screen model on the host
-model's traces, every scenario file (the page must show what the host build shows, cell for
+One browser session runs every case: the BIOS screen, compiled for WebAssembly as the page's
+viewer compiles it, on the host model's traces, every scenario file (the page must show what the host build shows, cell for
 cell, cursor included, while it waits for a key and when it ends), and what only a browser
 has: key events for the command keys and the prompts, the text and colours on the page.
 
-    page_test.py --mervalo PATH --cases PATH --scenarios DIR --fixtures DIR
-                 --chromium PATH --chromedriver PATH
+    page_test.py --mervalo PATH --cases PATH --bios-screen PATH --scenarios DIR
+                 --fixtures DIR --chromium PATH --chromedriver PATH
 """
 import argparse
+import base64
 import json
 import os
 import pathlib
@@ -204,12 +205,15 @@ def page_as_host_prints(glyph):
     return text, attributes, screen["cursor"]
 
 
-class CellScreenPort(unittest.TestCase):
-    """The page's CellScreen follows the host model's rules on every call."""
+class BiosScreenInWebAssembly(unittest.TestCase):
+    """The BIOS screen the page's viewer runs on, built for WebAssembly, leaves the host's
+    cells and cursor after every trace of calls."""
 
     def test_traces_leave_the_host_cells_and_cursor(self):
-        DRIVER.get((HERE / "cell_screen_port.html").as_uri())
-        found = DRIVER.execute_script("return differencesFrom(arguments[0])", CASES["traces"])
+        DRIVER.get((HERE / "bios_screen_traces.html").as_uri())
+        wasm = base64.b64encode(pathlib.Path(ARGS.bios_screen).read_bytes()).decode("ascii")
+        found = DRIVER.execute_script("return differencesFrom(arguments[0], arguments[1])", wasm,
+                                      CASES["traces"])
         self.assertEqual(found, [])
         self.assertGreater(len(CASES["traces"]), 100)
 
@@ -908,8 +912,8 @@ class PageItself(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for option in ("--mervalo", "--cases", "--scenarios", "--fixtures", "--chromium",
-                   "--chromedriver"):
+    for option in ("--mervalo", "--cases", "--bios-screen", "--scenarios", "--fixtures",
+                   "--chromium", "--chromedriver"):
         parser.add_argument(option, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

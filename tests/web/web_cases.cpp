@@ -4,7 +4,8 @@
 //                out (or null) and the screen it ended on;
 //   "traces":    calls of the screen services, hand-picked and random, with the cells and
 //                cursor the host's cell screen model is left with;
-// for the browser tests (page_test.py), which run the same in the page and compare.
+// for the browser tests (page_test.py), which run the scenarios in the page and the traces on
+// the BIOS screen built for WebAssembly, and compare.
 //
 //   web_cases SCENARIO_DIR FIXTURE_DIR
 #include <algorithm>
@@ -84,8 +85,8 @@ std::string scenarioJson(const fs::path& file, const fs::path& fixtures) {
   return out.str();
 }
 
-// One call of a screen service, by the name the page's CellScreen gives it, with its
-// arguments as the BIOS takes them.
+// One call of a screen service, by the name the WebAssembly BIOS screen exports it under, with
+// its arguments as the BIOS takes them.
 struct Call {
   std::string name;
   std::vector<int> arguments;
