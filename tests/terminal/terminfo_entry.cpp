@@ -1,4 +1,4 @@
-#include "tests/tmux/terminfo_entry.h"
+#include "tests/terminal/terminfo_entry.h"
 
 #include <curses.h>
 #include <fcntl.h>

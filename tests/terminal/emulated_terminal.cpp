@@ -1,4 +1,4 @@
-#include "tests/tmux/emulated_terminal.h"
+#include "tests/terminal/emulated_terminal.h"
 
 #include <vterm.h>
 

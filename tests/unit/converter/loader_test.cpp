@@ -10,6 +10,7 @@
 #include "converter/loader.h"
 #include "document/document.h"
 #include "tests/support/cells.h"
+#include "tests/support/every_command.h"
 #include "tests/support/runs.h"
 
 namespace {
@@ -123,23 +124,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return caseName(test.param.name); });
 
 // Whatever a byte of the header or the document block is changed to, the loader either
-// accepts a layout the viewer can walk or refuses the file; it never fails otherwise.
+// accepts a layout the viewer can walk, every command on it, or refuses the file; it never
+// fails otherwise.
 TEST(Loader, SurvivesEveryByteOfTheBlockAndHeaderChanged) {
   Layout sound;
   std::vector<size_t> places;
   for (size_t at = 0; at < 0x1C; ++at) places.push_back(at);
   for (size_t at = sound.block; at < sound.file.size(); ++at) places.push_back(at);
+  size_t walked = 0;
   for (size_t at : places) {
     for (int value : {0x00, 0x01, 0x0A, 0x0D, 0x7F, 0xFF}) {
+      SCOPED_TRACE("byte " + std::to_string(at) + " changed to " + std::to_string(value));
       Layout layout;
       layout.file[at] = static_cast<uint8_t>(value);
       Segment segment;
+      Pos title = 0;
       try {
-        loadExecutable(layout.file, segment);
+        title = loadExecutable(layout.file, segment);
       } catch (const LoadError&) {
+        continue;
       }
+      expectEveryCommandWalks(layout.file, segment, title);
+      if (HasFailure()) return;  // the first layout that fails is enough to read
+      ++walked;
     }
   }
+  // The header's checksum, which the loader leaves unread, takes any value: some changed
+  // files are walked, whatever else is refused.
+  EXPECT_GT(walked, 0u);
 }
 
 }  // namespace

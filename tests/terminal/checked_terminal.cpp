@@ -1,4 +1,4 @@
-#include "tests/tmux/checked_terminal.h"
+#include "tests/terminal/checked_terminal.h"
 
 #include <algorithm>
 #include <random>
@@ -7,8 +7,8 @@
 #include "converter/loader.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/machine.h"
-#include "tests/tmux/emulated_terminal.h"
-#include "tests/tmux/terminfo_entry.h"
+#include "tests/terminal/emulated_terminal.h"
+#include "tests/terminal/terminfo_entry.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 #include "viewer/viewer.h"

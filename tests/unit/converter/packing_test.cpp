@@ -16,6 +16,7 @@
 #include "platform/host/screen_text.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cells.h"
+#include "tests/support/every_command.h"
 #include "tests/support/runs.h"
 
 namespace {
@@ -211,24 +212,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return caseName(test.param.name); });
 
 // Whatever a byte of the header, the unpacker or the stream's start is changed to, the loader
-// either restores an image it checks or refuses the file; it never fails otherwise.
+// either restores an image it checks, whose layout the viewer walks with every command, or
+// refuses the file; it never fails otherwise.
 TEST(Packing, SurvivesEveryByteOfTheUnpackerAndTheStreamsStartChanged) {
   Packed sound;
   std::vector<size_t> places;
   for (size_t at = 0; at < 0x1C; ++at) places.push_back(at);
   for (size_t at = sound.entry; at < sound.layout.streamAt + 64; ++at) places.push_back(at);
   for (size_t at = sound.decoder; at < sound.file.size(); ++at) places.push_back(at);
+  size_t walked = 0;
   for (size_t at : places) {
     for (int value : {0x00, 0x01, 0x55, 0x7F, 0xFF}) {
+      SCOPED_TRACE("byte " + std::to_string(at) + " changed to " + std::to_string(value));
       Packed packed = sound;
       packed.file[at] = static_cast<uint8_t>(value);
       Segment segment;
+      Pos title = 0;
       try {
-        loadExecutable(packed.file, segment);
+        title = loadExecutable(packed.file, segment);
       } catch (const LoadError&) {
+        continue;
       }
+      expectEveryCommandWalks(packed.file, segment, title);
+      if (HasFailure()) return;  // the first layout that fails is enough to read
+      ++walked;
     }
   }
+  // The header's checksum, which the loader leaves unread, takes any value: some changed
+  // files are walked, whatever else is refused.
+  EXPECT_GT(walked, 0u);
 }
 
 }  // namespace
