@@ -5,8 +5,7 @@
 
 #include "field/input_field.h"
 #include "platform/services.h"
-
-inline constexpr uint8_t kInitialTextColor = 0x07;
+#include "viewer/facts.h"
 
 // The status row as a byte row, its digits updated in place before each draw:
 // "(Esc) to Exit     (T) to Print     <- -> up down PgUp PgDn Home End    Row 0000 Col 000 "
@@ -22,12 +21,12 @@ inline constexpr StatusRow kStatusTemplate = {{
 }};
 
 struct ViewerState {
-  uint8_t textColor = kInitialTextColor;  // the running colour, also the window's fill
-  bool insertMode = false;                // shared by every input field
-  InputField<4> numberField;              // the line number of Go to line
-  InputField<63> searchField;             // the text of F, upper case once searched for
-  uint16_t searchLength = 0;              // its length when F last accepted an entry
-  InputField<64> nameField;               // the file or printer T writes to
+  uint8_t textColor = kInitialTextColor;      // the running colour, also the window's fill
+  bool insertMode = false;                    // shared by every input field
+  InputField<kLineNumberDigits> numberField;  // the line number of Go to line
+  InputField<63> searchField;                 // the text of F, upper case once searched for
+  uint16_t searchLength = 0;                  // its length when F last accepted an entry
+  InputField<64> nameField;                   // the file or printer T writes to
   StatusRow statusRow = kStatusTemplate;
 };
 
