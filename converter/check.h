@@ -16,9 +16,6 @@
 std::vector<Diagnostic> checkDocument(std::span<const uint8_t> text,
                                       const TextConversion& conversion);
 
-// Right stops at this column offset: as far as the viewer scrolls sideways by itself.
-inline constexpr size_t kRightLimit = 1020;
-
 // How much of the room beside the viewer a stored text and its line table take.
 struct SizeUse {
   size_t used;

@@ -4,6 +4,7 @@
 
 #include "converter/executable.h"
 #include "converter/markup_pieces.h"
+#include "viewer/facts.h"
 
 namespace {
 
@@ -45,12 +46,14 @@ std::vector<ColourUse> coloursUsed(const std::vector<std::span<const uint8_t>>& 
   return colours;
 }
 
-// A press scans the top line from its second byte, then the lines below, then from the first
-// line round to the top one: from the start, a marker at the very first byte comes last.
+// A press from the start scans the first line from kPageScanSkip bytes in, then the lines
+// below, then the first line again from its first byte: a marker in the bytes it skips at
+// first comes last. `places` are in document order.
 std::vector<BookmarkPlace> pressOrder(std::vector<BookmarkPlace> places) {
-  if (!places.empty() && places.front().line == 1 && places.front().column == 1) {
-    std::rotate(places.begin(), places.begin() + 1, places.end());
-  }
+  auto skipped = std::find_if(places.begin(), places.end(), [](const BookmarkPlace& place) {
+    return place.line != 1 || place.column > static_cast<int>(kPageScanSkip);
+  });
+  std::rotate(places.begin(), skipped, places.end());
   return places;
 }
 
@@ -59,7 +62,7 @@ std::vector<BookmarkPlace> pressOrder(std::vector<BookmarkPlace> places) {
 std::vector<BookmarkKey> bookmarkKeys(std::span<const uint8_t> text) {
   std::vector<std::span<const uint8_t>> lines = storedLines(text);
   std::vector<BookmarkKey> keys;
-  for (int key = 1; key <= 10; ++key) {
+  for (int key = 1; key <= kFunctionKeys; ++key) {
     std::vector<BookmarkPlace> places;
     for (size_t k = 0; k < lines.size(); ++k) {
       for (size_t tilde : markersFor(drawnPart(lines[k]), bookmarkCharacter(key))) {

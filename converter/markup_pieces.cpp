@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "document/markup.h"
 #include "platform/services.h"
+#include "viewer/facts.h"
 
 namespace {
 
@@ -85,11 +86,13 @@ std::vector<size_t> markersFor(std::span<const uint8_t> line, uint8_t character)
 }
 
 uint8_t bookmarkCharacter(int functionKey) {
-  if (functionKey < 1 || functionKey > 10) return 0;
-  return static_cast<uint8_t>(functionKey == 10 ? '0' : '0' + functionKey);
+  if (functionKey < 1 || functionKey > kFunctionKeys) return 0;
+  return bookmarkCharacterOf(static_cast<uint8_t>(kF1Scan + functionKey - 1));
 }
 
 int functionKeyFor(uint8_t character) {
-  if (character < '0' || character > '9') return 0;
-  return character == '0' ? 10 : character - '0';
+  for (int key = 1; key <= kFunctionKeys; ++key) {
+    if (bookmarkCharacter(key) == character) return key;
+  }
+  return 0;
 }
