@@ -173,6 +173,15 @@ std::string filled(std::string_view page, const std::vector<Marker>& markers) {
   }
 }
 
+// The viewer's rules the page script needs, for its "@NAME@" markers.
+std::string pageScript(std::string_view script) {
+  return filled(script, {{"PAGE_STEP", std::to_string(kPageStep)},
+                         {"COLUMN_STEP", std::to_string(kColumnStep)},
+                         {"LAST_TYPED_LINE", std::to_string(kLastTypedLine)},
+                         {"MODE_AT", std::to_string(kModeOffset)},
+                         {"ON_PAGE", std::to_string(kOnPage)}});
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, uint16_t>> pageKeyWords() {
@@ -187,5 +196,5 @@ std::string makePage(const Segment& segment, Pos titleField, const PageOptions& 
                               {"STYLE", std::string(assets.style)},
                               {"DATA", pageData(segment, titleField, options)},
                               {"CELL_SCREEN", std::string(assets.cellScreenScript)},
-                              {"SCRIPT", std::string(assets.pageScript)}});
+                              {"SCRIPT", pageScript(assets.pageScript)}});
 }

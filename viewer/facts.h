@@ -86,3 +86,7 @@ enum ViewerMode : uint8_t {
   kInLinePrompt = kGoToLine,
   kOnPage = 0xFF,  // the page waits for a command
 };
+// Where the mode byte stands in the viewer's state (viewer/state.h checks it), for a host
+// that has only the state's address, such as the page, which the WebAssembly viewer gives
+// it as its export "viewer".
+inline constexpr uint8_t kModeOffset = 73;

@@ -78,9 +78,13 @@ CommandKey readCommandKey() {
   }
 }
 
+// A bookmark jump reads no key, so the mode says kOnPage through it as before it.
 PageRefresh runCommand(CommandKey key) {
   if (key.command == kBookmark) return jumpToBookmark(key.character);
-  return kCommandTable.run[key.command]();
+  viewer.mode = key.command;
+  PageRefresh refresh = kCommandTable.run[key.command]();
+  viewer.mode = kOnPage;
+  return refresh;
 }
 
 // Esc: the document stays on rows 0-23; the status row is blanked for the DOS prompt.

@@ -1,6 +1,7 @@
 // The viewer's run-time state beyond the view-state words that live in the document block.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "field/input_field.h"
@@ -25,10 +26,15 @@ struct ViewerState {
   bool insertMode = false;                    // shared by every input field
   InputField<kLineNumberDigits> numberField;  // the line number of Go to line
   InputField<63> searchField;                 // the text of F, upper case once searched for
-  uint16_t searchLength = 0;                  // its length when F last accepted an entry
-  InputField<64> nameField;                   // the file or printer T writes to
+  // The command that runs, or kOnPage between commands (see ViewerMode): a host reads it to
+  // know whether a key it is asked for goes to a prompt's field, and to which.
+  uint8_t mode = kOnPage;
+  uint16_t searchLength = 0;  // its length when F last accepted an entry
+  InputField<64> nameField;   // the file or printer T writes to
   StatusRow statusRow = kStatusTemplate;
 };
+
+static_assert(offsetof(ViewerState, mode) == kModeOffset, "the mode byte where hosts read it");
 
 // One static instance for the whole run.
 extern ViewerState viewer;

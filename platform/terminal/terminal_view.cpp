@@ -476,7 +476,7 @@ class TerminalKeys : public KeySource, public WaitWatch {
   // The words of one of less's keys while the viewer waits for a command; nothing for other
   // keys.
   std::optional<std::vector<uint16_t>> lessWords(const TerminalKey& key) {
-    if (!options_.lessKeys || !options_.waitsForCommand || !options_.waitsForCommand(cells_)) {
+    if (!options_.lessKeys || !options_.waitsForCommand || !options_.waitsForCommand()) {
       return std::nullopt;
     }
     return lessKeys_.translate(key);
