@@ -7,26 +7,49 @@
 
 namespace {
 
-uint8_t hexValue(uint8_t digit) {
-  return digit <= '9' ? (digit & 0x0F) : ((digit - 7) & 0x0F);
-}
+// A line held on the host read as the viewer reads it in the segment, where the line's CR
+// stands behind its last byte: every position from the line's end on reads as that CR. A
+// stored line is shorter than the segment, so every position of it is a Pos.
+struct LineBytes {
+  std::span<const uint8_t> line;
+  uint8_t operator()(Pos pos) const { return pos < line.size() ? line[pos] : kCR; }
+};
 
-// The piece that starts with the tilde at `at`.
-MarkupPiece tildePiece(std::span<const uint8_t> line, size_t at) {
-  bool hasNext = at + 1 < line.size();
-  uint8_t next = hasNext ? line[at + 1] : 0;
-  if (hasNext && next == kNumberSign) {
-    if (at + 2 >= line.size()) return {PieceKind::emptyMarker, at, 2, 0};
-    return {PieceKind::marker, at, 3, line[at + 2]};
+// Notes each piece the viewer's reading of a line tells of, from where the one before ended.
+class PieceList {
+ public:
+  PieceList(std::span<const uint8_t> line, size_t from, const uint8_t& textColor)
+      : line_(line), start_(from), textColor_(textColor) {}
+
+  void glyph(Pos behind, size_t, uint8_t byte) {
+    PieceKind kind = PieceKind::glyph;
+    if (byte == kTilde)
+      kind = behind - start_ == 2 ? PieceKind::literalTilde : PieceKind::plainTilde;
+    add(kind, behind, byte);
   }
-  if (hasNext && at + 2 < line.size() && isHexDigit(next) && isHexDigit(line[at + 2])) {
-    auto attribute = static_cast<uint8_t>(hexValue(next) << 4 | hexValue(line[at + 2]));
-    return {PieceKind::colour, at, 3, attribute};
+  void colour(Pos behind) { add(PieceKind::colour, behind, textColor_); }
+  // "~#" at the line's end marks nothing: the character it would take is the line's end.
+  void marker(Pos behind) {
+    if (start_ + 2 >= line_.size()) {
+      add(PieceKind::emptyMarker, static_cast<Pos>(line_.size()), 0);
+    } else {
+      add(PieceKind::marker, behind, line_[start_ + 2]);
+    }
   }
-  if (hasNext && next == kTilde) return {PieceKind::literalTilde, at, 2, kTilde};
-  if (hasNext && isHexDigit(next)) return {PieceKind::droppedTilde, at, 1, 0};
-  return {PieceKind::plainTilde, at, 1, kTilde};
-}
+  void droppedTilde(Pos behind) { add(PieceKind::droppedTilde, behind, 0); }
+
+  std::vector<MarkupPiece> pieces;
+
+ private:
+  void add(PieceKind kind, size_t behind, uint8_t value) {
+    pieces.push_back({kind, start_, behind - start_, value});
+    start_ = behind;
+  }
+
+  std::span<const uint8_t> line_;
+  size_t start_;
+  const uint8_t& textColor_;
+};
 
 }  // namespace
 
@@ -42,14 +65,11 @@ int cellsOf(const MarkupPiece& piece) {
 }
 
 std::vector<MarkupPiece> markupPieces(std::span<const uint8_t> line, size_t from) {
-  std::vector<MarkupPiece> pieces;
-  for (size_t at = from; at < line.size();) {
-    MarkupPiece piece =
-        line[at] == kTilde ? tildePiece(line, at) : MarkupPiece{PieceKind::glyph, at, 1, line[at]};
-    pieces.push_back(piece);
-    at += piece.length;
-  }
-  return pieces;
+  if (from >= line.size()) return {};
+  uint8_t textColor = kInitialTextColor;
+  PieceList list(line, from, textColor);
+  readDrawnLine(LineBytes{line}, static_cast<Pos>(from), textColor, line.size(), list);
+  return std::move(list.pieces);
 }
 
 size_t drawnEnd(std::span<const uint8_t> line, size_t from) {
@@ -63,26 +83,14 @@ size_t drawnEnd(std::span<const uint8_t> line, size_t from) {
 }
 
 std::vector<size_t> markersFor(std::span<const uint8_t> line, uint8_t character) {
+  constexpr Pos kMarkerLength = 3;  // tilde, number sign, character
   std::vector<size_t> found;
-  size_t at = 0;
-  auto byteAt = [&](size_t k) { return k < line.size() ? line[k] : kCR; };
-  while (at < line.size()) {
-    if (byteAt(at) != kTilde) {
-      ++at;
-      continue;
-    }
-    uint8_t next = byteAt(at + 1);
-    if (next == kTilde) {
-      at += 2;
-    } else if (next == kNumberSign && byteAt(at + 2) == character && at + 2 < line.size()) {
-      found.push_back(at);
-      at += 3;
-    } else {
-      // Whatever follows is looked at again as an ordinary byte, a tilde included.
-      at += next == kNumberSign ? 2 : 1;
-    }
+  for (Pos at = 0;;) {
+    MarkerSearch search = findMarker(LineBytes{line}, at, character);
+    if (!search.found) return found;
+    found.push_back(static_cast<size_t>(search.after - kMarkerLength));
+    at = search.after;
   }
-  return found;
 }
 
 uint8_t bookmarkCharacter(int functionKey) {
