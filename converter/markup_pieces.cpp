@@ -9,10 +9,11 @@ namespace {
 
 // A line held on the host read as the viewer reads it in the segment, where the line's CR
 // stands behind its last byte: every position from the line's end on reads as that CR. A
-// stored line is shorter than the segment, so every position of it is a Pos.
+// line of a text too large for the segment may be longer than any Pos reaches.
 struct LineBytes {
+  using Position = size_t;
   std::span<const uint8_t> line;
-  uint8_t operator()(Pos pos) const { return pos < line.size() ? line[pos] : kCR; }
+  uint8_t operator()(size_t at) const { return at < line.size() ? line[at] : kCR; }
 };
 
 // Notes each piece the viewer's reading of a line tells of, from where the one before ended.
@@ -21,22 +22,22 @@ class PieceList {
   PieceList(std::span<const uint8_t> line, size_t from, const uint8_t& textColor)
       : line_(line), start_(from), textColor_(textColor) {}
 
-  void glyph(Pos behind, size_t, uint8_t byte) {
+  void glyph(size_t behind, size_t, uint8_t byte) {
     PieceKind kind = PieceKind::glyph;
     if (byte == kTilde)
       kind = behind - start_ == 2 ? PieceKind::literalTilde : PieceKind::plainTilde;
     add(kind, behind, byte);
   }
-  void colour(Pos behind) { add(PieceKind::colour, behind, textColor_); }
+  void colour(size_t behind) { add(PieceKind::colour, behind, textColor_); }
   // "~#" at the line's end marks nothing: the character it would take is the line's end.
-  void marker(Pos behind) {
+  void marker(size_t behind) {
     if (start_ + 2 >= line_.size()) {
-      add(PieceKind::emptyMarker, static_cast<Pos>(line_.size()), 0);
+      add(PieceKind::emptyMarker, line_.size(), 0);
     } else {
       add(PieceKind::marker, behind, line_[start_ + 2]);
     }
   }
-  void droppedTilde(Pos behind) { add(PieceKind::droppedTilde, behind, 0); }
+  void droppedTilde(size_t behind) { add(PieceKind::droppedTilde, behind, 0); }
 
   std::vector<MarkupPiece> pieces;
 
@@ -68,7 +69,7 @@ std::vector<MarkupPiece> markupPieces(std::span<const uint8_t> line, size_t from
   if (from >= line.size()) return {};
   uint8_t textColor = kInitialTextColor;
   PieceList list(line, from, textColor);
-  readDrawnLine(LineBytes{line}, static_cast<Pos>(from), textColor, line.size(), list);
+  readDrawnLine(LineBytes{line}, from, textColor, line.size(), list);
   return std::move(list.pieces);
 }
 
@@ -83,12 +84,12 @@ size_t drawnEnd(std::span<const uint8_t> line, size_t from) {
 }
 
 std::vector<size_t> markersFor(std::span<const uint8_t> line, uint8_t character) {
-  constexpr Pos kMarkerLength = 3;  // tilde, number sign, character
+  constexpr size_t kMarkerLength = 3;  // tilde, number sign, character
   std::vector<size_t> found;
-  for (Pos at = 0;;) {
-    MarkerSearch search = findMarker(LineBytes{line}, at, character);
+  for (size_t at = 0;;) {
+    MarkerFound<size_t> search = findMarker(LineBytes{line}, at, character);
     if (!search.found) return found;
-    found.push_back(static_cast<size_t>(search.after - kMarkerLength));
+    found.push_back(search.after - kMarkerLength);
     at = search.after;
   }
 }

@@ -2,9 +2,10 @@
 // "~~" is a literal tilde, "~#x" is an invisible bookmark marker for the character x.
 //
 // The grammar is written once, here, as templates over where the bytes come from: `bytes`
-// is a function object giving the byte at a position. The viewer reads the segment
-// (SegmentBytes); the host's tools read the same templates over a line they hold, so that
-// what they say of a line is what the viewer draws and finds in it.
+// is a function object giving the byte at a position, of its type Position. The viewer
+// reads the segment (SegmentBytes); the host's tools read the same templates over a line
+// they hold, of any length, so that what they say of a line is what the viewer draws and
+// finds in it.
 #pragma once
 
 #include "document/document.h"
@@ -15,8 +16,12 @@ inline constexpr uint8_t kNumberSign = 0x23;
 
 // The byte at a position of the program's segment.
 struct SegmentBytes {
+  using Position = Pos;
   uint8_t operator()(Pos pos) const { return segmentByte(pos); }
 };
+
+template <class Bytes>
+using PositionOf = typename Bytes::Position;
 
 inline constexpr uint8_t kNotHex = 0xFF;
 
@@ -27,26 +32,28 @@ bool isHexDigit(uint8_t byte);
 
 // If the bytes at pos and pos + 1 are both hex digits, sets textColor to their value
 // (background digit first) and returns pos + 2; otherwise changes nothing and returns pos.
-template <class Bytes>
-Pos readColorEscape(const Bytes& bytes, Pos pos, uint8_t& textColor) {
+template <class Bytes, class Position = PositionOf<Bytes>>
+Position readColorEscape(const Bytes& bytes, PositionOf<Bytes> pos, uint8_t& textColor) {
   uint8_t high = hexDigitValue(bytes(pos));
-  uint8_t low = hexDigitValue(bytes(static_cast<Pos>(pos + 1)));
+  uint8_t low = hexDigitValue(bytes(static_cast<Position>(pos + 1)));
   if (high == kNotHex || low == kNotHex) return pos;
   textColor = static_cast<uint8_t>(high << 4 | low);
-  return static_cast<Pos>(pos + 2);
+  return static_cast<Position>(pos + 2);
 }
 
 // The same in the segment.
 Pos parseColorEscape(Pos pos, uint8_t& textColor);
 
-struct MarkerSearch {
+template <class Position>
+struct MarkerFound {
   bool found;
-  Pos after;  // when found: the position just behind the marker's character
+  Position after;  // when found: the position just behind the marker's character
 };
+using MarkerSearch = MarkerFound<Pos>;
 
 // Scans one line from pos up to its CR for the marker "~#x"; LF is an ordinary byte here.
-template <class Bytes>
-MarkerSearch findMarker(const Bytes& bytes, Pos pos, uint8_t x) {
+template <class Bytes, class Position = PositionOf<Bytes>>
+MarkerFound<Position> findMarker(const Bytes& bytes, PositionOf<Bytes> pos, uint8_t x) {
   uint8_t byte = bytes(pos++);
   for (;;) {
     if (byte == kCR) return {false, pos};
@@ -80,8 +87,8 @@ MarkerSearch findMarkerInLine(Pos pos, uint8_t x);
 //   reader.marker(behind)             "~#" and the character it marks: nothing shown
 //   reader.droppedTilde(behind)       "~" and one hex digit: the tilde shows nothing, and
 //                                     the digit is read next as an ordinary byte
-template <class Bytes, class Count, class Reader>
-void readDrawnLine(const Bytes& bytes, Pos pos, uint8_t& textColor, Count maxCells,
+template <class Bytes, class Count, class Reader, class Position = PositionOf<Bytes>>
+void readDrawnLine(const Bytes& bytes, PositionOf<Bytes> pos, uint8_t& textColor, Count maxCells,
                    Reader& reader) {
   Count cell = 0;
   while (cell < maxCells) {
@@ -90,11 +97,11 @@ void readDrawnLine(const Bytes& bytes, Pos pos, uint8_t& textColor, Count maxCel
     if (byte == kTilde) {
       uint8_t next = bytes(pos);
       if (next == kNumberSign) {
-        pos = static_cast<Pos>(pos + 2);
+        pos = static_cast<Position>(pos + 2);
         reader.marker(pos);
         continue;
       }
-      Pos behind = readColorEscape(bytes, pos, textColor);
+      Position behind = readColorEscape(bytes, pos, textColor);
       if (behind != pos) {
         pos = behind;
         reader.colour(pos);
