@@ -62,6 +62,7 @@ constinit ViewerState viewer;
 void resetViewer() {
   viewer.textColor = kInitialTextColor;
   viewer.insertMode = false;
+  viewer.mode = kOnPage;  // a host may have given up a run inside a prompt
   clearField(viewer.numberField.record);
   clearField(viewer.searchField.record);
   viewer.searchLength = 0;

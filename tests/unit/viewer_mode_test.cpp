@@ -81,4 +81,29 @@ INSTANTIATE_TEST_SUITE_P(
         // Esc on the page ends the viewer: no key is read after it.
         ModeCase{"Esc", "P"}));
 
+// A host gives up a run inside a prompt (its key source fails there); the next run starts
+// on the page all the same.
+TEST(ViewerMode, ARunStartsOnThePageWhereverTheLastOneWasLeft) {
+  struct FailingInPrompt : KeySource {
+    std::vector<uint16_t> keys = parseKeyScript("N 1");
+    size_t next = 0;
+    uint16_t readKey() override {
+      if (next == keys.size()) throw std::runtime_error("the key source is gone");
+      return keys[next++];
+    }
+  };
+  {
+    DocumentMachine doc(numberedLines(30));
+    FailingInPrompt failing;
+    doc.machine().keys = &failing;
+    EXPECT_THROW(runViewer(), std::runtime_error);
+    EXPECT_EQ(viewer.mode, kInLinePrompt);
+  }
+  DocumentMachine doc(numberedLines(30));
+  ModeNotingKeys keys(parseKeyScript("Down"));
+  doc.machine().keys = &keys;
+  runViewer();
+  EXPECT_EQ(keys.modes(), "PP");
+}
+
 }  // namespace
