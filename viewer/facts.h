@@ -79,13 +79,17 @@ inline constexpr uint8_t kFunctionKeys = kF10Scan - kF1Scan + 1;
 
 // What the viewer is doing when it reads a key, as ViewerState::mode tells the host: while
 // a command runs, the mode is its number, so a key read then is one for the field of that
-// command's prompt; between commands it is kOnPage.
+// command's prompt; between commands it is kOnPage, 0. That is Left's number too, but Left
+// reads no key, so no host can see the two apart; and 0 costs the real-mode image nothing
+// where the state is zero already.
 enum ViewerMode : uint8_t {
+  kOnPage = 0,  // the page waits for a command
   kInWritePrompt = kWrite,
   kInFindPrompt = kFind,
   kInLinePrompt = kGoToLine,
-  kOnPage = 0xFF,  // the page waits for a command
 };
+static_assert(uint8_t{kOnPage} == uint8_t{kLeft},
+              "the page's mode is the number of a command that reads no key");
 // Where the mode byte stands in the viewer's state (viewer/state.h checks it), for a host
 // that has only the state's address, such as the page, which the WebAssembly viewer gives
 // it as its export "viewer".
