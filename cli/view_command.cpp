@@ -11,6 +11,7 @@
 #include "platform/host/machine.h"
 #include "platform/terminal/less_keys.h"
 #include "platform/terminal/terminal_view.h"
+#include "viewer/facts.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
