@@ -22,11 +22,13 @@ class PieceList {
   PieceList(std::span<const uint8_t> line, size_t from, const uint8_t& textColor)
       : line_(line), start_(from), textColor_(textColor) {}
 
+  // A tilde shown is "~~", two bytes, or a lone "~".
   void glyph(size_t behind, size_t, uint8_t byte) {
-    PieceKind kind = PieceKind::glyph;
-    if (byte == kTilde)
-      kind = behind - start_ == 2 ? PieceKind::literalTilde : PieceKind::plainTilde;
-    add(kind, behind, byte);
+    bool literal = behind - start_ == 2;
+    add(byte != kTilde ? PieceKind::glyph
+        : literal      ? PieceKind::literalTilde
+                       : PieceKind::plainTilde,
+        behind, byte);
   }
   void colour(size_t behind) { add(PieceKind::colour, behind, textColor_); }
   // "~#" at the line's end marks nothing: the character it would take is the line's end.
