@@ -18,6 +18,7 @@
 #include "platform/host/screen_text.h"
 #include "tests/dosbox/dosbox_viewer.h"
 #include "tests/scenarios/scenario.h"
+#include "viewer/facts.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = MERVALO_FIXTURE_DIR;
 const fs::path kScenarios = MERVALO_SCENARIO_DIR;
-
-constexpr int kWindowRows = 23;
 
 struct Art {
   std::vector<uint8_t> executable;
