@@ -11,16 +11,16 @@
 #include "document/document.h"
 #include "document/markup.h"
 #include "platform/services.h"
+#include "viewer/facts.h"
 
 namespace {
 
 using Line = std::span<const uint8_t>;
 using Colours = std::bitset<256>;
 
-constexpr uint8_t kStartColour = 0x07;
-constexpr size_t kColumnStep = 20;
-constexpr size_t kFarthestMarker = 0x7FFF;
-constexpr int kWindowRows = 23;
+constexpr auto kStep = static_cast<size_t>(kColumnStep);
+constexpr auto kRightLimit = static_cast<size_t>(kMaxColumnOffset);
+constexpr auto kRows = static_cast<size_t>(kWindowRows);
 constexpr int kMaxRounds = 8;
 
 // How a line drawn from byte `offset` leaves the running colour: set to its last escape that
@@ -60,8 +60,8 @@ std::set<size_t> reachableOffsets(std::span<const uint8_t> text) {
     size_t offset = pending.back();
     pending.pop_back();
     if (!offsets.insert(offset).second) continue;
-    pending.push_back(offset >= kColumnStep ? offset - kColumnStep : 0);  // Left
-    pending.push_back(std::min(offset + kColumnStep, kRightLimit));       // Right
+    pending.push_back(offset >= kStep ? offset - kStep : 0);   // Left
+    pending.push_back(std::min(offset + kStep, kRightLimit));  // Right
   }
   return offsets;
 }
@@ -78,10 +78,10 @@ Colours runningColours(const std::vector<Line>& lines, const std::set<size_t>& o
     }
   }
   bool firstPageSets = false;
-  for (size_t k = 0; k < lines.size() && k < kWindowRows; ++k) {
+  for (size_t k = 0; k < lines.size() && k < kRows; ++k) {
     firstPageSets = firstPageSets || lastAppliedEscape(lines[k], 0).has_value();
   }
-  if (!firstPageSets) colours.set(kStartColour);
+  if (!firstPageSets) colours.set(kInitialTextColor);
   return colours;
 }
 
@@ -92,7 +92,7 @@ struct LineColour {
 
 std::vector<LineColour> documentOrderColours(const std::vector<Line>& lines) {
   std::vector<LineColour> order;
-  LineColour running{kStartColour, 0};
+  LineColour running{kInitialTextColor, 0};
   for (size_t k = 0; k < lines.size(); ++k) {
     order.push_back(running);
     if (auto last = lastAppliedEscape(lines[k], 0)) running = {*last, static_cast<int>(k + 1)};

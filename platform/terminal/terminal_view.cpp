@@ -26,11 +26,12 @@
 #include "platform/terminal/terminal_restorer.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminfo.h"
+#include "viewer/facts.h"
 
 namespace {
 
-constexpr int kEscDelayMs = 25;    // how long a lone Esc waits for the rest of a sequence
-constexpr int kLastShellRow = 23;  // rows up to the text window's last stay above the prompt
+constexpr int kEscDelayMs = 25;  // how long a lone Esc waits for the rest of a sequence
+constexpr int kLastShellRow = kWindowBottom;  // rows up to it stay above the prompt
 constexpr char32_t kCtrlL = 0x0C;
 constexpr char32_t kCtrlZ = 0x1A;
 // xterm's private modes: the alternate scroll mode (1007), and mouse reporting (1000) in
@@ -480,7 +481,7 @@ class TerminalKeys : public KeySource, public WaitWatch {
   // The words of one of less's keys while the viewer waits for a command; nothing for other
   // keys.
   std::optional<std::vector<uint16_t>> lessWords(const TerminalKey& key) {
-    if (!options_.lessKeys || !options_.waitsForCommand || !options_.waitsForCommand(cells_)) {
+    if (!options_.lessKeys || !options_.waitsForCommand || !options_.waitsForCommand()) {
       return std::nullopt;
     }
     return lessKeys_.translate(key);

@@ -27,9 +27,9 @@ struct TerminalViewOptions {
   // window title. Unset: 25 where the terminal has them, else 24.
   std::optional<int> rows;
   // less's keys besides the PC's (platform/terminal/less_keys.h), where waitsForCommand says
-  // that the viewer waits for a command on the screen it shows, rather than in a prompt.
+  // that the viewer waits for a command, rather than for a key of a prompt's field.
   bool lessKeys = false;
-  std::function<bool(const CellScreen&)> waitsForCommand;
+  std::function<bool()> waitsForCommand;
   // The mouse wheel through the terminal's full mouse reporting (selecting text then takes
   // Shift), rather than through its alternate scroll mode, which leaves the mouse to the
   // terminal and has it send Up and Down for the wheel.
