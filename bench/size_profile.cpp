@@ -9,11 +9,16 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "converter/document_file.h"
+#include <unistd.h>
+
+#include "cli/document_input.h"
 #include "converter/executable.h"
+#include "converter/open_document.h"
 #include "converter/packing.h"
 #include "document/document.h"
 #include "platform/host/key_script.h"
@@ -89,7 +94,8 @@ double packMilliseconds(const std::vector<uint8_t>& text, const char* name) {
   std::vector<double> times;
   for (int run = 0; run < 9; ++run) {
     auto start = std::chrono::steady_clock::now();
-    std::vector<uint8_t> packed = packExecutable(buildFromText(text, name, {}));
+    std::vector<uint8_t> packed =
+        packExecutable(openDocument(text, name, {}, Opening::build).executable);
     auto end = std::chrono::steady_clock::now();
     times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
@@ -105,9 +111,26 @@ uint64_t unpackingInstructions(const std::vector<uint8_t>& standard,
   return profileInEmulator(packed, {}).steps.at(0).instructions - plain;
 }
 
+// The bytes `gzip -9` makes of `bytes`, without a file name in its header.
+size_t gzipSize(std::span<const uint8_t> bytes) {
+  char path[] = "/tmp/size_profile-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) throw std::runtime_error("no temporary file for gzip");
+  bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(fd);
+  std::string command = std::string("gzip -9nc < ") + path + " | wc -c";
+  FILE* pipe = written ? popen(command.c_str(), "r") : nullptr;
+  size_t size = 0;
+  bool read = pipe != nullptr && std::fscanf(pipe, "%zu", &size) == 1;
+  if (pipe != nullptr) pclose(pipe);
+  unlink(path);
+  if (!read) throw std::runtime_error("gzip did not run");
+  return size;
+}
+
 void printPacking(const char* path) {
-  std::vector<uint8_t> text = readWholeFile(path);
-  std::vector<uint8_t> standard = buildFromText(text, path, {});
+  std::vector<uint8_t> text = readDocumentFile(path);
+  std::vector<uint8_t> standard = openDocument(text, path, {}, Opening::build).executable;
   std::vector<uint8_t> packed = packExecutable(standard);
   PackedLayout layout = unpackExecutable(packed)->layout;
   size_t restored = layout.imageSize - (layout.start - kImageBase);
@@ -117,10 +140,23 @@ void printPacking(const char* path) {
   std::printf("  %-34s %8zu bytes (%.1f%%), stream %zu bytes\n", "packed executable", packed.size(),
               100.0 * static_cast<double>(packed.size()) / static_cast<double>(standard.size()),
               layout.streamSize);
+  // gzip against the stream: the same image behind the banner, and the same bytes around it
+  // (header, stub, banner, unpacker).
+  size_t around = packed.size() - layout.streamSize;
+  size_t gzip = gzipSize(std::span(standard).subspan(kHeaderSize + (layout.start - kImageBase)));
+  std::printf("  %-34s %8zu bytes (%zu + %zu around it): packed is %.1f%% of it\n",
+              "gzip -9 of the same image", gzip + around, gzip, around,
+              100.0 * static_cast<double>(packed.size()) / static_cast<double>(gzip + around));
   std::printf("  %-34s %8.1f ms (median of 9)\n", "build and pack", packMilliseconds(text, path));
   std::printf("  %-34s %8llu instructions for %zu bytes: %.2f a byte\n", "unpacking",
               static_cast<unsigned long long>(instructions), restored,
               static_cast<double>(instructions) / static_cast<double>(restored));
+  std::printf("  %-34s %8llu instructions standard, %llu packed\n",
+              "until an 8086 hears of the 386",
+              static_cast<unsigned long long>(
+                  runOnOlderProcessor(standard, OlderProcessor::i8086).instructionsBeforeOutput),
+              static_cast<unsigned long long>(
+                  runOnOlderProcessor(packed, OlderProcessor::i8086).instructionsBeforeOutput));
   std::printf("  %-34s %8zu bytes standard, %zu packed\n", "deepest stack use",
               deepestStackUse(standard, false), deepestStackUse(packed, false));
 }
@@ -142,7 +178,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::vector<uint8_t> executable = buildFromText(readWholeFile(argv[1]), argv[1], {});
+    std::vector<uint8_t> executable =
+        openDocument(readDocumentFile(argv[1]), argv[1], {}, Opening::build).executable;
     printCosts(executable);
     printStackDepth(executable);
   } catch (const std::exception& e) {

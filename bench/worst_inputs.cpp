@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "tests/support/worst_inputs.h"
 
 namespace {

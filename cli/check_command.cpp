@@ -5,7 +5,7 @@
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "converter/diagnostic.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ FileReport checkOperand(const std::string& operand, const DocumentOptions& optio
     std::string name = operandName(operand);
     return {name, {{0, 0, Severity::error, aboutTheFile(error.what(), name)}}};
   }
-  return {input.name, checkInput(input.bytes, input.name, options)};
+  return {input.name, openDocument(input.bytes, input.name, options, Opening::check).diagnostics};
 }
 
 bool shown(const Diagnostic& diagnostic, bool quiet) {

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <utility>
 
+#include "viewer/facts.h"
+
 namespace {
 
 // Every name of every row `verb` takes, and -h and --help.
@@ -47,18 +49,16 @@ std::string typedName(const OptionRow& row, const std::vector<std::string>& args
   return std::string(row.name);
 }
 
-// What the viewer's Go to line takes: four digits at the most.
-constexpr int kLastLine = 9999;
-
+// What the viewer's Go to line takes: as many digits as its field holds.
 void checkLine(const OptionRow& row, const std::string& value) {
-  bool digits = !value.empty() && value.size() <= 4 &&
+  bool digits = !value.empty() && value.size() <= kLineNumberDigits &&
                 value.find_first_not_of("0123456789") == std::string::npos;
-  if (!digits || std::stoi(value) < 1 || std::stoi(value) > kLastLine) {
+  if (!digits || std::stoi(value) < 1 || std::stoi(value) > kLastTypedLine) {
     std::string names = row.glued.empty() ? std::string(row.name) + " takes"
                                           : std::string(row.glued) + std::string(row.value) +
                                                 " and " + std::string(row.name) + " take";
-    throw UsageError(names + " a line number from 1 to " + std::to_string(kLastLine) + ", not '" +
-                     value + "'");
+    throw UsageError(names + " a line number from 1 to " + std::to_string(kLastTypedLine) +
+                     ", not '" + value + "'");
   }
 }
 

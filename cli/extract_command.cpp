@@ -6,9 +6,9 @@
 #include "cli/output_target.h"
 #include "cli/verbs.h"
 #include "converter/ansi_export.h"
-#include "converter/document_file.h"
 #include "converter/extract.h"
 #include "converter/loader.h"
+#include "converter/open_document.h"
 #include "converter/stored_document.h"
 
 namespace {
@@ -41,7 +41,7 @@ int runExtract(const ParsedArguments& arguments) {
   // Here --cp437 and --ansi say how to write the text, not how to read it.
   DocumentOptions options = documentOptions(arguments, false);
   options.ansi.reset();
-  StoredDocument stored = storedDocument(input.bytes, path, options);
+  StoredDocument stored = storedDocument(openDocument(input.bytes, path, options));
   std::vector<uint8_t> out = stored.text;
   if (arguments.has(Option::ansi)) {
     AnsiExport ansi = exportAnsi(stored, sauceDate());

@@ -7,9 +7,9 @@
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "converter/diagnostic.h"
-#include "converter/document_file.h"
 #include "converter/document_info.h"
 #include "converter/loader.h"
+#include "converter/open_document.h"
 #include "converter/sauce.h"
 #include "converter/stored_document.h"
 
@@ -174,12 +174,10 @@ nlohmann::ordered_json errorJson(const std::string& path, const std::exception& 
 
 std::string described(const DocumentInput& input, const ParsedArguments& arguments) {
   DocumentOptions options = documentOptions(arguments);
-  StoredDocument stored = storedDocument(input.bytes, input.name, options);
-  DocumentInfo info = describeDocument(stored);
-  ArtFacts art{std::nullopt, stored.viewer};
-  if (judgeDocument(input.bytes, input.name, options) == DocumentKind::text) {
-    art.sauce = textSauce(input.bytes, input.name, options);
-  }
+  OpenedDocument document = openDocument(input.bytes, input.name, options);
+  DocumentInfo info = describeDocument(storedDocument(document));
+  ArtFacts art{std::nullopt, document.viewer};
+  if (document.converted) art.sauce = document.converted->sauce;
   if (arguments.has(Option::json))
     return infoJson(input.name, info, art).dump(2, ' ', false) + "\n";
   return infoText(input.name, info, art);

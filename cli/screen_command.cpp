@@ -1,8 +1,6 @@
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 #include "cli/command_line.h"
@@ -11,11 +9,13 @@
 #include "cli/scripted_run.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "platform/host/disk_files.h"
+#include "platform/host/file_reading.h"
 #include "platform/host/key_script.h"
 #include "platform/host/machine.h"
 #include "platform/host/screen_text.h"
+#include "platform/host/system_error.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string filesDirectory(const ParsedArguments& arguments) {
   if (!directory) return "";
   struct stat status;
   if (::stat(directory->c_str(), &status) != 0) {
-    throw std::runtime_error("--files " + *directory + ": " + std::strerror(errno));
+    throw systemError("--files " + *directory);
   }
   if (!S_ISDIR(status.st_mode)) {
     throw std::runtime_error("--files " + *directory + ": not a directory");
@@ -71,14 +71,16 @@ int runScreen(const ParsedArguments& arguments) {
   const std::string& path = arguments.operands().front();
   std::vector<uint16_t> keys = scriptKeys(arguments.value(Option::keys).value_or(""));
   HostMachine machine;
-  DocumentOptions document = documentOptions(arguments);
-  DocumentInput input = loadDocumentOperand(path, document, machine);
+  DocumentOptions options = documentOptions(arguments);
+  DocumentInput input = readDocumentOperand(path);
+  OpenedDocument document = openDocument(input.bytes, input.name, options);
+  machine.titleField = loadDocument(document, machine.segment);
   DiskFileSink files = hostFiles(arguments, filesDirectory(arguments));
   machine.files = &files;
   ScriptedRun run = runScripted(machine, std::move(keys));
   const CellScreen& shown = arguments.has(Option::waiting) ? run.lastSeen() : run.endScreen;
   if (arguments.has(Option::png) || arguments.has(Option::html)) {
-    writePictures(arguments, shown, input, documentViewer(input.bytes, input.name, document));
+    writePictures(arguments, shown, input, document.viewer);
   } else {
     writeStandardOutput(screenDump(shown, arguments.has(Option::attrs)));
   }

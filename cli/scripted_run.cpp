@@ -5,13 +5,11 @@
 ScriptedRun runScripted(HostMachine& machine, std::vector<uint16_t> keys) {
   ScriptedRun run;
   ScriptedKeys source(std::move(keys), [&] { run.waitingScreen = machine.screen; });
-  KeySource* before = machine.keys;
-  machine.keys = &source;
   {
+    ScopedKeys scripted(machine, source);
     AttachedMachine attached(machine);
     runViewer();
   }
-  machine.keys = before;
   run.endScreen = machine.screen;
   return run;
 }

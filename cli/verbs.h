@@ -28,7 +28,6 @@ inline constexpr int kExitUsage = 2;    // the command line itself is wrong
 void reportError(const std::string& message);
 
 struct DocumentOptions;
-struct HostMachine;
 class DiskFileSink;
 
 // A verb's FILE operand, read: a path, or "-" for standard input, named "stdin" in messages
@@ -46,11 +45,6 @@ DocumentInput readDocumentOperand(const std::string& operand);
 inline constexpr const char* kStandardInputName = "stdin";
 // The name of a FILE operand in messages: kStandardInputName for "-".
 std::string operandName(const std::string& operand);
-
-// Loads the document a verb's FILE operand names into the machine, as DOS loads it, and
-// returns the input as read.
-DocumentInput loadDocumentOperand(const std::string& operand, const DocumentOptions& options,
-                                  HostMachine& machine);
 
 // --title, --cp437, --encoding, --transliterate and the rest, shared by every verb that
 // converts a text file. Where `cp437Reads` is false, --cp437 is about what the verb writes

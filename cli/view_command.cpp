@@ -6,29 +6,20 @@
 #include "cli/command_line.h"
 #include "cli/verbs.h"
 #include "cli/view_watch.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "platform/host/disk_files.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/less_keys.h"
 #include "platform/terminal/terminal_view.h"
+#include "viewer/facts.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-// The viewer waits for a command when its status row shows the status text, whatever the
-// digits say, and the cursor rests on the row's last cell, where drawing it leaves the
-// cursor; F and N print their prompts over the row, and T moves the cursor to its field.
-bool waitsForCommand(const CellScreen& cells) {
-  CursorPos cursor = cells.cursor();
-  if (cursor.row != kStatusRow || cursor.column != kScreenColumns - 1) return false;
-  for (int column = 0; column < kScreenColumns; ++column) {
-    uint8_t shown = cells.cell(kStatusRow, column).character;
-    uint8_t text = kStatusTemplate.cells[column];
-    bool digit = text == '0' && shown >= '0' && shown <= '9';
-    if (shown != text && !digit) return false;
-  }
-  return true;
+// As the viewer says itself: no command's prompt is open.
+bool waitsForCommand() {
+  return viewer.mode == kOnPage;
 }
 
 TerminalViewOptions terminalOptions(const ParsedArguments& arguments) {
@@ -68,8 +59,10 @@ int runView(const ParsedArguments& arguments) {
     viewWatching(path, document, options, files);
   } else {
     HostMachine machine;
-    DocumentInput input = loadDocumentOperand(path, document, machine);
-    if (documentViewer(input.bytes, input.name, document) == ViewerKind::brightBackgrounds) {
+    DocumentInput input = readDocumentOperand(path);
+    OpenedDocument opened = openDocument(input.bytes, input.name, document);
+    machine.titleField = loadDocument(opened, machine.segment);
+    if (opened.viewer == ViewerKind::brightBackgrounds) {
       options.highBit = HighBit::brightBackground;
     }
     machine.files = &files;

@@ -4,7 +4,8 @@
 #   cmake -DOBJECT=unpack.o -DBIN=unpack.bin -DNM=nm -DOUT=unpacker_image.cpp -P EmbedUnpacker.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/EmbedBytes.cmake)
 execute_process(COMMAND ${NM} ${OBJECT} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
-foreach(name unpackBody unpackFrom unpackTo unpackCount unpackStart unpackJump unpackEnd)
+foreach(name unpackBody unpackFrom unpackTo unpackCount unpackStart unpackJump
+    unpackText unpackMessage unpackMessageLength unpackKept unpackEnd)
   mervalo_symbol("${symbols}" ${name} ${name})
 endforeach()
 mervalo_bytes_as_array(${BIN} bytes size)
@@ -23,7 +24,9 @@ constexpr uint8_t kUnpackerBytes[${size}] = {
 
 const UnpackerCode& unpackerCode() {
   static const UnpackerCode code{kUnpackerBytes, ${unpackBody}, ${unpackFrom}, ${unpackTo},
-                                 ${unpackCount}, ${unpackStart}, ${unpackJump}};
+                                 ${unpackCount}, ${unpackStart}, ${unpackJump},
+                                 ${unpackMessage}, ${unpackMessageLength}, ${unpackText},
+                                 ${unpackKept}};
   return code;
 }
 ")

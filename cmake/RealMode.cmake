@@ -27,6 +27,12 @@
 # registers; -mrtd has a function with stack arguments remove them itself (`ret $N`), which
 # makes such a function show in the assembly for the 16-bit call check below (there is none).
 # Together 48 bytes fewer with GCC 12.
+#
+# -fcall-used-esi -fcall-used-edi make ESI and EDI registers a call may change: a function
+# that uses them no longer saves and restores them around its body with 32-bit pushes and
+# pops (2 bytes each), and the few callers that keep a value in one across a call save it
+# themselves. Nothing outside the viewer calls it but the start-up code, which keeps nothing
+# in them. 68 bytes fewer with GCC 12; EBX as well would cost more than it saves.
 
 include(CheckCXXCompilerFlag)
 
@@ -39,6 +45,7 @@ set(MERVALO_REALMODE_FLAGS
   -fno-if-conversion -fno-move-loop-invariants --param=max-completely-peel-times=1
   -flto -flto-partition=one
   -freorder-blocks-algorithm=simple -fno-tree-coalesce-vars -fno-tree-sink -fno-shrink-wrap -mrtd
+  -fcall-used-esi -fcall-used-edi
 )
 # -Oz (GCC 12 and later) gives up more speed for size than -Os: 28 bytes fewer here. Older
 # compilers take -Os.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/check.h"
+#include "converter/diagnostic.h"
 
 inline constexpr size_t kArtColumns = 80;
 

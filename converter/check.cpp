@@ -8,12 +8,17 @@
 #include "converter/markup_pieces.h"
 #include "converter/stored_document.h"
 #include "document/document.h"
+#include "document/markup.h"
 #include "platform/services.h"
 #include "text/cp437.h"
+#include "viewer/facts.h"
 
 namespace {
 
 using Line = std::span<const uint8_t>;
+
+// As far as Right takes the view by itself.
+constexpr auto kRightLimit = static_cast<size_t>(kMaxColumnOffset);
 
 // "lines 4, 9 and 12", or "1:3 and 1:9 (line:column)" when a line holds more than one.
 std::string placeList(const std::vector<BookmarkPlace>& places) {
@@ -79,7 +84,11 @@ std::optional<std::string> markupProblem(Line line, const MarkupPiece& piece) {
 class Checker {
  public:
   Checker(std::span<const uint8_t> text, const TextConversion& conversion)
-      : text_(text), lines_(storedLines(text)), conversion_(conversion), keys_(bookmarkKeys(text)) {
+      : text_(text),
+        lines_(storedLines(text)),
+        conversion_(conversion),
+        markup_(std::find(text.begin(), text.end(), kTilde) != text.end()),
+        keys_(bookmarkKeys(text)) {
     // Right stops at its limit; a bookmark beyond it takes the view further, and from there
     // Left steps back and every line can be scrolled to.
     for (const BookmarkKey& key : keys_) {
@@ -158,14 +167,18 @@ class Checker {
 
   void checkLine(size_t k) {
     Line line = drawnPart(lines_[k]);
+    if (markup_) checkMarkup(k, line);
+    checkTabs(k, line);
+    checkReach(k, line);
+  }
+
+  void checkMarkup(size_t k, Line line) {
     for (const MarkupPiece& piece : markupPieces(line)) {
       if (std::optional<std::string> problem = markupProblem(line, piece)) {
         warn(k, piece.at, std::move(*problem));
       }
       checkEscapeInText(k, line, piece);
     }
-    checkTabs(k, line);
-    checkReach(k, line);
   }
 
   // The line's tabs, in one warning: only what the input wrote as a tab, not a character
@@ -215,6 +228,7 @@ class Checker {
   std::span<const uint8_t> text_;
   std::vector<Line> lines_;
   const TextConversion& conversion_;
+  bool markup_;  // whether the text holds a tilde: without one, it is all glyphs
   std::vector<BookmarkKey> keys_;
   size_t reach_ = kRightLimit;
   std::vector<Diagnostic> warnings_;

@@ -11,16 +11,16 @@
 #include "document/document.h"
 #include "document/markup.h"
 #include "platform/services.h"
+#include "viewer/facts.h"
 
 namespace {
 
 using Line = std::span<const uint8_t>;
 using Colours = std::bitset<256>;
 
-constexpr uint8_t kStartColour = 0x07;
-constexpr size_t kColumnStep = 20;
-constexpr size_t kFarthestMarker = 0x7FFF;
-constexpr int kWindowRows = 23;
+constexpr auto kStep = static_cast<size_t>(kColumnStep);
+constexpr auto kRightLimit = static_cast<size_t>(kMaxColumnOffset);
+constexpr auto kRows = static_cast<size_t>(kWindowRows);
 constexpr int kMaxRounds = 8;
 
 // From a byte of a line on, the pieces the viewer reads up to and with the next one that
@@ -88,8 +88,8 @@ std::set<size_t> reachableOffsets(std::span<const uint8_t> text) {
     size_t offset = pending.back();
     pending.pop_back();
     if (!offsets.insert(offset).second) continue;
-    pending.push_back(offset >= kColumnStep ? offset - kColumnStep : 0);  // Left
-    pending.push_back(std::min(offset + kColumnStep, kRightLimit));       // Right
+    pending.push_back(offset >= kStep ? offset - kStep : 0);   // Left
+    pending.push_back(std::min(offset + kStep, kRightLimit));  // Right
   }
   return offsets;
 }
@@ -108,10 +108,10 @@ Colours runningColours(const std::vector<Line>& lines, const std::set<size_t>& o
     }
   }
   bool firstPageSets = false;
-  for (size_t k = 0; k < lines.size() && k < kWindowRows; ++k) {
+  for (size_t k = 0; k < lines.size() && k < kRows; ++k) {
     firstPageSets = firstPageSets || lastAppliedEscape(lines[k], 0).has_value();
   }
-  if (!firstPageSets) colours.set(kStartColour);
+  if (!firstPageSets) colours.set(kInitialTextColor);
   return colours;
 }
 
@@ -122,7 +122,7 @@ struct LineColour {
 
 std::vector<LineColour> documentOrderColours(const std::vector<Line>& lines) {
   std::vector<LineColour> order;
-  LineColour running{kStartColour, 0};
+  LineColour running{kInitialTextColor, 0};
   for (size_t k = 0; k < lines.size(); ++k) {
     order.push_back(running);
     if (auto last = lastAppliedEscape(lines[k], 0)) running = {*last, static_cast<int>(k + 1)};
@@ -149,6 +149,11 @@ std::vector<UnsteadyLine> unsteadyLines(const std::vector<Line>& lines, const Co
     if (possible.count() > 1) found.push_back({k, *cell, order[k]});
   }
   return found;
+}
+
+// A text without a tilde has no escapes: every line shows the start colour, however reached.
+bool hasMarkup(std::span<const uint8_t> text) {
+  return std::find(text.begin(), text.end(), kTilde) != text.end();
 }
 
 std::vector<Line> drawnLines(std::span<const uint8_t> text) {
@@ -195,6 +200,7 @@ std::string colourEscape(uint8_t attribute) {
 }
 
 std::vector<ColourRun> unsteadyColourRuns(std::span<const uint8_t> text) {
+  if (!hasMarkup(text)) return {};
   std::vector<Line> lines = drawnLines(text);
   Colours running = runningColours(lines, reachableOffsets(text));
   std::vector<ColourRun> runs;
@@ -219,8 +225,10 @@ std::vector<ColourRun> unsteadyColourRuns(std::span<const uint8_t> text) {
 std::vector<Diagnostic> colourRunWarnings(std::span<const uint8_t> text,
                                           const TextConversion& conversion) {
   std::vector<Diagnostic> warnings;
+  std::vector<ColourRun> runs = unsteadyColourRuns(text);
+  if (runs.empty()) return warnings;
   std::vector<Line> lines = drawnLines(text);
-  for (const ColourRun& run : unsteadyColourRuns(text)) {
+  for (const ColourRun& run : runs) {
     auto line = static_cast<size_t>(run.firstLine - 1);
     size_t cell = firstCellBeforeEscape(lines[line]).value_or(0);
     warnings.push_back(
@@ -234,7 +242,7 @@ SteadyColours steadyColours(std::span<const uint8_t> input) {
   steady.text.assign(input.begin(), input.end());
   // A line that got its escape starts with it, so no later round finds it again: each
   // escape goes in front of a byte that is where it was in the input line.
-  for (int round = 0; round < kMaxRounds; ++round) {
+  for (int round = 0; round < kMaxRounds && hasMarkup(steady.text); ++round) {
     std::vector<Line> lines = drawnLines(steady.text);
     Colours running = runningColours(lines, reachableOffsets(steady.text));
     std::vector<UnsteadyLine> unsteady = unsteadyLines(lines, running);

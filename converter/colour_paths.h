@@ -12,7 +12,11 @@
 #include <span>
 #include <vector>
 
-#include "converter/check.h"
+#include "converter/diagnostic.h"
+#include "converter/text_conversion.h"
+
+// Right stops at this column offset: as far as the viewer scrolls sideways by itself.
+inline constexpr size_t kRightLimit = 1020;
 
 // Lines next to each other that read down from the top show one colour at their start, but
 // can show others when reached another way.

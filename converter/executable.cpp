@@ -27,6 +27,18 @@ std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize) {
   return header;
 }
 
+size_t sizeByHeader(std::span<const uint8_t> file) {
+  size_t lastPage = fileWord(file, 0x02);
+  size_t pages = fileWord(file, 0x04);
+  if (pages == 0) return 0;
+  return (pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage);
+}
+
+bool looksLikeExecutable(std::span<const uint8_t> file) {
+  return file.size() >= kHeaderSize && file[0] == 'M' && file[1] == 'Z' &&
+         sizeByHeader(file) == file.size();
+}
+
 bool hasEndOfFileMarkBeforeBanner(std::span<const uint8_t> file) {
   auto end = file.begin() + static_cast<ptrdiff_t>(std::min(file.size(), kHeaderSize + kStubSize));
   return std::find(file.begin(), end, kEndOfFileMark) != end;

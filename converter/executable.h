@@ -40,6 +40,13 @@ std::optional<ViewerKind> viewerKindOf(std::span<const uint8_t> file);
 // The header for an executable of `fileSize` bytes.
 std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize);
 
+// The file size that the header's page fields give.
+size_t sizeByHeader(std::span<const uint8_t> file);
+
+// Whether `file` is an MZ executable (signature and size fields agreeing with its size),
+// as opposed to a text file that happens to start with "MZ".
+bool looksLikeExecutable(std::span<const uint8_t> file);
+
 // Whether a header byte or the entry stub of `file` reads as DOS's end-of-file mark, which
 // would cut a listing of the file short before its banner.
 bool hasEndOfFileMarkBeforeBanner(std::span<const uint8_t> file);

@@ -4,22 +4,9 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
-#include <string>
 
+#include "converter/load_error.h"
 #include "platform/host/host_segment.h"
-
-class LoadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A word as load errors write it, such as a position: "0x01A0".
-std::string hexWord(unsigned value);
-
-// Whether `file` is an MZ executable (signature and size fields agreeing with its size),
-// as opposed to a text file that happens to start with "MZ".
-bool looksLikeExecutable(std::span<const uint8_t> file);
 
 // Loads the image at offset 0x100 of `segment` and returns the title field's position; a
 // packed executable's image is loaded as its unpacker restores it. Throws LoadError when the

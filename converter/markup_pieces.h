@@ -39,9 +39,14 @@ std::vector<MarkupPiece> markupPieces(std::span<const uint8_t> line, size_t from
 // byte that would need a cell beyond the row's 80, or the line's length when all of it fits.
 size_t drawnEnd(std::span<const uint8_t> line, size_t from);
 
-// The tilde's index of every marker the bookmark key for `character` finds in `line`, read
-// from its first byte as the key's scan reads it.
-std::vector<size_t> markersFor(std::span<const uint8_t> line, uint8_t character);
+// Every marker that a bookmark key finds in `line`, read from its first byte as the keys'
+// scans read it, in the order they stand: the tilde's index and the key's character ("1" to
+// "9", "0"). One pass finds them for all ten keys.
+struct KeyMarker {
+  size_t at;
+  uint8_t character;
+};
+std::vector<KeyMarker> keyMarkers(std::span<const uint8_t> line);
 
 // The byte a bookmark key looks for: "1" to "9" for F1 to F9, "0" for F10; 0 for no key.
 uint8_t bookmarkCharacter(int functionKey);

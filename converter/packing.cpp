@@ -4,10 +4,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "converter/builder.h"
+#include "converter/build_error.h"
 #include "converter/executable.h"
-#include "converter/loader.h"
+#include "converter/load_error.h"
 #include "converter/zx0.h"
+#include "document/document.h"
 
 namespace {
 
@@ -33,6 +34,87 @@ std::optional<Pos> viewerStartIn(std::span<const uint8_t> image) {
   return start;
 }
 
+// The banner's third line: what the viewer's start prints on a processor older than a 386.
+struct BannerLine {
+  Pos at;
+  uint16_t length;
+};
+std::optional<BannerLine> needs386Line(std::span<const uint8_t> image, Pos start) {
+  std::span<const uint8_t> banner = image.subspan(kStubSize, start - kImageBase - kStubSize);
+  auto at = banner.begin();
+  for (int line = 0; line < 2; ++line) {
+    at = std::find(at, banner.end(), kLF);
+    if (at == banner.end()) return std::nullopt;
+    ++at;
+  }
+  auto end = std::find(at, banner.end(), kLF);
+  if (end == banner.end()) return std::nullopt;
+  return BannerLine{static_cast<Pos>(kImageBase + kStubSize + (at - banner.begin())),
+                    static_cast<uint16_t>(end + 1 - at)};
+}
+
+std::vector<size_t> entryWords(const UnpackerCode& code) {
+  std::vector<size_t> words{code.from, code.to, code.count, code.start, code.jump};
+  for (size_t word : {code.message, code.messageLength, code.text}) {
+    if (word != UnpackerCode::kNoWord) words.push_back(word);
+  }
+  return words;
+}
+
+// The line table the unpacker writes behind a text that starts at `textStart`: where each
+// line starts (the text's start, then behind each LF), and, behind a text that does not end
+// with one, its end.
+std::vector<uint8_t> rebuiltLineTable(std::span<const uint8_t> text, Pos textStart) {
+  std::vector<uint8_t> table;
+  auto put = [&](size_t at) {
+    table.push_back(static_cast<uint8_t>(textStart + at));
+    table.push_back(static_cast<uint8_t>((textStart + at) >> 8));
+  };
+  put(0);
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == kLF) put(k + 1);
+  }
+  if (!text.empty() && text.back() != kLF) put(text.size());
+  return table;
+}
+
+// Where in `image` the text of the document block that ends it lies, and its line table, if
+// that table is the one the unpacker rebuilds.
+struct TextAtEnd {
+  size_t at;
+  size_t end;       // where the line table begins
+  size_t tableEnd;  // where the zero padding begins, if any
+};
+std::optional<TextAtEnd> textAtEnd(std::span<const uint8_t> image, size_t restored) {
+  // No table entry ends with a zero byte: they all lie above the segment's first 256 bytes.
+  size_t end = image.size();
+  while (end > restored && image[end - 1] == 0) --end;
+  if (end < restored + block::text + 2) return std::nullopt;
+  size_t tableAt = fileWord(image, end - 2) - size_t{kImageBase};  // the end sentinel
+  if (tableAt > end - 2 || tableAt < restored + block::text) return std::nullopt;
+  size_t textAt = fileWord(image, tableAt) - size_t{kImageBase};  // the first line's start
+  if (textAt > tableAt || textAt < restored + block::text) return std::nullopt;
+  size_t title = textAt - block::text;
+  auto blockWord = [&](Pos field) { return size_t{fileWord(image, title + field)}; };
+  if (blockWord(block::textLength) != tableAt - textAt ||
+      blockWord(block::entryCount) != (end - tableAt) / 2 ||
+      blockWord(block::lineTablePos) != kImageBase + tableAt) {
+    return std::nullopt;
+  }
+  std::vector<uint8_t> table = rebuiltLineTable(image.subspan(textAt, tableAt - textAt),
+                                                static_cast<Pos>(kImageBase + textAt));
+  if (!std::equal(table.begin(), table.end(), image.begin() + static_cast<ptrdiff_t>(tableAt),
+                  image.begin() + static_cast<ptrdiff_t>(end))) {
+    return std::nullopt;
+  }
+  return TextAtEnd{textAt, tableAt, end};
+}
+
+// Where the jump to the decoder ends, which its word counts from.
+size_t jumpEnd(Pos start, const UnpackerCode& code) {
+  return start + code.jump + 2;
+}
+
 size_t entrySize(const UnpackerCode& code) {
   return code.body;
 }
@@ -45,7 +127,7 @@ bool isEntryAt(std::span<const uint8_t> image, size_t at, const UnpackerCode& co
   if (image.size() < at + entrySize(code)) return false;
   for (size_t k = 0; k < entrySize(code); ++k) {
     bool word = false;
-    for (size_t field : {code.from, code.to, code.count, code.start, code.jump}) {
+    for (size_t field : entryWords(code)) {
       word = word || k == field || k == field + 1;
     }
     if (!word && image[at + k] != code.bytes[k]) return false;
@@ -64,7 +146,9 @@ PackedLayout readLayout(std::span<const uint8_t> image, Pos start, const Unpacke
   size_t decoder = decoderOf(code).size();
   PackedLayout layout;
   layout.start = start;
-  if (word(code.start) != start)
+  layout.restoredFrom = word(code.start);
+  bool behindCheck = code.kept != 0 && layout.restoredFrom == start + code.kept;
+  if (layout.restoredFrom != start && !behindCheck)
     broken("unpacker restores to " + hexWord(word(code.start)) + ", not the viewer's start " +
            hexWord(start));
   if (word(code.count) < decoder) broken("unpacker moves fewer bytes than its decoder has");
@@ -89,17 +173,53 @@ PackedLayout readLayout(std::span<const uint8_t> image, Pos start, const Unpacke
   size_t streamEnd = unpackerEnd - decoder;
   if (streamEnd < kImageBase + streamAt + layout.streamSize)
     broken("unpacker's move would overwrite the bytes it moves");
-  auto jumpsTo = static_cast<Pos>(start + entrySize(code) + word(code.jump));
+  auto jumpsTo = static_cast<Pos>(jumpEnd(start, code) + word(code.jump));
   if (jumpsTo != streamEnd)
     broken("unpacker jumps to " + hexWord(jumpsTo) + ", not to its decoder at " +
            hexWord(static_cast<unsigned>(streamEnd)));
+  if (code.message != UnpackerCode::kNoWord) {
+    size_t message = word(code.message);
+    if (message < kImageBase + kStubSize || message + word(code.messageLength) > start)
+      broken("unpacker's message for an older processor lies outside the banner");
+  }
   layout.streamAt = kHeaderSize + streamAt;
   layout.streamEnd = static_cast<Pos>(streamEnd);
   layout.unpackerEnd = static_cast<Pos>(unpackerEnd);
   return layout;
 }
 
+// The line table the unpacker writes behind the text it restored into `image`, which ends
+// with it, the text starting at `textStart`; checked to leave the decoder that writes it
+// alone.
+void appendLineTable(std::vector<uint8_t>& image, Pos textStart, const PackedLayout& layout) {
+  size_t imageEnd = kImageBase + image.size();
+  if (textStart < layout.restoredFrom || textStart > imageEnd) {
+    broken("text would start at " + hexWord(textStart) + ", outside the image it restores");
+  }
+  std::vector<uint8_t> table =
+      rebuiltLineTable(std::span(image).subspan(textStart - kImageBase), textStart);
+  if (imageEnd + table.size() > layout.streamEnd) {
+    broken("line table would overwrite its decoder at " + hexWord(layout.streamEnd));
+  }
+  image.insert(image.end(), table.begin(), table.end());
+}
+
 }  // namespace
+
+// As version 2.3 assembled it: the move, then the decoder, with no processor check of its own.
+const UnpackerCode& earlierUnpackerCode() {
+  static constexpr uint8_t kBytes[97] = {
+      0xbe, 0x00, 0x00, 0xbf, 0x00, 0x00, 0xb9, 0x00, 0x00, 0xfd, 0xf3, 0xa4, 0xfc, 0x8d,
+      0x75, 0x01, 0xbf, 0x00, 0x00, 0x57, 0xe9, 0x00, 0x00, 0xb0, 0x80, 0x41, 0xe8, 0x36,
+      0x00, 0xf3, 0xa4, 0xe8, 0x37, 0x00, 0x72, 0x0f, 0x41, 0xe8, 0x2b, 0x00, 0x56, 0x8d,
+      0x31, 0xf3, 0xa4, 0x5e, 0xe8, 0x28, 0x00, 0x73, 0xe6, 0x49, 0x49, 0xe8, 0x1b, 0x00,
+      0xfe, 0xc1, 0x74, 0x1c, 0x88, 0xcf, 0x8a, 0x1c, 0x46, 0xd1, 0xdb, 0xb9, 0x01, 0x00,
+      0x72, 0x03, 0xe8, 0x03, 0x00, 0x41, 0xeb, 0xda, 0xe8, 0x08, 0x00, 0x11, 0xc9, 0xe8,
+      0x03, 0x00, 0x73, 0xf6, 0xc3, 0x00, 0xc0, 0x75, 0x03, 0xac, 0x10, 0xc0, 0xc3,
+  };
+  static const UnpackerCode code{kBytes, 0x17, 0x01, 0x04, 0x07, 0x11, 0x15};
+  return code;
+}
 
 std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
   std::optional<Pos> start = viewerStartIn(image);
@@ -107,12 +227,31 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
     throw std::invalid_argument("an image to pack begins with the entry stub and the banner");
   const UnpackerCode& code = unpackerCode();
   size_t restored = *start - kImageBase;
-  std::span<const uint8_t> rest = image.subspan(restored);
+  std::optional<TextAtEnd> text = textAtEnd(image, restored);
+  if (!text) {
+    throw std::invalid_argument(
+        "an image to pack ends with a document block, its text and its line table");
+  }
+  std::optional<BannerLine> message = needs386Line(image, *start);
+  if (!message)
+    throw std::invalid_argument("an image to pack has a banner of three lines at least");
+  std::vector<uint8_t> entry(code.bytes.begin(),
+                             code.bytes.begin() + static_cast<ptrdiff_t>(entrySize(code)));
+  putFileWord(entry, code.message, message->at);
+  putFileWord(entry, code.messageLength, message->length);
+  // The viewer's own processor check, when it is the entry's, stays where it stands.
+  bool kept = std::equal(entry.begin(), entry.begin() + static_cast<ptrdiff_t>(code.kept),
+                         image.begin() + static_cast<ptrdiff_t>(restored));
+  size_t from = restored + (kept ? code.kept : 0);
+  std::span<const uint8_t> rest = image.subspan(from, text->end - from);
   std::vector<uint8_t> stream = zx0Compress(rest);
   size_t margin = zx0Decompress(stream, rest.size()).inPlaceMargin;
 
+  // Decoding in place must not overwrite a stream byte before it is read, nor the line table
+  // written behind the text the decoder that writes it.
   size_t streamAt = *start + entrySize(code);
-  size_t streamEnd = std::max(kImageBase + image.size() + margin, streamAt + stream.size());
+  size_t streamEnd = std::max(
+      {kImageBase + text->end + margin, kImageBase + text->tableEnd, streamAt + stream.size()});
   size_t unpackerEnd = streamEnd + decoderOf(code).size();
   size_t moduleEnd = streamAt + stream.size() + decoderOf(code).size();
   if (unpackerEnd > kUnpackerLimit) {
@@ -120,15 +259,14 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
         "the document does not compress enough to be unpacked below its stack: "
         "build it without --pack");
   }
+  putFileWord(entry, code.from, static_cast<uint16_t>(moduleEnd - 1));
+  putFileWord(entry, code.to, static_cast<uint16_t>(unpackerEnd - 1));
+  putFileWord(entry, code.count, static_cast<uint16_t>(stream.size() + decoderOf(code).size()));
+  putFileWord(entry, code.start, static_cast<uint16_t>(kImageBase + from));
+  putFileWord(entry, code.jump, static_cast<uint16_t>(streamEnd - jumpEnd(*start, code)));
+  putFileWord(entry, code.text, static_cast<uint16_t>(kImageBase + text->at));
   std::vector<uint8_t> module(image.begin(), image.begin() + static_cast<ptrdiff_t>(restored));
-  module.insert(module.end(), code.bytes.begin(),
-                code.bytes.begin() + static_cast<ptrdiff_t>(code.body));
-  putFileWord(module, restored + code.from, static_cast<uint16_t>(moduleEnd - 1));
-  putFileWord(module, restored + code.to, static_cast<uint16_t>(unpackerEnd - 1));
-  putFileWord(module, restored + code.count,
-              static_cast<uint16_t>(stream.size() + decoderOf(code).size()));
-  putFileWord(module, restored + code.start, *start);
-  putFileWord(module, restored + code.jump, static_cast<uint16_t>(streamEnd - streamAt));
+  module.insert(module.end(), entry.begin(), entry.end());
   module.insert(module.end(), stream.begin(), stream.end());
   module.insert(module.end(), decoderOf(code).begin(), decoderOf(code).end());
   std::vector<uint8_t> file = withHeader(std::move(module));
@@ -148,15 +286,21 @@ std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file
   if (!looksLikeExecutable(file)) return std::nullopt;
   std::span<const uint8_t> image = file.subspan(kHeaderSize);
   std::optional<Pos> start = viewerStartIn(image);
-  const UnpackerCode& code = unpackerCode();
-  if (!start || !isEntryAt(image, *start - kImageBase, code)) return std::nullopt;
+  if (!start) return std::nullopt;
+  const UnpackerCode* found = nullptr;
+  for (const UnpackerCode* code : {&unpackerCode(), &earlierUnpackerCode()}) {
+    if (!found && isEntryAt(image, *start - kImageBase, *code)) found = code;
+  }
+  if (!found) return std::nullopt;
+  const UnpackerCode& code = *found;
 
   UnpackedExecutable unpacked;
   unpacked.layout = readLayout(image, *start, code);
   PackedLayout& layout = unpacked.layout;
   Zx0Decoded rest;
   try {
-    rest = zx0Decompress(file.subspan(layout.streamAt, layout.streamSize), kStackTop - *start);
+    rest = zx0Decompress(file.subspan(layout.streamAt, layout.streamSize),
+                         kStackTop - layout.restoredFrom);
   } catch (const Zx0Error& error) {
     broken(std::string("stream is broken: ") + error.what());
   }
@@ -164,17 +308,22 @@ std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file
     broken("stream ends " + std::to_string(layout.streamSize - rest.streamBytes) +
            " bytes before the decoder");
   }
-  size_t imageEnd = *start + rest.bytes.size();
+  size_t imageEnd = layout.restoredFrom + rest.bytes.size();
   if (layout.streamEnd < imageEnd + rest.inPlaceMargin) {
     broken("stream would be overwritten before it is read: it ends at " +
            hexWord(layout.streamEnd) + ", and the image at " +
            hexWord(static_cast<unsigned>(imageEnd)));
   }
-  std::vector<uint8_t> restored(image.begin(), image.begin() + (*start - kImageBase));
+  std::vector<uint8_t> restored(image.begin(), image.begin() + (layout.restoredFrom - kImageBase));
   restored.insert(restored.end(), rest.bytes.begin(), rest.bytes.end());
-  layout.imageSize = restored.size();
-  auto header = mzHeader(kHeaderSize + restored.size());
-  unpacked.standard.assign(header.begin(), header.end());
-  unpacked.standard.insert(unpacked.standard.end(), restored.begin(), restored.end());
+  if (code.text == UnpackerCode::kNoWord) {
+    auto header = mzHeader(kHeaderSize + restored.size());
+    unpacked.standard.assign(header.begin(), header.end());
+    unpacked.standard.insert(unpacked.standard.end(), restored.begin(), restored.end());
+  } else {
+    appendLineTable(restored, fileWord(image, *start - kImageBase + code.text), layout);
+    unpacked.standard = withHeader(std::move(restored));
+  }
+  layout.imageSize = unpacked.standard.size() - kHeaderSize;
   return unpacked;
 }

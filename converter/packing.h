@@ -4,10 +4,14 @@
 //
 //   the unpacker's entry | the stream | the unpacker's decoder | zero padding, if any
 //
-// The entry runs where the viewer's start will be. It moves the stream and the decoder up,
-// so that the stream ends just far enough behind the restored image's end for the decoder to
-// write the image over it, then jumps to the decoder, which restores the image from the
-// viewer's start on and returns into it.
+// The stream holds the image up to the end of the text, from the viewer's start or, where
+// the viewer begins with the entry's own processor check, from behind it; the unpacker
+// rebuilds the line table behind the text.
+//
+// The entry runs where the viewer's start will be. It checks the processor, then moves the
+// stream and the decoder up, so that the stream ends just far enough behind the restored
+// image's end for the decoder to write the image over it, then jumps to the decoder, which
+// restores the image, writes the line table and returns into the restored part.
 #pragma once
 
 #include <cstddef>
@@ -18,23 +22,42 @@
 
 #include "platform/segment.h"
 
-// The unpacker as this build assembled it: the entry, then the decoder, with the positions
-// of the entry's words that the converter fills in.
+// An unpacker: the entry, then the decoder, with the positions of the entry's words that the
+// converter fills in.
 struct UnpackerCode {
+  static constexpr size_t kNoWord = SIZE_MAX;  // a word this unpacker does not have
+
   std::span<const uint8_t> bytes;
   size_t body;   // where the decoder begins
   size_t from;   // the move's source: the decoder's last byte in the loaded file
   size_t to;     // the move's destination for that byte
   size_t count;  // the bytes it moves: the stream and the decoder
-  size_t start;  // the viewer's start, where the image is restored from
-  size_t jump;   // the jump to the moved decoder, relative to the end of the entry
+  size_t start;  // where the image is restored from: the viewer's start, or behind the check
+  size_t jump;   // the jump to the moved decoder, relative to the end of the jump
+  // The banner's line that tells an older processor that the viewer needs a 386, and its
+  // length: the check comes before anything is unpacked.
+  size_t message = kNoWord;
+  size_t messageLength = kNoWord;
+  // The text's start: this unpacker's stream ends with the text, and it rebuilds the line
+  // table behind it. One without this word restores the table, and any zero padding, from
+  // its stream.
+  size_t text = kNoWord;
+  // The length of the processor check the entry begins with, byte for byte the viewer's own
+  // start (platform/bios/processor_check.inc): a packed executable of a standard one keeps
+  // it where it stands and restores the image from behind it. 0 for none.
+  size_t kept = 0;
 };
+// The unpacker as this build assembled it.
 const UnpackerCode& unpackerCode();
+// The unpacker of the packed executables of version 2.3, whose stream carried the line table
+// and which left the processor check to the viewer; the reader still takes them.
+const UnpackerCode& earlierUnpackerCode();
 
 // Where the parts of a packed executable lie, in the file and in the segment.
 struct PackedLayout {
-  Pos start = 0;        // the viewer's start: the unpacker's entry, and the restored part
-  size_t streamAt = 0;  // the stream's offset in the file
+  Pos start = 0;         // the viewer's start: the unpacker's entry
+  Pos restoredFrom = 0;  // where the restored part begins, and the unpacker returns into it
+  size_t streamAt = 0;   // the stream's offset in the file
   size_t streamSize = 0;
   Pos streamEnd = 0;     // the stream's end after the move
   Pos unpackerEnd = 0;   // the decoder's end after the move: the top of what unpacking touches
@@ -42,7 +65,8 @@ struct PackedLayout {
 };
 
 // The packed executable for `standard`, an executable as the converter writes it: the same
-// header form, stub and banner, and, in memory, the very same image before the viewer starts.
+// header form, stub and banner, and, in memory, the very same image up to its line table's
+// end (not the zero padding behind it) before the viewer goes on.
 // Throws BuildError when the image does not compress well enough to be unpacked below the
 // stack.
 std::vector<uint8_t> packExecutable(std::span<const uint8_t> standard);

@@ -111,3 +111,9 @@ void clearField(uint8_t* field) {
   uint8_t* slots = fieldSlots(field);
   for (uint8_t i = 0; i < fieldCapacity(field); ++i) slots[i] = 0;
 }
+
+void setUpField(uint8_t* field, uint8_t capacity) {
+  field[0] = capacity;
+  clearField(field);
+  fieldSlots(field)[capacity] = 0;
+}

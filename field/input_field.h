@@ -14,6 +14,15 @@ struct InputField {
   uint8_t record[Capacity + 2] = {Capacity};
 };
 
+// A record with nothing in it until setUpField writes it whole: for a field that its program
+// sets up when it starts, and so need not carry in its file.
+template <uint8_t Capacity>
+struct UnsetField {
+  static_assert(Capacity >= 1 && Capacity <= 127);
+  static constexpr uint8_t capacity = Capacity;
+  uint8_t record[Capacity + 2];
+};
+
 inline constexpr uint8_t kFieldAttribute = 0x70;
 
 inline uint8_t fieldCapacity(const uint8_t* field) {
@@ -38,3 +47,10 @@ uint16_t editField(uint8_t* field, bool& insertMode);
 void paintField(const uint8_t* field);
 
 void clearField(uint8_t* field);
+
+// Writes an empty record of `capacity` slots: the capacity byte, the slots and the end slot.
+void setUpField(uint8_t* field, uint8_t capacity);
+template <uint8_t Capacity>
+void setUpField(UnsetField<Capacity>& field) {
+  setUpField(field.record, Capacity);
+}

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "viewer/facts.h"
+
 // Where a command re-enters the main loop, in the order one pass of the loop runs them.
 enum class PageRefresh : uint8_t {
   start,   // the leading-colour step, then full
@@ -12,24 +14,6 @@ enum class PageRefresh : uint8_t {
   exit,    // leave the loop: the viewer ends
 };
 
-// Command numbers: the row in the command table, and one more for F1 to F10.
-enum Command : uint8_t {
-  kLeft,
-  kRight,
-  kHome,
-  kEnd,
-  kExit,
-  kPageUp,
-  kPageDown,
-  kLineDown,
-  kLineUp,
-  kWrite,
-  kFind,
-  kFindAgain,
-  kGoToLine,
-  kBookmark,
-};
-
 struct CommandKey {
   uint8_t command;
   uint8_t character;  // for kBookmark: "1" to "9" or "0"
@@ -37,6 +21,9 @@ struct CommandKey {
 
 // Waits until a key with a command's scan code is pressed; other keys are ignored.
 CommandKey readCommandKey();
+
+// The same, but the host's wake key (kWakeKey) is read as kWake.
+CommandKey readCommandKeyOrWake();
 
 // Runs the command and says where the main loop goes on.
 PageRefresh runCommand(CommandKey key);

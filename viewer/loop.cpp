@@ -2,6 +2,7 @@
 #include "platform/key_codes.h"
 #include "platform/services.h"
 #include "viewer/commands.h"
+#include "viewer/facts.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
@@ -9,24 +10,22 @@ namespace {
 
 struct CommandRow {
   Command command;
-  uint8_t scan;
   PageRefresh (*run)();
 };
 
-// The command keys by scan code, searched in this order, each with its number, which is the
-// row's place. F1 to F10 follow them as one more command, for a range of scan codes, that
-// takes the bookmark's character.
+// The handler of each command with a scan code of its own (kCommandScans gives the codes,
+// searched in this order), each with its number, which is the row's place. F1 to F10
+// follow them as one more command, for a range of scan codes, that takes the bookmark's
+// character.
 constexpr CommandRow kCommandRows[] = {
-    {kLeft, kLeftScan, scrollLeft},   {kRight, kRightScan, scrollRight},
-    {kHome, kHomeScan, goHome},       {kEnd, kEndScan, goEnd},
-    {kExit, kEscScan, leaveViewer},   {kPageUp, kPgUpScan, pageUp},
-    {kPageDown, kPgDnScan, pageDown}, {kLineDown, kDownScan, lineDown},
-    {kLineUp, kUpScan, lineUp},       {kWrite, kTScan, writeDocument},
-    {kFind, kFScan, findText},        {kFindAgain, kCScan, findAgain},
-    {kGoToLine, kNScan, goToLine},
+    {kLeft, scrollLeft},   {kRight, scrollRight},   {kHome, goHome},       {kEnd, goEnd},
+    {kExit, leaveViewer},  {kPageUp, pageUp},       {kPageDown, pageDown}, {kLineDown, lineDown},
+    {kLineUp, lineUp},     {kWrite, writeDocument}, {kFind, findText},     {kFindAgain, findAgain},
+    {kGoToLine, goToLine},
 };
 constexpr uint8_t kScanCommands = sizeof kCommandRows / sizeof *kCommandRows;
 static_assert(kScanCommands == kBookmark, "one row for every command with a scan code");
+static_assert(sizeof kCommandScans == kScanCommands, "one scan code for every row");
 
 // What the running viewer keeps of the rows: the scan codes to search, and the handlers by
 // command number (the number itself is only checked, here, when the viewer is compiled).
@@ -46,7 +45,7 @@ static_assert(rowsInCommandOrder(), "each command's row stands at its number");
 constexpr CommandTable commandTable() {
   CommandTable table{};
   for (uint8_t i = 0; i < kScanCommands; ++i) {
-    table.scans[i] = kCommandRows[i].scan;
+    table.scans[i] = kCommandScans[i];
     table.run[i] = kCommandRows[i].run;
   }
   return table;
@@ -56,6 +55,7 @@ constexpr CommandTable kCommandTable = commandTable();
 }  // namespace
 
 constinit ViewerState viewer;
+PromptFields promptFields;
 
 // Field by field, rather than from a second copy of the whole state, which the executable
 // would have to carry. The status row needs nothing: its text never changes, and drawStatus
@@ -63,10 +63,11 @@ constinit ViewerState viewer;
 void resetViewer() {
   viewer.textColor = kInitialTextColor;
   viewer.insertMode = false;
-  clearField(viewer.numberField.record);
-  clearField(viewer.searchField.record);
+  viewer.mode = kOnPage;  // a host may have given up a run inside a prompt
+  setUpField(promptFields.numberField);
+  setUpField(promptFields.searchField);
   viewer.searchLength = 0;
-  clearField(viewer.nameField.record);
+  setUpField(promptFields.nameField);
 }
 
 CommandKey readCommandKey() {
@@ -75,17 +76,17 @@ CommandKey readCommandKey() {
     for (uint8_t i = 0; i < kScanCommands; ++i) {
       if (kCommandTable.scans[i] == scan) return {i, 0};
     }
-    if (scan >= kF1Scan && scan <= kF10Scan) {
-      uint8_t character = scan - 10;          // "1" for F1 ... "9" for F9
-      if (scan == kF10Scan) character -= 10;  // and "0" for F10
-      return {kBookmark, character};
-    }
+    if (isBookmarkScan(scan)) return {kBookmark, bookmarkCharacterOf(scan)};
   }
 }
 
+// A bookmark jump reads no key, so the mode says kOnPage through it as before it.
 PageRefresh runCommand(CommandKey key) {
   if (key.command == kBookmark) return jumpToBookmark(key.character);
-  return kCommandTable.run[key.command]();
+  viewer.mode = key.command;
+  PageRefresh refresh = kCommandTable.run[key.command]();
+  viewer.mode = kOnPage;
+  return refresh;
 }
 
 // Esc: the document stays on rows 0-23; the status row is blanked for the DOS prompt.
@@ -97,9 +98,11 @@ PageRefresh leaveViewer() {
 
 namespace {
 
-// Draws as `refresh` says, then reads and runs commands until Esc. Inlined into each entry,
-// so that the executable, which has only the first, carries no call more for the second.
-[[gnu::always_inline]] inline void viewerLoop(PageRefresh refresh) {
+// Draws as `refresh` says, then reads and runs commands until Esc, or, where `kWakes`, until
+// the host wakes the viewer at a command. Inlined into each entry, so that the executable,
+// which has only the first, carries no call more and no test of the wake.
+template <bool kWakes>
+[[gnu::always_inline]] inline ViewerEnd viewerLoop(PageRefresh refresh) {
   while (refresh != PageRefresh::exit) {
     if (refresh == PageRefresh::start) applyLeadingColor();
     if (refresh <= PageRefresh::full) {
@@ -107,8 +110,15 @@ namespace {
       drawPage();
     }
     if (refresh <= PageRefresh::status) drawStatus();
-    refresh = runCommand(readCommandKey());
+    if constexpr (kWakes) {
+      CommandKey key = readCommandKeyOrWake();
+      if (key.command == kWake) return ViewerEnd::woken;
+      refresh = runCommand(key);
+    } else {
+      refresh = runCommand(readCommandKey());
+    }
   }
+  return ViewerEnd::left;
 }
 
 }  // namespace
@@ -116,9 +126,27 @@ namespace {
 extern "C" void runViewer() {
   resetViewer();
   setTopLine(0);
-  viewerLoop(PageRefresh::start);
+  viewerLoop<false>(PageRefresh::start);
 }
 
-void resumeViewer() {
-  viewerLoop(PageRefresh::full);
+ViewerEnd runViewerUntilWoken(ViewerStart start) {
+  if (start == ViewerStart::resumed) return viewerLoop<true>(PageRefresh::full);
+  resetViewer();
+  setTopLine(0);
+  return viewerLoop<true>(PageRefresh::start);
+}
+
+// readCommandKey with the wake before it. The executable's reader stays written out on its
+// own: any reader shared between the two compiles into other bytes there. That both read
+// every key alike is checked where the commands are tested.
+CommandKey readCommandKeyOrWake() {
+  for (;;) {
+    uint16_t word = readKey();
+    if (word == kWakeKey) return {kWake, 0};
+    uint8_t scan = scanOf(word);
+    for (uint8_t i = 0; i < kScanCommands; ++i) {
+      if (kCommandTable.scans[i] == scan) return {i, 0};
+    }
+    if (isBookmarkScan(scan)) return {kBookmark, bookmarkCharacterOf(scan)};
+  }
 }

@@ -3,14 +3,11 @@
 #include "document/document.h"
 #include "platform/services.h"
 #include "viewer/commands.h"
+#include "viewer/facts.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
 namespace {
-
-constexpr int16_t kPageStep = 22;  // one line of the old page stays visible
-constexpr int16_t kColumnStep = 20;
-constexpr int16_t kMaxColumnOffset = 1020;
 
 int16_t add16(int16_t a, int16_t b) {
   return static_cast<int16_t>(static_cast<uint16_t>(a) + static_cast<uint16_t>(b));
@@ -92,4 +89,25 @@ PageRefresh lineUp() {
   scrollWindowDown(1, viewer.textColor, kTextWindow);
   drawTextRow(kWindowTop, topLine());
   return PageRefresh::status;
+}
+
+namespace {
+
+// The length of the longest line, its CR LF not counted; a line may be longer than an
+// int16_t holds.
+int longestLine() {
+  int longest = 0;
+  for (int16_t k = 0; k + 1 < entryCount(); ++k) {
+    int length = lineStart(static_cast<int16_t>(k + 1)) - lineStart(k) - 2;
+    if (length > longest) longest = length;
+  }
+  return longest;
+}
+
+}  // namespace
+
+void placeView(int16_t top, int16_t column) {
+  if (top + 1 >= entryCount()) top = lastPageTop() < 0 ? 0 : lastPageTop();
+  setTopLine(top);
+  setColumnOffset(column >= longestLine() ? 0 : column);
 }

@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "platform/key_codes.h"
 #include "viewer/commands.h"
+#include "viewer/facts.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
@@ -10,8 +11,7 @@ namespace {
 
 // Printed over the status row, padded with spaces, with the field behind it.
 constexpr uint8_t kSearchPrompt[] = "Enter string:";
-constexpr uint8_t kMarkerLength = 3;          // tilde, number sign, character
-constexpr uint16_t kFarthestMarker = 0x7FFF;  // the largest column offset the view can take
+constexpr uint8_t kMarkerLength = 3;  // tilde, number sign, character
 
 }  // namespace
 
@@ -20,7 +20,7 @@ uint8_t upperCase(uint8_t byte) {
 }
 
 bool findTextInLine(Pos pos) {
-  const uint8_t* text = fieldSlots(viewer.searchField.record);
+  const uint8_t* text = fieldSlots(promptFields.searchField.record);
   // Each start in turn: its bytes are compared until one differs, which moves the start on
   // by one byte; a CR among them ends the line, and no later start can fit either.
   for (;; ++pos) {
@@ -77,15 +77,15 @@ PageRefresh scanAndShow(int16_t startLine, uint16_t startOffset, uint8_t target)
   return PageRefresh::full;
 }
 
-// F and the bookmarks scan from the byte behind the page's first column in the top line.
+// F and the bookmarks scan the top line from behind the page's first column.
 PageRefresh scanFromPage(uint8_t target) {
-  return scanAndShow(topLine(), static_cast<uint16_t>(columnOffset() + 1), target);
+  return scanAndShow(topLine(), static_cast<uint16_t>(columnOffset() + kPageScanSkip), target);
 }
 
 }  // namespace
 
 PageRefresh findText() {
-  uint8_t* field = viewer.searchField.record;
+  uint8_t* field = promptFields.searchField.record;
   uint16_t key = promptOnStatusRow(kSearchPrompt, kSearchFieldColumn, field);
   uint8_t* slots = fieldSlots(field);
   if (characterOf(key) != kEnterChar || slots[0] == 0) return PageRefresh::full;

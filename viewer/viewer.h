@@ -5,23 +5,41 @@
 
 #include "platform/segment.h"
 #include "platform/services.h"
+#include "viewer/facts.h"
 
 inline constexpr uint8_t kTitleAttribute = 0x0F;
 inline constexpr uint8_t kStatusAttribute = 0x0F;
 inline constexpr uint8_t kExitAttribute = 0x07;
-inline constexpr uint8_t kWindowTop = 1;
-inline constexpr uint8_t kWindowBottom = 23;
-inline constexpr uint8_t kStatusRow = 24;
-inline constexpr int16_t kWindowRows = 23;
 inline constexpr Window kTextWindow{kWindowTop, 0, kWindowBottom, kScreenColumns - 1};
 
 // The program proper: draws, reads command keys and runs them until Esc.
 extern "C" void runViewer();
 
-// The same from a full redraw, with the state as it stands: the prompts keep their texts,
-// and the view what the view words say. A host resumes the viewer so when it has loaded its
-// document afresh; the executable never does.
-void resumeViewer();
+// A key word no keyboard gives: a host's key source gives it to end a run of
+// runViewerUntilWoken while the viewer waits for a command (it means nothing in a prompt,
+// and nothing to runViewer).
+inline constexpr uint16_t kWakeKey = 0xFFFF;
+
+enum class ViewerStart : uint8_t {
+  fresh,    // as runViewer starts
+  resumed,  // from a full redraw with the state as it stands: the prompts keep their texts,
+            // insert mode and the running colour stay, the view is where the view words say
+};
+
+// What ended a run.
+enum class ViewerEnd : uint8_t {
+  left,   // Esc: the viewer has ended, as runViewer ends
+  woken,  // the host's wake key, read while the viewer waited for a command
+};
+
+// The viewer for a host that loads its document afresh while it runs: it wakes the viewer,
+// loads, places the view (placeView) and resumes. The executable carries none of this.
+ViewerEnd runViewerUntilWoken(ViewerStart start);
+
+// Puts the view at line `top` and column `column` as far as the document has them: the top
+// line while it is one of the document's lines, else the last page; the column while some
+// line is longer than that, else 0.
+void placeView(int16_t top, int16_t column);
 
 // If the text begins with a colour escape, the running colour is taken from it.
 void applyLeadingColor();

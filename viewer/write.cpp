@@ -23,7 +23,7 @@ PageRefresh writeDocument() {
   drawTitle();
   setCursor(kPromptRow, 0);
   displayString(kWritePrompt);
-  uint8_t* field = viewer.nameField.record;
+  uint8_t* field = promptFields.nameField.record;
   if (characterOf(editField(field, viewer.insertMode)) != kEnterChar) return PageRefresh::full;
   const uint8_t* name = fieldSlots(field);
   Pos text = textStart();

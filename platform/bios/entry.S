@@ -26,25 +26,16 @@ needs386:
         .byte   0x1A
 
 /* The viewer's start. The compiled viewer needs a 386 (it uses 32-bit registers), so the
-   processor is tested first with code that runs on an 8086: with flags bits 12-15 written as
-   0111, an 8086 or 80186 reads bit 15 back as set and a 286 in real mode reads bits 12-14
-   back as clear. The C++ code addresses the stack through ESP, so the high word of ESP,
-   which DOS leaves undefined, is cleared before the first call into it; its calls and
-   returns are 16-bit (cmake/NearCalls16.cmake), as this one is. */
+   processor is tested first with code that runs on an 8086. The C++ code addresses the
+   stack through ESP, so the high word of ESP, which DOS leaves undefined, is cleared before
+   the first call into it; its calls and returns are 16-bit (cmake/NearCalls16.cmake), as
+   this one is. */
+#include "platform/bios/processor_check.inc"
         .section .text.entry, "ax"
+        .globl  viewerChecked
 viewerStart:
-        pushf
-        pop     %cx
-        mov     $0x7000, %ax
-        push    %ax
-        popf
-        pushf
-        pop     %ax
-        push    %cx
-        popf
-        shl     $1, %ah                 /* carry: bit 15; zero: bits 12-14 all clear */
-        jc      .Lneeds386
-        jz      .Lneeds386
+        processorCheck needs386Length, needs386
+viewerChecked:                          /* where a packed executable restores the image from */
 #ifdef MERVALO_BRIGHT_BACKGROUNDS
         /* Art drawn with bright backgrounds: bit 7 of an attribute is to be the background's
            intensity, not blinking (INT 10h AX=1003h, BL=0). */
@@ -55,13 +46,6 @@ viewerStart:
         movzwl  %sp, %esp
         cld
         call    runViewer
-        ret
-.Lneeds386:                             /* banner line 3, written to standard output */
-        mov     $0x40, %ah
-        mov     $1, %bx
-        mov     $needs386Length, %cx
-        mov     $needs386, %dx
-        int     $0x21
         ret
 
 /* The title field and the block the converter fills: one screen row, then six words

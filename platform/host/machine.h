@@ -35,7 +35,6 @@ class ScriptedKeys : public KeySource {
  public:
   explicit ScriptedKeys(std::vector<uint16_t> keys, std::function<void()> onExhausted = {});
   uint16_t readKey() override;
-  bool exhausted() const { return next_ >= keys_.size(); }
 
   static constexpr int kMaxEscapesAfterScript = 16;
 
@@ -131,6 +130,22 @@ struct HostMachine {
   CellScreen screen;
   KeySource* keys = nullptr;
   FileSink* files = nullptr;
+};
+
+// Has `machine` read its keys from `keys` while the scope lives, and from the source it had
+// before once the scope is left, whichever way it is left.
+class ScopedKeys {
+ public:
+  ScopedKeys(HostMachine& machine, KeySource& keys) : machine_(machine), before_(machine.keys) {
+    machine.keys = &keys;
+  }
+  ~ScopedKeys() { machine_.keys = before_; }
+  ScopedKeys(const ScopedKeys&) = delete;
+  ScopedKeys& operator=(const ScopedKeys&) = delete;
+
+ private:
+  HostMachine& machine_;
+  KeySource* before_;
 };
 
 // Makes `machine` the one the services answer from while the scope lives; one machine at a

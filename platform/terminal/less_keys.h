@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/terminal/terminal_keys.h"
+#include "viewer/facts.h"
 
 class LessKeys {
  public:
@@ -21,8 +22,8 @@ class LessKeys {
   // dropped); no words while a number is being typed.
   std::optional<std::vector<uint16_t>> translate(const TerminalKey& key);
 
-  // The largest number taken; Go to line takes four digits.
-  static constexpr int kMaxCount = 9999;
+  // The largest number taken: the last line Go to line reaches.
+  static constexpr int kMaxCount = kLastTypedLine;
 
  private:
   std::optional<int> count_;

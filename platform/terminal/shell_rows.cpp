@@ -55,15 +55,23 @@ class Renditions {
 
 void appendRow(std::string& out, const CellScreen& cells, int row, ColorDepth depth,
                HighBit highBit, Renditions& renditions) {
-  bool first = true;
+  // A run of cells in one attribute, as most of a row is, needs its style worked out once.
+  int attribute = -1;
   TerminalStyle current;
   for (int column = 0; column < CellScreen::kColumns; ++column) {
     const Cell& cell = cells.cell(row, column);
-    TerminalStyle style = styleFor(cell.attribute, depth, highBit);
-    if (first || style != current) out += renditions.of(style);
-    first = false;
-    current = style;
-    appendUtf8(out, cp437Glyph(cell.character));
+    if (cell.attribute != attribute) {
+      TerminalStyle style = styleFor(cell.attribute, depth, highBit);
+      if (attribute < 0 || style != current) out += renditions.of(style);
+      attribute = cell.attribute;
+      current = style;
+    }
+    char32_t glyph = cp437Glyph(cell.character);
+    if (glyph < 0x80) {
+      out.push_back(static_cast<char>(glyph));
+    } else {
+      appendUtf8(out, glyph);
+    }
   }
   out += renditions.reset();
 }
@@ -75,6 +83,8 @@ std::string shellRows(const CellScreen& cells, int first, int last, ColorDepth d
   bool wrapsAtOnce =
       terminalColumns == CellScreen::kColumns && tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   std::string out;
+  // Room for every cell as a 3-byte glyph and some renditions, so that it grows rarely.
+  out.reserve(static_cast<size_t>(last - first + 1) * (4 * CellScreen::kColumns));
   Renditions renditions;
   for (int row = first; row <= last; ++row) {
     appendRow(out, cells, row, depth, highBit, renditions);

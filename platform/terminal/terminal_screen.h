@@ -1,28 +1,19 @@
 // The cell screen on a terminal, written with terminfo's capabilities: what the terminal
 // shows is kept cell by cell, and each update sends the difference to the new cells, by the
 // cheapest means the terminal offers (scrolls, erases, short cursor motions, renditions that
-// change only what changes).
+// change only what changes). The screen decides what moves whole (scrolls, a repaint, the
+// title); the rows are painted by RowPainter, and everything is composed in a TerminalDraft.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/host/cell_screen.h"
 #include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_draft.h"
 #include "platform/terminal/terminfo.h"
-
-// A cell as the terminal shows it.
-struct TerminalCell {
-  char32_t glyph = U' ';
-  TerminalStyle style;
-  bool operator==(const TerminalCell&) const = default;
-};
-
-// Whether a user can tell the two cells apart: of a blank, only the background shows.
-bool looksAlike(const TerminalCell& a, const TerminalCell& b);
 
 // The rows of the cell screen the terminal shows, from its top row: all 25, or rows 1-24
 // (text window and status row) with the title row in the window title.
@@ -66,99 +57,29 @@ class TerminalScreen {
   ColorDepth depth() const { return depth_; }
 
  private:
-  struct Point {
-    int row;
-    int column;
-    bool operator==(const Point&) const = default;
-  };
-  struct Region {
-    int top;
-    int bottom;
-    bool operator==(const Region&) const = default;
-  };
-  using Row = std::array<TerminalCell, CellScreen::kColumns>;
-  using Rows = std::array<Row, CellScreen::kRows>;
-  using Shown = std::array<std::optional<TerminalCell>, CellScreen::kRows * CellScreen::kColumns>;
-  struct RowSnapshot;
-  // Everything the output being composed has changed, to try another way.
-  struct State {
-    std::string out;
-    Shown shown;
-    std::optional<Point> cursor;
-    std::optional<TerminalStyle> style;
-    std::optional<Region> region;
-  };
+  using Rows = std::array<TerminalRow, CellScreen::kRows>;
 
   TerminalStyle shownStyle(uint8_t attribute) const;
   TerminalCell targetCell(const CellScreen& cells, int row, int column) const;
-  std::optional<TerminalCell>& shown(int row, int column);
 
   void repaintFrom(const CellScreen& cells);
-  void clearScreen();
-  std::optional<Region> regionOf(const ScrollRecord& scroll) const;
+  std::optional<TerminalRegion> regionOf(const ScrollRecord& scroll) const;
   void replay(const ScrollRecord& scroll, const CellScreen& cells);
-  static TerminalStyle fillFor(const Row& row);
-  int rowsMatchedByScroll(Region region, int lines, const Rows& target);
-  void scrollIfCheaper(Region region, const Rows& target);
-  State state() const;
-  void restore(const State& state);
-  bool scrollRows(Region region, int lines, const TerminalStyle& fill);
+  static TerminalStyle fillFor(const TerminalRow& row);
+  int rowsMatchedByScroll(TerminalRegion region, int lines, const Rows& target) const;
+  void scrollIfCheaper(TerminalRegion region, const Rows& target);
   void presentTitle(const CellScreen& cells);
-  void paintRow(int row, const Row& target);
-  RowSnapshot bestPlan(int row, const Row& target, const RowSnapshot& start);
-  bool blanksChange(int row, const Row& target);
-  std::optional<int> sidewaysShift(int row, const Row& target);
-  void shiftRow(int row, int shift, const Row& target);
-  void paintCells(int row, const Row& target, int from, int to);
-  void paintLastCell(int row, const Row& target);
-  void eraseTail(int row, int from, const TerminalStyle& style);
-  void writeCell(int row, int column, const TerminalCell& cell);
-  RowSnapshot snapshot(int row) const;
-  void restore(const RowSnapshot& snapshot);
-
-  static constexpr int kNoParameter = -1;
-  const std::string& sequence(const char* capability, int p1 = kNoParameter,
-                              int p2 = kNoParameter) const;
-  void moveTo(Point to, const Row* overwritable = nullptr);
-  const std::string& motion(Point to) const;
-  std::string cheapestMotion(Point to) const;
-  std::optional<std::string> horizontal(int from, int to) const;
-  std::optional<std::string> vertical(int from, int to) const;
-  void setRegion(Region region);
-  void setRendition(const TerminalStyle& style);
-  void setBackground(int16_t background, const TerminalStyle& preferred);
-  bool plainRendition() const;
+  void paintRow(int row, const TerminalRow& target);
   std::string titleGivenBack() const;
 
-  TerminalCapabilities caps_;
+  TerminalDraft draft_;
   HighBit highBit_;
   ColorDepth depth_;
   mutable std::array<std::optional<TerminalStyle>, 256> styles_{};  // each attribute as shown
-  int lines_ = CellScreen::kRows;
-  int columns_ = CellScreen::kColumns;
   ScreenLayout layout_;
-
-  std::string out_;      // the output being composed
-  size_t rowStart_ = 0;  // where the row being painted began in it
-  struct SequenceKey {
-    const char* capability;
-    int p1;
-    int p2;
-    bool operator==(const SequenceKey&) const = default;
-  };
-  struct SequenceKeyHash {
-    size_t operator()(const SequenceKey& key) const;
-  };
-  mutable std::unordered_map<SequenceKey, std::string, SequenceKeyHash> sequences_;
-  mutable std::unordered_map<uint64_t, std::string> motions_;  // by cursor and target
-  // What the terminal shows of each cell of the layout's rows, as far as it is known.
-  Shown shown_{};
-  bool repaint_ = true;                 // nothing is known: clear and draw everything
-  std::optional<Point> cursor_;         // unknown after the last column is written, and such
-  std::optional<TerminalStyle> style_;  // the rendition in force
-  std::optional<Region> region_;        // the scroll region in force
-  std::optional<Region> keptRegion_;    // the window the viewer last scrolled or blanked
-  std::optional<Region> blanked_;       // a window blanked whole since the last update
-  std::optional<std::string> title_;    // the window title sent
-  bool titleSet_ = false;               // a title sent since the start, or the last leave()
+  bool repaint_ = true;                       // nothing is known: clear and draw everything
+  std::optional<TerminalRegion> keptRegion_;  // the window the viewer last scrolled or blanked
+  std::optional<TerminalRegion> blanked_;     // a window blanked whole since the last update
+  std::optional<std::string> title_;          // the window title sent
+  bool titleSet_ = false;                     // a title sent since the start, or the last leave()
 };

@@ -26,11 +26,12 @@
 #include "platform/terminal/terminal_restorer.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminfo.h"
+#include "viewer/facts.h"
 
 namespace {
 
-constexpr int kEscDelayMs = 25;    // how long a lone Esc waits for the rest of a sequence
-constexpr int kLastShellRow = 23;  // rows up to the text window's last stay above the prompt
+constexpr int kEscDelayMs = 25;  // how long a lone Esc waits for the rest of a sequence
+constexpr int kLastShellRow = kWindowBottom;  // rows up to it stay above the prompt
 constexpr char32_t kCtrlL = 0x0C;
 constexpr char32_t kCtrlZ = 0x1A;
 // xterm's private modes: the alternate scroll mode (1007), and mouse reporting (1000) in
@@ -431,8 +432,9 @@ class TerminalKeys : public KeySource, public WaitWatch {
     }
   }
 
-  // The next input, as read(-1) gives it, while the wake descriptor is watched too. The
-  // keyboard may hold bytes read already, so it is asked before the descriptors are.
+  // The next input, as read(-1) gives it, while the wake descriptor is watched too; nothing
+  // when the wake gives a word, which is typed ahead. The keyboard may hold bytes read
+  // already, so it is asked before the descriptors are.
   Event waitForKey(TerminalInput& input) {
     if (wake_.fd < 0) return read(-1, input);
     for (;;) {
@@ -440,7 +442,11 @@ class TerminalKeys : public KeySource, public WaitWatch {
       if (got != Event::nothing) return got;
       pollfd fds[2] = {{session_.inputFd(), POLLIN, 0}, {wake_.fd, POLLIN, 0}};
       if (poll(fds, 2, -1) < 0) continue;  // a signal: read() says which, if it matters
-      if (fds[1].revents != 0) wake_.ready();
+      if (fds[1].revents == 0) continue;
+      if (std::optional<uint16_t> word = wake_.ready()) {
+        typedAhead_.push_back(*word);
+        return Event::nothing;
+      }
     }
   }
 
@@ -475,7 +481,7 @@ class TerminalKeys : public KeySource, public WaitWatch {
   // The words of one of less's keys while the viewer waits for a command; nothing for other
   // keys.
   std::optional<std::vector<uint16_t>> lessWords(const TerminalKey& key) {
-    if (!options_.lessKeys || !options_.waitsForCommand || !options_.waitsForCommand(cells_)) {
+    if (!options_.lessKeys || !options_.waitsForCommand || !options_.waitsForCommand()) {
       return std::nullopt;
     }
     return lessKeys_.translate(key);
@@ -550,19 +556,18 @@ class WatchedWaits {
 
 }  // namespace
 
-void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options, void (*program)(),
-                    const TerminalWake& wake) {
+void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options,
+                    const std::function<void()>& program, const TerminalWake& wake) {
   TerminalSession session(options.mouse);
   TerminalScreen screen(TerminalCapabilities::fromTerminfo(), options.highBit);
   TerminalKeys keys(machine.screen, session, screen, options, wake);
   screen.assumePlainRendition();  // the session began with sgr0
-  machine.keys = &keys;
   {
+    ScopedKeys keyboard(machine, keys);
     WatchedWaits watched(machine.files, keys);
     AttachedMachine attached(machine);
     program();
   }
-  machine.keys = nullptr;
   int columns = session.columns();
   bool leaveDocument = !keys.quit() && keys.fits();
   int firstRow = keys.layout().firstRow;

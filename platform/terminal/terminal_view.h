@@ -15,10 +15,10 @@ class TerminalError : public std::runtime_error {
 };
 
 // A file descriptor to watch beside the keyboard while the viewer waits for a key: when it
-// becomes readable, `ready` runs (and may throw, to end the program's run from the key read).
+// becomes readable, `ready` runs, and the key word it gives, if any, is read as if typed.
 struct TerminalWake {
   int fd = -1;
-  std::function<void()> ready;
+  std::function<std::optional<uint16_t>()> ready;
 };
 
 struct TerminalViewOptions {
@@ -27,9 +27,9 @@ struct TerminalViewOptions {
   // window title. Unset: 25 where the terminal has them, else 24.
   std::optional<int> rows;
   // less's keys besides the PC's (platform/terminal/less_keys.h), where waitsForCommand says
-  // that the viewer waits for a command on the screen it shows, rather than in a prompt.
+  // that the viewer waits for a command, rather than for a key of a prompt's field.
   bool lessKeys = false;
-  std::function<bool(const CellScreen&)> waitsForCommand;
+  std::function<bool()> waitsForCommand;
   // The mouse wheel through the terminal's full mouse reporting (selecting text then takes
   // Shift), rather than through its alternate scroll mode, which leaves the mouse to the
   // terminal and has it send Up and Down for the wheel.
@@ -44,5 +44,5 @@ struct TerminalViewOptions {
 // rows up to the text window's last, as last shown, are printed to its normal screen, so the
 // document stays readable above the shell's prompt; when the user quits because the
 // terminal is too small, nothing is. Throws TerminalError when the terminal cannot be used.
-void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options, void (*program)(),
-                    const TerminalWake& wake = {});
+void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options,
+                    const std::function<void()>& program, const TerminalWake& wake = {});

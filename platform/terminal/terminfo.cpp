@@ -4,6 +4,7 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -217,4 +218,36 @@ std::string TerminfoOutput::of(const char* capability, int p1) {
 
 std::string TerminfoOutput::of(const char* capability, int p1, int p2) {
   return expansion(capability, p1, p2);
+}
+
+size_t TerminfoStrings::KeyHash::operator()(const Key& key) const {
+  auto pointer = reinterpret_cast<uintptr_t>(key.capability);
+  auto p1 = static_cast<uint32_t>(key.p1);
+  auto p2 = static_cast<uint32_t>(key.p2);
+  return std::hash<uint64_t>()((pointer * 0x9E3779B97F4A7C15ull) ^ (uint64_t{p1} << 32) ^ p2);
+}
+
+const std::string& TerminfoStrings::of(const char* capability, int p1, int p2) {
+  Key key{capability, p1, p2};
+  auto known = strings_.find(key);
+  if (known != strings_.end()) return known->second;
+  std::string text = p2 != kNoParameter   ? TerminfoOutput::of(capability, p1, p2)
+                     : p1 != kNoParameter ? TerminfoOutput::of(capability, p1)
+                                          : TerminfoOutput::of(capability);
+  return strings_.emplace(key, std::move(text)).first->second;
+}
+
+std::string TerminfoStrings::repeated(const char* capability, int times) {
+  const std::string& step = of(capability);
+  std::string out;
+  for (int k = 0; k < times; ++k) out += step;
+  return out;
+}
+
+std::optional<std::string> TerminfoStrings::steps(const char* one, const char* many, int count) {
+  constexpr int kShortRepeat = 4;  // one-step sequences repeated at most this often
+  std::optional<std::string> best;
+  if (one != nullptr && count <= kShortRepeat) best = repeated(one, count);
+  if (many != nullptr && (!best || of(many, count).size() < best->size())) best = of(many, count);
+  return best;
 }

@@ -5,7 +5,10 @@
 // row takes, which curses cannot. It reads the keys itself too (terminal_input.h).
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/terminal/terminal_colors.h"
@@ -97,4 +100,31 @@ class TerminfoOutput {
 
  private:
   std::string& out_;
+};
+
+// Capabilities with their parameters as TerminfoOutput::of() expands them, each expanded
+// once: the terminal screen prices and sends the same few many times an update.
+class TerminfoStrings {
+ public:
+  static constexpr int kNoParameter = -1;
+  const std::string& of(const char* capability, int p1 = kNoParameter, int p2 = kNoParameter);
+
+  // `capability` `times` over.
+  std::string repeated(const char* capability, int times);
+
+  // `count` steps: the shorter of `one` repeated, where that takes few steps, and `many`
+  // with the count; nothing where neither does.
+  std::optional<std::string> steps(const char* one, const char* many, int count);
+
+ private:
+  struct Key {
+    const char* capability;
+    int p1;
+    int p2;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const;
+  };
+  std::unordered_map<Key, std::string, KeyHash> strings_;
 };

@@ -13,9 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "cli/document_input.h"
 #include "converter/builder.h"
-#include "converter/document_file.h"
 #include "converter/document_info.h"
+#include "converter/open_document.h"
 #include "tests/cli/cli_fixture.h"
 
 #include <nlohmann/json.hpp>
@@ -29,8 +30,9 @@ TEST_F(CliTest, BuildWritesTheExecutableTheConverterMakes) {
   EXPECT_EQ(outcome.err, "");
   std::string expected;
   {
-    std::vector<uint8_t> bytes = readWholeFile(input.string());
-    std::vector<uint8_t> exe = buildFromText(bytes, input.string(), DocumentOptions{});
+    std::vector<uint8_t> bytes = readDocumentFile(input.string());
+    std::vector<uint8_t> exe =
+        openDocument(bytes, input.string(), DocumentOptions{}, Opening::build).executable;
     expected.assign(exe.begin(), exe.end());
   }
   EXPECT_EQ(fileText(dir_ / "NOTES.EXE"), expected);
@@ -629,6 +631,67 @@ TEST_F(CliTest, BuildPackMakesASmallerExecutableThatReadsTheSame) {
   EXPECT_EQ(json["packed"], true);
   EXPECT_EQ(json["unpackedBytes"], fs::file_size(standard));
   EXPECT_EQ(nlohmann::json::parse(run("info --json " + standard.string()).out)["packed"], false);
+}
+
+// A packed executable that an earlier version wrote, whose stream carries its line table:
+// info, extract and screen read it as they did.
+TEST_F(CliTest, ReadsThePackedExecutablesWhoseStreamCarriesTheLineTable) {
+  std::string earlier = MERVALO_FIXTURES "/sample_packed_table_in_stream.exe";
+  Outcome info = run("info " + earlier);
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("executable    3,853 bytes, packed (6,080 unpacked)\n"),
+            std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("lines         55\n"), std::string::npos) << info.out;
+  fs::path text = dir_ / "sample.txt";
+  ASSERT_EQ(run("extract " + earlier + " -o " + text.string()).status, 0);
+  fs::path standard = dir_ / "SAMPLE.EXE";
+  ASSERT_EQ(run("build " + text.string() + " -o " + standard.string()).status, 0);
+  for (const char* keys : {"", "PgDn F2 Right"}) {
+    std::string args = std::string(" --keys '") + keys + "' --attrs";
+    EXPECT_EQ(run("screen " + earlier + args).out, run("screen " + standard.string() + args).out)
+        << keys;
+  }
+}
+
+// A packed executable carries the viewer of the one it restores: packed ANSI art whose SAUCE
+// record asks for bright backgrounds shows bit 7 as a bright background in the page and in
+// the screen's picture, as the standard executable does.
+TEST_F(CliTest, APackedExecutableShowsBit7AsTheExecutableItRestores) {
+  fs::path art = fs::path(MERVALO_FIXTURES) / "bright_art.ans";
+  fs::path standard = dir_ / "ART.EXE";
+  fs::path packed = dir_ / "PACKED.EXE";
+  ASSERT_EQ(run("build " + art.string() + " -o " + standard.string()).status, 0);
+  ASSERT_EQ(run("build --pack " + art.string() + " -o " + packed.string()).status, 0);
+  struct Shown {
+    std::string verb;
+    std::string output;  // to standard output
+  };
+  for (const Shown& shown : {Shown{"html", " -o -"}, Shown{"screen", " --html -"}}) {
+    Outcome fromPacked = run(shown.verb + " " + packed.string() + shown.output);
+    ASSERT_EQ(fromPacked.status, 0) << shown.verb << ": " << fromPacked.err;
+    EXPECT_EQ(fromPacked.out, run(shown.verb + " " + standard.string() + shown.output).out)
+        << shown.verb;
+  }
+}
+
+// A SAUCE record is bytes of its own layout, read from the file whatever character set its
+// text is in: its title and its bright backgrounds are the executable's under --encoding too.
+TEST_F(CliTest, TheSauceRecordIsReadWhateverTheTextsCharacterSet) {
+  std::string art = (fs::path(MERVALO_FIXTURES) / "bright_art.ans").string();
+  fs::path exe = dir_ / "ART.EXE";
+  for (const char* encoding : {"CP437", "ISO-8859-1"}) {
+    Outcome built =
+        run(std::string("build --encoding ") + encoding + " " + art + " -o " + exe.string());
+    ASSERT_EQ(built.status, 0) << encoding << ": " << built.err;
+    std::string described = run("info " + exe.string()).out;
+    EXPECT_NE(described.find("title         Bright backgrounds\n"), std::string::npos)
+        << encoding << ":\n"
+        << described;
+    EXPECT_NE(described.find("bit 7         a bright background"), std::string::npos)
+        << encoding << ":\n"
+        << described;
+  }
 }
 
 TEST_F(CliTest, HelpNamesEveryVerb) {

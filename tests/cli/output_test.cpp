@@ -11,7 +11,8 @@
 #include <future>
 #include <thread>
 
-#include "converter/document_file.h"
+#include "cli/document_input.h"
+#include "converter/open_document.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace {
@@ -20,8 +21,9 @@ class OutputTest : public CliTest {
  protected:
   // The executable build makes of the input, as the converter makes it.
   std::string expectedExecutable(const fs::path& input) {
-    std::vector<uint8_t> exe =
-        buildFromText(readWholeFile(input.string()), input.string(), DocumentOptions{});
+    std::vector<uint8_t> exe = openDocument(readDocumentFile(input.string()), input.string(),
+                                            DocumentOptions{}, Opening::build)
+                                   .executable;
     return {exe.begin(), exe.end()};
   }
 

@@ -139,6 +139,29 @@ void EmulatedPc::onInstruction(uc_engine*, uint64_t, uint32_t, void* self) {
   ++static_cast<EmulatedPc*>(self)->instructions_;
 }
 
+void EmulatedPc::pushFlagsWithTopBits(uint16_t topBits) {
+  flagsTopBits_ = topBits & 0xF000;
+  uc_hook hook;
+  check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onOlderInstruction), this, 1,
+                    0),
+        "hooking instructions");
+}
+
+// Called before each instruction: the word a PUSHF just stored is changed once it has run.
+void EmulatedPc::onOlderInstruction(uc_engine* uc, uint64_t address, uint32_t, void* self) {
+  auto& pc = *static_cast<EmulatedPc*>(self);
+  if (pc.flagsPushed_) {
+    uint64_t top = linear(pc.reg16(UC_X86_REG_SS), pc.reg16(UC_X86_REG_SP));
+    uint16_t flags = 0;
+    uc_mem_read(uc, top, &flags, 2);
+    flags = static_cast<uint16_t>((flags & 0x0FFF) | pc.flagsTopBits_);
+    uc_mem_write(uc, top, &flags, 2);
+  }
+  uint8_t opcode = 0;
+  uc_mem_read(uc, address, &opcode, 1);
+  pc.flagsPushed_ = opcode == 0x9C;
+}
+
 bool EmulatedPc::onInvalidAccess(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t,
                                  void* self) {
   auto& pc = *static_cast<EmulatedPc*>(self);

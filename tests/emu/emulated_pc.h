@@ -51,6 +51,10 @@ class EmulatedPc {
   void run(uint64_t budget, const InterruptHandler& handler);
   void stop();
 
+  // From now on, every PUSHF stores flags bits 12-15 as `topBits` has them, as a processor
+  // older than the 386 does in real mode: all set on an 8086 or 80186, all clear on a 286.
+  void pushFlagsWithTopBits(uint16_t topBits);
+
   // Counts every instruction executed from now on, for measuring the program's cost (each
   // instruction then calls back into the host, so runs are slower).
   void countInstructions();
@@ -59,6 +63,7 @@ class EmulatedPc {
  private:
   static void onInterrupt(uc_engine* uc, uint32_t vector, void* self);
   static void onInstruction(uc_engine* uc, uint64_t address, uint32_t size, void* self);
+  static void onOlderInstruction(uc_engine* uc, uint64_t address, uint32_t size, void* self);
   static bool onInvalidAccess(uc_engine* uc, uc_mem_type type, uint64_t address, int size,
                               int64_t value, void* self);
   void check(uc_err error, const char* what) const;
@@ -71,6 +76,8 @@ class EmulatedPc {
   bool stopped_ = false;
   std::string invalidAccess_;
   uint64_t instructions_ = 0;
+  uint16_t flagsTopBits_ = 0;
+  bool flagsPushed_ = false;  // the instruction that ran last was a PUSHF
 };
 
 // A 16-bit value as "0123h"-style hex digits, without the "h".

@@ -1,5 +1,6 @@
 // runInEmulator: the executable loaded as DOS loads it and run under the CPU emulator, its
 // interrupts answered by the host's cell screen, scripted keys and file sink.
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -171,6 +172,40 @@ RunProfile profileInEmulator(std::span<const uint8_t> executable,
   MemoryFileSink drive;
   profile.run = run(executable, keys, drive, &profile.steps);
   return profile;
+}
+
+OlderProcessorRun runOnOlderProcessor(std::span<const uint8_t> executable,
+                                      OlderProcessor processor) {
+  MzLayout layout = readHeader(executable);
+  EmulatedPc pc(kPspSegment);
+  load(pc, executable, layout);
+  setStartRegisters(pc, layout);
+  pc.countInstructions();
+  pc.pushFlagsWithTopBits(processor == OlderProcessor::i8086 ? 0xF000 : 0x0000);
+  std::span<const uint8_t> loaded = executable.subspan(layout.imageOffset, layout.imageSize);
+  OlderProcessorRun result;
+  pc.run(kInstructionBudget, [&](uint8_t vector) {
+    uint16_t ax = pc.reg16(UC_X86_REG_AX);
+    if (vector == 0x21 && ax >> 8 == 0x40 && pc.reg16(UC_X86_REG_BX) == 1) {
+      if (result.output.empty()) {
+        result.instructionsBeforeOutput = pc.instructionsExecuted();
+        std::vector<uint8_t> image = pc.read(kImageBase, loaded.size());
+        result.imageAsLoaded = std::equal(image.begin(), image.end(), loaded.begin());
+      }
+      for (uint16_t k = 0; k < pc.reg16(UC_X86_REG_CX); ++k) {
+        result.output.push_back(static_cast<char>(pc.byteAt(
+            pc.reg16(UC_X86_REG_DS), static_cast<uint16_t>(pc.reg16(UC_X86_REG_DX) + k))));
+      }
+      pc.setCarry(false);
+    } else if (vector == 0x20) {
+      result.ended = true;
+      pc.stop();
+    } else {
+      throw std::runtime_error("INT " + hex16(vector) + " AX " + hex16(ax) +
+                               " on a processor older than the 386, at " + pc.location());
+    }
+  });
+  return result;
 }
 
 Breakpoint runToBreakpoint(std::span<const uint8_t> executable) {

@@ -12,6 +12,7 @@
 #include "converter/builder.h"
 #include "converter/executable.h"
 #include "converter/packing.h"
+#include "document/document.h"
 #include "platform/host/key_script.h"
 #include "platform/host/screen_text.h"
 #include "tests/support/bytes.h"
@@ -29,9 +30,25 @@ std::vector<uint8_t> stubAndBanner() {
   return {viewer.begin(), end + 1};
 }
 
-// The largest part behind the banner that an image may have: it ends at the stack reserve.
+// The title field, the block's words, no text and the line table of no lines.
+constexpr size_t kEmptyDocumentSize = block::text + 2;
+
+// The largest part behind the banner that an image with an empty document may have in front
+// of it: it ends at the stack reserve.
 size_t largestRest() {
-  return kStackTop - kStackReserve - kImageBase - stubAndBanner().size();
+  return kStackTop - kStackReserve - kImageBase - stubAndBanner().size() - kEmptyDocumentSize;
+}
+
+// `bytes` behind the banner, followed by an empty document: a packed executable carries an
+// image that ends with its document's text and line table.
+std::vector<uint8_t> withEmptyDocument(std::vector<uint8_t> bytes) {
+  size_t title = bytes.size();
+  auto textStart = static_cast<uint16_t>(kImageBase + stubAndBanner().size() + title + block::text);
+  bytes.resize(title + kEmptyDocumentSize, 0);
+  putFileWord(bytes, title + block::entryCount, 1);
+  putFileWord(bytes, title + block::lineTablePos, textStart);
+  putFileWord(bytes, title + block::text, textStart);
+  return bytes;
 }
 
 // Blocks of random bytes, each one repeated at one of the distances the format's offsets
@@ -77,12 +94,13 @@ std::vector<uint8_t> restOfImage(std::vector<uint8_t> executable) {
 std::vector<Rest> rests() {
   return {
       {"the empty document", restOfImage(executableFor(""))},
-      {"one byte", {kInt3}},
-      {"two bytes", {kInt3, 0x00}},
-      {"all one byte, as large as an image gets", std::vector<uint8_t>(largestRest(), kInt3)},
-      {"random bytes", randomBytes(20000, 1)},
-      {"a few random bytes", randomBytes(37, 2)},
-      {"repeats at every distance", repeatsAtEveryDistance()},
+      {"one byte", withEmptyDocument({kInt3})},
+      {"two bytes", withEmptyDocument({kInt3, 0x00})},
+      {"all one byte, as large as an image gets",
+       withEmptyDocument(std::vector<uint8_t>(largestRest(), kInt3))},
+      {"random bytes", withEmptyDocument(randomBytes(20000, 1))},
+      {"a few random bytes", withEmptyDocument(randomBytes(37, 2))},
+      {"repeats at every distance", withEmptyDocument(repeatsAtEveryDistance())},
       {"the largest document", restOfImage(largestDocument())},
   };
 }
@@ -97,8 +115,7 @@ TEST_P(Unpacker, RestoresWhatTheHostDecoderRestores) {
   std::vector<uint8_t> packed = packImage(image);
   std::optional<UnpackedExecutable> host = unpackExecutable(packed);
   ASSERT_TRUE(host) << "the host does not take it for a packed executable";
-  ASSERT_EQ(std::vector<uint8_t>(host->standard.begin() + kHeaderSize, host->standard.end()), image)
-      << "the host decoder";
+  ASSERT_EQ(host->standard, withHeader(image)) << "the host decoder";
 
   Breakpoint handedOver = runToBreakpoint(packed);
   Pos start = host->layout.start;
@@ -133,7 +150,7 @@ TEST(PackedUnderEmulator, RunsAsTheStandardOneAndUsesTheSameStack) {
       R"(F "colour" Enter C Right Down Down Up PgDn End Home)",
   };
   std::vector<uint8_t> standard =
-      buildExecutable(convertDocument(bytes, InputEncoding::utf8), makeTitleField("T"));
+      buildExecutable(convertDocument(bytes, {InputEncoding::utf8}), makeTitleField("T"));
   std::vector<uint8_t> packed = packExecutable(standard);
   for (const char* script : scripts) {
     SCOPED_TRACE(script);
@@ -145,6 +162,31 @@ TEST(PackedUnderEmulator, RunsAsTheStandardOneAndUsesTheSameStack) {
     EXPECT_TRUE(unpacked.ended);
     EXPECT_GT(unpacked.stackDepth, 0u);
     EXPECT_EQ(unpacked.stackDepth, plain.stackDepth);
+  }
+}
+
+// On a processor older than the 386, the standard and the packed executable alike write the
+// banner's line that says so to standard output, and end; the packed one says so before it
+// has unpacked anything, its image still as DOS loaded it.
+TEST(OlderProcessor, IsToldTheViewerNeedsA386BeforeAnythingIsUnpacked) {
+  std::vector<uint8_t> notes = executableFor("~1fNotes\nof a meeting\n");
+  std::vector<uint8_t> largest = largestDocument();
+  struct Executable {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Executable executables[] = {{"standard", notes},
+                                    {"packed", packExecutable(notes)},
+                                    {"packed, the largest document", packExecutable(largest)}};
+  for (const Executable& executable : executables) {
+    for (OlderProcessor processor : {OlderProcessor::i8086, OlderProcessor::i286}) {
+      SCOPED_TRACE(std::string(executable.name) +
+                   (processor == OlderProcessor::i8086 ? ", 8086" : ", 286"));
+      OlderProcessorRun run = runOnOlderProcessor(executable.bytes, processor);
+      EXPECT_EQ(run.output, "It needs a 386 or later CPU.\r\n");
+      EXPECT_TRUE(run.imageAsLoaded);
+      EXPECT_TRUE(run.ended);
+    }
   }
 }
 

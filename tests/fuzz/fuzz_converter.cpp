@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/document_file.h"
 #include "converter/loader.h"
+#include "converter/open_document.h"
 #include "converter/sauce.h"
 #include "document/document.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -61,8 +61,9 @@ void checkRoundTrip(const ConverterInput& input, std::span<const uint8_t> exe) {
   uint16_t length = segment->word(title + block::textLength);
   std::vector<uint8_t> stored(segment->bytes.begin() + text,
                               segment->bytes.begin() + text + length);
-  fuzzCheck(stored == convertDocumentText(input.text, kName, input.options).text,
-            "stored text differs");
+  fuzzCheck(
+      stored == openDocument(input.text, kName, input.options, Opening::conversion).converted->text,
+      "stored text differs");
   // A text ends at its first 0x1A byte, as DOS's type ends it, and a SAUCE record stands
   // only behind one; up to there it is kept. Art is drawn, not kept.
   bool whole = std::find(input.text.begin(), input.text.end(), kEndOfFileMark) == input.text.end();
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConverterInput input = decode(std::span(data, size));
   std::vector<uint8_t> exe;
   try {
-    exe = buildFromText(input.text, kName, input.options);
+    exe = openDocument(input.text, kName, input.options, Opening::build).executable;
   } catch (const BuildError& error) {
     fuzzCheck(error.what()[0] != '\0', "an empty message");
     return 0;

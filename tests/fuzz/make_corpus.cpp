@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "converter/packing.h"
 #include "converter/zx0.h"
+#include "platform/host/file_reading.h"
 #include "platform/host/key_script.h"
 #include "tests/fuzz/viewer_input.h"
 #include "tests/support/worst_inputs.h"
@@ -59,7 +60,7 @@ std::pair<std::string, std::string> scenarioOf(const fs::path& file) {
 // The converter's input: its options byte (bit 6 --ansi, bits 4 and 5 the character set),
 // no title, then the case.
 std::vector<uint8_t> converterInput(const WorstInput& input) {
-  uint8_t flags = namesAnsiArt(input.fileName) ? 0x40 : 0;
+  uint8_t flags = fs::path(input.fileName).extension() == ".ans" ? 0x40 : 0;
   if (input.characterSet == "WINDOWS-1252") flags |= 0x20;
   if (input.characterSet == "UTF-16") flags |= 0x30;
   std::vector<uint8_t> bytes{flags, 0};
@@ -85,8 +86,10 @@ int main(int argc, char** argv) {
   fs::path corpus = argv[3];
   for (const fs::path& fixture : filesIn(fixtures, ".txt")) {
     std::string name = fixture.stem().string();
-    std::vector<uint8_t> text = readWholeFile(fixture.string());
-    std::vector<uint8_t> executable = buildFromText(text, fixture.filename().string(), {});
+    std::vector<uint8_t> text =
+        readFileLimited(fixture.string(), documentInputLimit(), "a document");
+    std::vector<uint8_t> executable =
+        openDocument(text, fixture.filename().string(), {}, Opening::build).executable;
     put(corpus / "reader" / name, executable);
     put(corpus / "reader" / (name + "-packed"), packExecutable(executable));
     if (!text.empty()) put(corpus / "zx0" / name, zx0Compress(text));
@@ -97,7 +100,8 @@ int main(int argc, char** argv) {
     }
   }
   for (const fs::path& fixture : filesIn(fixtures, ".ans")) {
-    std::vector<uint8_t> art = readWholeFile(fixture.string());
+    std::vector<uint8_t> art =
+        readFileLimited(fixture.string(), documentInputLimit(), "a document");
     art.insert(art.begin(), {0x40, 0});
     put(corpus / "converter" / (fixture.stem().string() + "-ansi"), art);
   }
@@ -108,7 +112,8 @@ int main(int argc, char** argv) {
     auto [document, keys] = scenarioOf(file);
     std::string name = file.stem().string();
     put(corpus / "key_script" / name, bytesOf(keys));
-    std::vector<uint8_t> text = readWholeFile((fixtures / document).string());
+    std::vector<uint8_t> text =
+        readFileLimited((fixtures / document).string(), documentInputLimit(), "a document");
     if (text.size() > 0xFFFF) continue;
     put(corpus / "viewer" / name, encodeViewerInput(text, 1, parseKeyScript(keys)));
   }

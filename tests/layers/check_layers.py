@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Checks that every include points down the rooms of the source tree.
 
-Each room may include itself and the rooms listed for it; the viewer core (document/,
+Each room may include itself and the rooms listed for it, and every room the viewer's
+facts (viewer/facts.h); the viewer core (document/,
 field/, viewer/), the platform interface and the WebAssembly backend may include only the C
-headers a freestanding compiler provides. Prints every include that breaks a rule, and exits 1 if there is any.
+headers a freestanding compiler provides; the tests and the benchmarks may include every
+room. A source file in a folder that is no room breaks the rule too, so that a new room is
+given its rule when it is made. Prints every include and file that breaks a rule, and exits
+1 if there is any.
 
     check_layers.py SOURCE_DIR
 """
@@ -32,13 +36,18 @@ ALLOWED = {
     "cli/": ["converter/", "viewer/", "document/", "field/", "platform/terminal/",
              "platform/host/", "text/", INTERFACE],
 }
+# Rooms that may include every room.
+ANYWHERE = ("tests/", "bench/")
+# The viewer's facts (its steps, limits and keys): every room may include them, so that a
+# tool that predicts or drives the viewer takes its rules from the viewer itself.
+EVERY_ROOM = {"viewer/facts.h"}
 FREESTANDING = {"stdint.h", "stddef.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
 def room_of(path):
     """The longest room that `path` (relative to the source dir) lies in, or None."""
-    rooms = [r for r in ALLOWED if path.startswith(r)]
+    rooms = [r for r in (*ALLOWED, *ANYWHERE) if path.startswith(r)]
     if not rooms:
         return None
     room = max(rooms, key=len)
@@ -55,15 +64,20 @@ def problems(source):
         path = file.relative_to(source).as_posix()
         room = room_of(path)
         if room is None:
+            yield f"{path}: lies in no room the rule knows"
             continue
         for quote, target in INCLUDE.findall(file.read_text(errors="replace")):
             if quote == "<":
                 if room in FREESTANDING_ROOMS and target not in FREESTANDING:
                     yield f"{path}: <{target}> is not a freestanding header"
                 continue
+            if target in EVERY_ROOM:
+                continue
             target_room = room_of(target)
             if target_room is None:
                 yield f'{path}: "{target}" lies outside the rooms {room} may include'
+            elif room in ANYWHERE:
+                continue
             elif target_room != room and target_room not in ALLOWED[room]:
                 yield f'{path}: "{target}" ({target_room}) is not below {room}'
 

@@ -65,5 +65,19 @@ struct Breakpoint {
 };
 Breakpoint runToBreakpoint(std::span<const uint8_t> executable);
 
+// The executable under the CPU emulator acting as a processor older than the 386 (its flags
+// register as an 8086's or a 286's): what it wrote to standard output, the instructions that
+// ran before it wrote, whether the loaded image was still as DOS loaded it then (nothing
+// unpacked yet), and whether it ended.
+enum class OlderProcessor : uint8_t { i8086, i286 };
+struct OlderProcessorRun {
+  std::string output;
+  uint64_t instructionsBeforeOutput = 0;
+  bool imageAsLoaded = false;
+  bool ended = false;
+};
+OlderProcessorRun runOnOlderProcessor(std::span<const uint8_t> executable,
+                                      OlderProcessor processor);
+
 // The executable the converter makes of `text` (UTF-8, any line ends).
 std::vector<uint8_t> executableFor(const std::string& text, const std::string& title = "TEST");
