@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "cli/command_line.h"
+#include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "converter/document_file.h"
 #include "platform/host/disk_files.h"
@@ -98,6 +99,9 @@ int reportingErrors(std::string_view verb, const std::function<int()>& body) {
   } catch (const KeyScriptError& error) {
     reportError(error.what());  // it says which script, and where in it
     return kExitUsage;
+  } catch (const OutputFailure& error) {
+    reportError(error.what());
+    return kExitOutputFailed;
   } catch (const std::exception& error) {
     reportError(error.what());
     return kExitFailure;
