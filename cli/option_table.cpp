@@ -43,7 +43,8 @@ constexpr std::array kOptions = {
          extract),
     OptionRow{Option::encoding, "--encoding", "", "NAME", ValueKind::text, "",
               "FILE is in the character set NAME, as iconv names them (UTF-16, WINDOWS-1252, "
-              "LATIN1, ...; 'iconv -l' lists them): convert it to UTF-8, then on as usual",
+              "LATIN1, ...; 'iconv -l' lists them, and no other name is taken): convert it to "
+              "UTF-8, then on as usual",
               converting | extract, 0},
     flag(Option::transliterate, "--transliterate",
          "write the typography that 437 lacks (curly quotes, dashes, the ellipsis, special "
@@ -142,11 +143,15 @@ constexpr std::array kOptions = {
               kRunning, 0},
     OptionRow{Option::lpt2, "--lpt2", "", "COMMAND", ValueKind::command, "",
               "what T runs to print to LPT2, as --lpt1 (default: lp)", kRunning, 0},
-    flag(Option::json, "--json", "the same as one JSON object, for scripts", info),
+    flag(Option::json, "--json",
+         "the same as one JSON object, for scripts; a byte of a name or text that is no "
+         "UTF-8 is U+FFFD there",
+         info),
     flag(Option::json, "--json",
          "the problems of every FILE as one JSON document, for scripts: {\"files\": [{\"file\", "
          "\"diagnostics\": [{\"line\", \"column\", \"severity\", \"message\"}]}]}, without "
-         "line and column where a problem is about the whole file",
+         "line and column where a problem is about the whole file; a byte of a name or text "
+         "that is no UTF-8 is U+FFFD there",
          check),
     OptionRow{Option::quiet, "--quiet", "-q", "", ValueKind::none, "",
               "only the problems, errors and warnings: no notes, such as the room a document takes",
@@ -329,8 +334,10 @@ constexpr std::string_view kExitStatuses =
     R"(  0   done; for check, no error and no warning
   1   bad input: a file that cannot be read, converted or written; for check,
       warnings only
-  2   the command line is wrong: an unknown verb or option, a missing operand;
-      for check, also an error or a file that cannot be read)";
+  2   the command line is wrong: an unknown verb or option, a missing operand,
+      an --encoding name that 'iconv -l' does not list; or standard output
+      cannot be written (a full disk, a closed pipe); for check, also an error
+      or a file that cannot be read)";
 
 }  // namespace
 
