@@ -77,7 +77,8 @@ constexpr std::array kOptions = {
          build),
     flag(Option::ansi, "--ansi",
          "write an ANSI file instead: the colours as SGR sequences, CR LF line ends, the "
-         "first 80 cells of each line, and a SAUCE record with the title",
+         "first 80 cells of each line, and a SAUCE record with the title and today's date "
+         "(SOURCE_DATE_EPOCH's, where set: whole seconds since 1970, else a usage error)",
          extract),
     flag(Option::text, "--text",
          "FILE is text even though it begins with \"MZ\", as a DOS executable does (without "

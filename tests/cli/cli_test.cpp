@@ -503,6 +503,34 @@ TEST_F(CliTest, ExtractWritesTheTextThatBuildsTheSameExecutable) {
   EXPECT_EQ(raw.out, "~1f\x82 \x01\ttab\r\n~#1 ~~ \xB0\r\n");
 }
 
+// The SAUCE date of extract --ansi is SOURCE_DATE_EPOCH's day where it is set; a value that
+// is not a whole number of seconds a SAUCE date can hold is refused, and nothing written.
+TEST_F(CliTest, ExtractAnsiTakesOnlyAWholeSourceDateEpoch) {
+  fs::path text = write("notes.txt", "one\n");
+  auto extracted = [&](const std::string& epoch) {
+    return runShell("SOURCE_DATE_EPOCH='" + epoch + "'", "extract --ansi " + text.string());
+  };
+  const std::pair<std::string, std::string> days[] = {
+      {"0", "19700101"}, {"1700000000", "20231114"}, {"253402300799", "99991231"}};
+  for (const auto& [epoch, day] : days) {
+    Outcome outcome = extracted(epoch);
+    ASSERT_EQ(outcome.status, 0) << epoch << ": " << outcome.err;
+    ASSERT_GE(outcome.out.size(), 128u);
+    std::string sauce = outcome.out.substr(outcome.out.size() - 128);
+    EXPECT_EQ(sauce.substr(0, 7), "SAUCE00") << epoch;
+    EXPECT_EQ(sauce.substr(82, 8), day) << epoch;
+  }
+  for (std::string epoch :
+       {"abc", "1e9", "1.5", "-1", " 1", "0x10", "253402300800", "99999999999999999999", "1 2"}) {
+    Outcome outcome = extracted(epoch);
+    EXPECT_EQ(outcome.status, 2) << epoch;
+    EXPECT_EQ(outcome.out, "") << epoch;
+    EXPECT_EQ(outcome.err, "mervalo: extract: SOURCE_DATE_EPOCH is '" + epoch +
+                               "': it must be a whole number of seconds since 1970, at most "
+                               "253402300799 (the end of 9999) (see 'mervalo extract --help')\n");
+  }
+}
+
 TEST_F(CliTest, ExtractOfATextWritesWhatItsExecutableWouldStore) {
   fs::path text = write("notes.txt", "one\r\ntwo\rthree");
   Outcome outcome = run("extract " + text.string());
