@@ -126,7 +126,8 @@ constexpr std::array kOptions = {
               screen, 0},
     OptionRow{Option::html, "--html", "", "OUT.html", ValueKind::file, "",
               "write the screen as a web page instead: the same characters and colours as text, "
-              "with no scripts and nothing from elsewhere; - writes standard output",
+              "with no scripts and nothing from elsewhere; - writes standard output (with --png, "
+              "each must write a place of its own)",
               screen, 0},
     flag(Option::brightBackgrounds, "--bright-backgrounds",
          "show bit 7 of a colour as a bright background (default: blinking, as the PC's "

@@ -105,6 +105,32 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"screen a.txt --lpt2 ' '", 2, "--lpt2 needs a command"},
         UsageCase{"help biuld", 2, "did you mean 'build'?"}));
 
+// screen's two pictures never go to one place: by the same name, another name for it, a
+// link to it, or standard output twice. Nothing is written then.
+TEST_F(CliTest, ScreenRefusesTwoPicturesInOnePlace) {
+  fs::path input = write("notes.txt", "one\n");
+  write("real.html", "kept");
+  fs::create_symlink("real.html", dir_ / "link.html");
+  const std::pair<std::string, std::string> places[] = {
+      {"x.html", "x.html"},        {"x.html", "./x.html"},     {"-", "-"},
+      {"x.html", "sub/../x.html"}, {"link.html", "real.html"}, {"-", "/dev/stdout"}};
+  fs::create_directory(dir_ / "sub");
+  for (const auto& [png, html] : places) {
+    Outcome outcome = runShell("cd " + dir_.string() + " &&",
+                               "screen notes.txt --png " + png + " --html " + html);
+    EXPECT_EQ(outcome.status, 2) << png << " " << html;
+    EXPECT_NE(outcome.err.find(": give each a place of its own"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "") << png << " " << html;
+  }
+  EXPECT_EQ(leftovers(), (std::vector<std::string>{"link.html", "notes.txt", "real.html", "sub"}));
+  EXPECT_EQ(fileText(dir_ / "real.html"), "kept");
+  Outcome apart =
+      runShell("cd " + dir_.string() + " &&", "screen notes.txt --png a.png --html real.html");
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_TRUE(fs::exists(dir_ / "a.png"));
+  EXPECT_NE(fileText(dir_ / "real.html"), "kept");
+}
+
 TEST_F(CliTest, HtmlMakesTheSamePageOfAnExecutableAsOfItsText) {
   fs::path input = write("notes.txt", "~1fone\ntwo\n");
   ASSERT_EQ(run("build " + input.string() + " -o " + (dir_ / "NOTES.EXE").string()).status, 0);
