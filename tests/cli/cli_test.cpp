@@ -454,14 +454,15 @@ TEST_P(CliDriveTest, KeepsEveryNameOnTheDrive) {
   EXPECT_EQ(fileText(dir_ / "outside" / "victim.txt"), "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), fs::directory_iterator()), 1);
   EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "X.TXT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CliDriveTest,
     ::testing::Values(
-        TypedName{"../x.txt", "x.txt", ""}, TypedName{"..\\..\\x.txt", "x.txt", ""},
-        TypedName{"/x.txt", "x.txt", ""}, TypedName{"C:\\sub\\x.txt", "sub/x.txt", ""},
-        TypedName{"sub\\..\\..\\sub/./x.txt", "sub/x.txt", ""},
+        TypedName{"../x.txt", "X.TXT", ""}, TypedName{"..\\..\\x.txt", "X.TXT", ""},
+        TypedName{"/x.txt", "X.TXT", ""}, TypedName{"C:\\sub\\x.txt", "sub/X.TXT", ""},
+        TypedName{"sub\\..\\..\\sub/./x.txt", "sub/X.TXT", ""},
         TypedName{"here\\inside.txt", "sub/inside.txt", ""},
         TypedName{"away/x.txt", "",
                   "cannot write away/x.txt: a symbolic link that leads out of the files directory"},
@@ -492,7 +493,11 @@ INSTANTIATE_TEST_SUITE_P(
     Names, CliDosNameTest,
     ::testing::Values(
         TypedName{"OUT.TXT   ", "OUT.TXT", ""},
-        TypedName{"a long Linux name with blanks.text", "a long Linux name with blanks.text", ""},
+        TypedName{"a long Linux name with blanks.text", "A LONG L.TEX", ""},
+        TypedName{"out.txt", "OUT.TXT", ""}, TypedName{"OUT.TXT.", "OUT.TXT", ""},
+        TypedName{"DOC.TXTPRN", "DOC.TXT", ""}, TypedName{"LONGFILENAME.TXT", "LONGFILE.TXT", ""},
+        TypedName{".profile", "",
+                  "cannot write .profile: DOS takes no name that begins with a dot"},
         TypedName{"NUL", "", ""}, TypedName{"nul.txt", "", ""},
         TypedName{"   ", "", "cannot write '': the name is blank"},
         TypedName{"*.TXT", "", "cannot write *.TXT: DOS takes no '*' in a name"},
@@ -503,6 +508,73 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot write com1:: a DOS device that is neither a printer port nor NUL"},
         TypedName{"..", "", "cannot write ..: Is a directory"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
+
+// Files already on the drive (a name ending in "/" a directory, the others holding "old"),
+// a name typed into T, the file that then holds the text, and every name on the drive after.
+struct ExistingCase {
+  std::vector<std::string> existing;
+  std::string typed;
+  std::string holds;
+  std::vector<std::string> after;
+  friend std::ostream& operator<<(std::ostream& out, const ExistingCase& c) {
+    return out << '"' << c.typed << '"';
+  }
+};
+
+class CliDriveNamesTest : public CliWriteTest,
+                          public ::testing::WithParamInterface<ExistingCase> {};
+
+// On the drive a name finds a file or directory whose Linux name is its DOS name in any
+// letter case; the other files stay as they were.
+TEST_P(CliDriveNamesTest, FindsTheFileDosFinds) {
+  const ExistingCase& c = GetParam();
+  for (const std::string& name : c.existing) {
+    if (name.ends_with('/')) {
+      fs::create_directory(files() / name);
+    } else {
+      std::ofstream(files() / name) << "old";
+    }
+  }
+  Outcome outcome = writeAs(c.typed);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(fileText(files() / c.holds), kStoredText);
+  std::vector<std::string> after;
+  for (const auto& entry : fs::recursive_directory_iterator(files())) {
+    std::string name = fs::relative(entry.path(), files()).string();
+    after.push_back(name);
+    if (entry.is_regular_file() && name != c.holds) {
+      EXPECT_EQ(fileText(entry.path()), "old") << name;
+    }
+  }
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CliDriveNamesTest,
+    ::testing::Values(
+        ExistingCase{{"OUT.TXT"}, "out.txt", "OUT.TXT", {"OUT.TXT"}},
+        ExistingCase{{"OUT.TXT"}, "OUT.TXT.", "OUT.TXT", {"OUT.TXT"}},
+        ExistingCase{{"SUB/"}, "sub/y.txt", "SUB/Y.TXT", {"SUB", "SUB/Y.TXT"}},
+        ExistingCase{{"readme.txt"}, "README.TXT", "readme.txt", {"readme.txt"}},
+        ExistingCase{{"out.txt", "OUT.TXT"}, "Out.Txt", "OUT.TXT", {"OUT.TXT", "out.txt"}},
+        ExistingCase{{"LongFileName.txt"},
+                     "LONGFILENAME.TXT",
+                     "LONGFILE.TXT",
+                     {"LONGFILE.TXT", "LongFileName.txt"}},
+        ExistingCase{
+            {"Sub/", "Sub/Doc.Txt"}, "SUB\\DOC.TXTPRN", "Sub/Doc.Txt", {"Sub", "Sub/Doc.Txt"}}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
+
+// Without --files, T's names are Linux paths, letter case and all.
+TEST_F(CliWriteTest, WithoutAFilesDirectoryNamesStayLinuxNames) {
+  std::ofstream(files() / "OUT.TXT") << "old";
+  Outcome outcome = runShell("cd " + files().string() + " &&",
+                             "screen " + input_.string() + " --keys 'T \"out.txt.\" Enter'");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(fileText(files() / "OUT.TXT"), "old");
+  EXPECT_EQ(fileText(files() / "out.txt."), kStoredText);
+}
 
 }  // namespace
 
