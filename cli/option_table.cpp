@@ -135,7 +135,8 @@ constexpr std::array kOptions = {
          kShowing),
     OptionRow{Option::files, "--files", "", "DIR", ValueKind::directory, "",
               "the drive T writes to: every name T uses is a DOS path from DIR (\\ and / "
-              "separate, .. stops at DIR) and nothing outside DIR is written, a symbolic link "
+              "separate, .. stops at DIR), each part a DOS name (any letter case, cut to 8.3, "
+              "new files in capitals), and nothing outside DIR is written, a symbolic link "
               "that leads out of it refused (default: the current directory, with Linux paths, "
               "as for view)",
               screen, 0},
@@ -224,8 +225,8 @@ A script types at most 65536 keys.
 
 T writes files and prints as under 'mervalo view' (see 'mervalo view --help');
 what it could not write is said on stderr. With --files DIR, DIR is the drive
-the document sees: a name is a DOS path from DIR, and nothing outside DIR is
-written.)",
+the document sees: a name is a DOS path from DIR, taken as DOS takes it (any
+letter case, 8.3), and nothing outside DIR is written.)",
             runScreen},
     VerbRow{"html", html, "FILE", OperandCount::one,
             "write OUTPUT, one self-contained web page that shows FILE with the same viewer, "
