@@ -2,10 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/host/beneath.h"
 
 namespace {
 
@@ -144,21 +144,10 @@ DiskFileSink::~DiskFileSink() {
   if (rootFd_ >= 0) ::close(rootFd_);
 }
 
-// `path`, relative to the drive's root, opened with `flags` by a resolution that the kernel
-// keeps beneath the root all the way, symbolic links and ".." included; -1 with errno set
-// where it cannot (EXDEV: it would lead out). A rename elsewhere on the system makes the
-// kernel ask for the resolution again.
+// `path`, relative to the drive's root, opened with `flags` beneath the root all the way
+// (platform/host/beneath.h).
 int DiskFileSink::beneath(const std::string& path, int flags) const {
-  open_how how{};
-  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  const char* relative = path.empty() ? "." : path.c_str();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    long fd = ::syscall(SYS_openat2, rootFd_, relative, &how, sizeof how);
-    if (fd >= 0) return static_cast<int>(fd);
-    if (errno != EAGAIN && errno != EINTR) return -1;
-  }
-  return -1;
+  return openBeneath(rootFd_, path, flags);
 }
 
 // The DOS path `name`, part by part: each part found in the directory before it, which is
