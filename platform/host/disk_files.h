@@ -27,12 +27,20 @@
 // separate, a drive letter and a leading separator are the root, ".." at the root stays
 // there, and each part is a DOS name, as DOS stores it (capitals, 8.3, a trailing dot
 // dropped): it finds a file or directory whose Linux name is that in any letter case, and
-// a new file gets it in capitals. The path is followed beneath the directory by the
-// kernel (openat2's RESOLVE_BENEATH), a symbolic link included, and a link that leads out of
-// it is refused, as DOS refuses a path that does not exist; the file is then made, renamed
-// and removed relative to the directory that holds it, so that nothing outside the drive
-// is ever written, however its directories and links are swapped meanwhile.
+// a new file gets it in capitals. The path is followed beneath the directory
+// (platform/host/beneath.h), a symbolic link included, and a link that leads out of it
+// (an absolute one among them) is refused, as DOS refuses a path that does not exist; the file is
+// then made, renamed and removed relative to the directory that holds it, so that nothing outside
+// the drive is ever written, however its directories and links are swapped meanwhile.
 //
+// Create and open keep their DOS meaning, in the safe form of file_writer.h: create
+// replaces a regular file whole or makes a new one; it fails on a directory, a file without
+// write permission (read-only, as DOS has it, also for root) or where the directory cannot
+// take the temporary file. Open, which the viewer tries next, writes an existing file in
+// place, where there is room for the text. A FIFO or a device is written into by either; one
+// that takes the text slowly, or not at all, is waited on as file_writer.h says, and in
+// `view` the status row says so and Esc gives up. Nothing reaches a file before its handle
+// is closed.
 class DiskFileSink : public FileSink {
  public:
   // `printers` holds the commands of LPT1 and LPT2; an empty `directory` is the current
