@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "cli/command_line.h"
+#include "cli/json_text.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "converter/diagnostic.h"
@@ -64,7 +65,7 @@ std::string reportJson(const std::vector<FileReport>& reports, bool quiet) {
     }
     files.push_back({{"file", report.name}, {"diagnostics", std::move(found)}});
   }
-  return nlohmann::ordered_json{{"files", std::move(files)}}.dump(2) + "\n";
+  return jsonText(nlohmann::ordered_json{{"files", std::move(files)}});
 }
 
 int exitStatus(const std::vector<FileReport>& reports) {

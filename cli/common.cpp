@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "cli/document_input.h"
+#include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "converter/open_document.h"
 #include "platform/host/disk_files.h"
@@ -92,6 +93,9 @@ int reportingErrors(std::string_view verb, const std::function<int()>& body) {
   } catch (const KeyScriptError& error) {
     reportError(error.what());  // it says which script, and where in it
     return kExitUsage;
+  } catch (const OutputFailure& error) {
+    reportError(error.what());
+    return kExitOutputFailed;
   } catch (const std::exception& error) {
     reportError(error.what());
     return kExitFailure;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command_line.h"
+#include "cli/json_text.h"
 #include "cli/option_table.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
@@ -172,14 +173,13 @@ nlohmann::ordered_json errorJson(const std::string& path, const std::exception& 
   return json;
 }
 
-std::string described(const DocumentInput& input, const ParsedArguments& arguments) {
-  DocumentOptions options = documentOptions(arguments);
+std::string described(const DocumentInput& input, const DocumentOptions& options,
+                      const ParsedArguments& arguments) {
   OpenedDocument document = openDocument(input.bytes, input.name, options);
   DocumentInfo info = describeDocument(storedDocument(document));
   ArtFacts art{std::nullopt, document.viewer};
   if (document.converted) art.sauce = document.converted->sauce;
-  if (arguments.has(Option::json))
-    return infoJson(input.name, info, art).dump(2, ' ', false) + "\n";
+  if (arguments.has(Option::json)) return jsonText(infoJson(input.name, info, art));
   return infoText(input.name, info, art);
 }
 
@@ -187,15 +187,17 @@ std::string described(const DocumentInput& input, const ParsedArguments& argumen
 
 int runInfo(const ParsedArguments& arguments) {
   const std::string& operand = arguments.operands().front();
+  // A usage error is one whatever the output's form: the command line is read first.
+  DocumentOptions options = documentOptions(arguments);
   if (!arguments.has(Option::json)) {
-    writeStandardOutput(described(readDocumentOperand(operand), arguments));
+    writeStandardOutput(described(readDocumentOperand(operand), options, arguments));
     return kExitOk;
   }
   std::string out;
   try {
-    out = described(readDocumentOperand(operand), arguments);
+    out = described(readDocumentOperand(operand), options, arguments);
   } catch (const std::exception& error) {
-    writeStandardOutput(errorJson(operandName(operand), error).dump(2, ' ', false) + "\n");
+    writeStandardOutput(jsonText(errorJson(operandName(operand), error)));
     reportError(error.what());
     return kExitFailure;
   }

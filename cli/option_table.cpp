@@ -43,7 +43,8 @@ constexpr std::array kOptions = {
          extract),
     OptionRow{Option::encoding, "--encoding", "", "NAME", ValueKind::text, "",
               "FILE is in the character set NAME, as iconv names them (UTF-16, WINDOWS-1252, "
-              "LATIN1, ...; 'iconv -l' lists them): convert it to UTF-8, then on as usual",
+              "LATIN1, ...; 'iconv -l' lists them, and no other name is taken): convert it to "
+              "UTF-8, then on as usual",
               converting | extract, 0},
     flag(Option::transliterate, "--transliterate",
          "write the typography that 437 lacks (curly quotes, dashes, the ellipsis, special "
@@ -76,7 +77,8 @@ constexpr std::array kOptions = {
          build),
     flag(Option::ansi, "--ansi",
          "write an ANSI file instead: the colours as SGR sequences, CR LF line ends, the "
-         "first 80 cells of each line, and a SAUCE record with the title",
+         "first 80 cells of each line, and a SAUCE record with the title and today's date "
+         "(SOURCE_DATE_EPOCH's, where set: whole seconds since 1970, else a usage error)",
          extract),
     flag(Option::text, "--text",
          "FILE is text even though it begins with \"MZ\", as a DOS executable does (without "
@@ -124,7 +126,8 @@ constexpr std::array kOptions = {
               screen, 0},
     OptionRow{Option::html, "--html", "", "OUT.html", ValueKind::file, "",
               "write the screen as a web page instead: the same characters and colours as text, "
-              "with no scripts and nothing from elsewhere; - writes standard output",
+              "with no scripts and nothing from elsewhere; - writes standard output (with --png, "
+              "each must write a place of its own)",
               screen, 0},
     flag(Option::brightBackgrounds, "--bright-backgrounds",
          "show bit 7 of a colour as a bright background (default: blinking, as the PC's "
@@ -132,7 +135,8 @@ constexpr std::array kOptions = {
          kShowing),
     OptionRow{Option::files, "--files", "", "DIR", ValueKind::directory, "",
               "the drive T writes to: every name T uses is a DOS path from DIR (\\ and / "
-              "separate, .. stops at DIR) and nothing outside DIR is written, a symbolic link "
+              "separate, .. stops at DIR), each part a DOS name (any letter case, cut to 8.3, "
+              "new files in capitals), and nothing outside DIR is written, a symbolic link "
               "that leads out of it refused (default: the current directory, with Linux paths, "
               "as for view)",
               screen, 0},
@@ -142,11 +146,15 @@ constexpr std::array kOptions = {
               kRunning, 0},
     OptionRow{Option::lpt2, "--lpt2", "", "COMMAND", ValueKind::command, "",
               "what T runs to print to LPT2, as --lpt1 (default: lp)", kRunning, 0},
-    flag(Option::json, "--json", "the same as one JSON object, for scripts", info),
+    flag(Option::json, "--json",
+         "the same as one JSON object, for scripts; a byte of a name or text that is no "
+         "UTF-8 is U+FFFD there",
+         info),
     flag(Option::json, "--json",
          "the problems of every FILE as one JSON document, for scripts: {\"files\": [{\"file\", "
          "\"diagnostics\": [{\"line\", \"column\", \"severity\", \"message\"}]}]}, without "
-         "line and column where a problem is about the whole file",
+         "line and column where a problem is about the whole file; a byte of a name or text "
+         "that is no UTF-8 is U+FFFD there",
          check),
     OptionRow{Option::quiet, "--quiet", "-q", "", ValueKind::none, "",
               "only the problems, errors and warnings: no notes, such as the room a document takes",
@@ -217,8 +225,8 @@ A script types at most 65536 keys.
 
 T writes files and prints as under 'mervalo view' (see 'mervalo view --help');
 what it could not write is said on stderr. With --files DIR, DIR is the drive
-the document sees: a name is a DOS path from DIR, and nothing outside DIR is
-written.)",
+the document sees: a name is a DOS path from DIR, taken as DOS takes it (any
+letter case, 8.3), and nothing outside DIR is written.)",
             runScreen},
     VerbRow{"html", html, "FILE", OperandCount::one,
             "write OUTPUT, one self-contained web page that shows FILE with the same viewer, "
@@ -329,8 +337,10 @@ constexpr std::string_view kExitStatuses =
     R"(  0   done; for check, no error and no warning
   1   bad input: a file that cannot be read, converted or written; for check,
       warnings only
-  2   the command line is wrong: an unknown verb or option, a missing operand;
-      for check, also an error or a file that cannot be read)";
+  2   the command line is wrong: an unknown verb or option, a missing operand,
+      an --encoding name that 'iconv -l' does not list; or standard output
+      cannot be written (a full disk, a closed pipe); for check, also an error
+      or a file that cannot be read)";
 
 }  // namespace
 

@@ -3,18 +3,28 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <string>
+
+namespace {
+
+bool failed = false;
+
+}  // namespace
 
 void writeStandardOutput(std::span<const uint8_t> bytes) {
   errno = 0;
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
   if (!written || std::fflush(stdout) != 0) {
-    throw std::runtime_error(std::string("standard output: ") +
-                             (errno != 0 ? std::strerror(errno) : "write error"));
+    failed = true;
+    throw OutputFailure(std::string("standard output: ") +
+                        (errno != 0 ? std::strerror(errno) : "write error"));
   }
 }
 
 void writeStandardOutput(std::string_view text) {
   writeStandardOutput({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+bool standardOutputFailed() {
+  return failed;
 }

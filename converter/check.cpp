@@ -17,9 +17,6 @@ namespace {
 
 using Line = std::span<const uint8_t>;
 
-// As far as Right takes the view by itself.
-constexpr auto kRightLimit = static_cast<size_t>(kMaxColumnOffset);
-
 // "lines 4, 9 and 12", or "1:3 and 1:9 (line:column)" when a line holds more than one.
 std::string placeList(const std::vector<BookmarkPlace>& places) {
   bool lineTwice = false;

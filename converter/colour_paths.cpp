@@ -19,7 +19,6 @@ using Line = std::span<const uint8_t>;
 using Colours = std::bitset<256>;
 
 constexpr auto kStep = static_cast<size_t>(kColumnStep);
-constexpr auto kRightLimit = static_cast<size_t>(kMaxColumnOffset);
 constexpr auto kRows = static_cast<size_t>(kWindowRows);
 constexpr int kMaxRounds = 8;
 

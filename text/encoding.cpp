@@ -14,6 +14,19 @@
 
 namespace {
 
+// Whether `charset` is spelt as the names iconv lists are: a letter or digit first, then
+// letters, digits and "_-.:,()/" only. These are the characters glibc keeps of a name, so
+// that what it looks up is the name as given.
+bool spelledAsListed(const std::string& charset) {
+  auto alnum = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  };
+  if (charset.empty() || !alnum(charset.front())) return false;
+  return std::all_of(charset.begin(), charset.end(), [&](char c) {
+    return alnum(c) || std::string_view("_-.:,()/").find(c) != std::string_view::npos;
+  });
+}
+
 class Converter {
  public:
   Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
@@ -264,10 +277,11 @@ std::optional<SingleByteGuess> singleByteCharset(std::span<const uint8_t> text) 
 }
 
 bool knownCharset(const std::string& charset) {
-  return Converter("UTF-8", charset.c_str()).ok();
+  return spelledAsListed(charset) && Converter("UTF-8", charset.c_str()).ok();
 }
 
 std::optional<DecodedText> decodeToUtf8(std::span<const uint8_t> text, const std::string& charset) {
+  if (!spelledAsListed(charset)) return std::nullopt;
   Converter converter("UTF-8", charset.c_str());
   if (!converter.ok()) return std::nullopt;
   size_t unit = unitSize(charset);

@@ -27,7 +27,11 @@ struct SingleByteGuess {
 };
 std::optional<SingleByteGuess> singleByteCharset(std::span<const uint8_t> text);
 
-// Whether iconv can convert from `charset` to UTF-8.
+// Whether `charset` is one of the names `iconv -l` lists (in any letter case, with or
+// without a "//" suffix) and iconv can convert from it to UTF-8. glibc's iconv also takes
+// names it makes by dropping the characters no name has ("!!!", " ", "", bytes above 0x7F),
+// down to nothing, which it takes for the locale's character set: such names are not taken
+// here, so that a misspelt name is never read as some other set.
 bool knownCharset(const std::string& charset);
 
 // Bytes of the input that `charset` has no character for, or that end it cut short: a "?"

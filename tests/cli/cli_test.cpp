@@ -107,6 +107,32 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"screen a.txt --lpt2 ' '", 2, "--lpt2 needs a command"},
         UsageCase{"help biuld", 2, "did you mean 'build'?"}));
 
+// screen's two pictures never go to one place: by the same name, another name for it, a
+// link to it, or standard output twice. Nothing is written then.
+TEST_F(CliTest, ScreenRefusesTwoPicturesInOnePlace) {
+  fs::path input = write("notes.txt", "one\n");
+  write("real.html", "kept");
+  fs::create_symlink("real.html", dir_ / "link.html");
+  const std::pair<std::string, std::string> places[] = {
+      {"x.html", "x.html"},        {"x.html", "./x.html"},     {"-", "-"},
+      {"x.html", "sub/../x.html"}, {"link.html", "real.html"}, {"-", "/dev/stdout"}};
+  fs::create_directory(dir_ / "sub");
+  for (const auto& [png, html] : places) {
+    Outcome outcome = runShell("cd " + dir_.string() + " &&",
+                               "screen notes.txt --png " + png + " --html " + html);
+    EXPECT_EQ(outcome.status, 2) << png << " " << html;
+    EXPECT_NE(outcome.err.find(": give each a place of its own"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "") << png << " " << html;
+  }
+  EXPECT_EQ(leftovers(), (std::vector<std::string>{"link.html", "notes.txt", "real.html", "sub"}));
+  EXPECT_EQ(fileText(dir_ / "real.html"), "kept");
+  Outcome apart =
+      runShell("cd " + dir_.string() + " &&", "screen notes.txt --png a.png --html real.html");
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_TRUE(fs::exists(dir_ / "a.png"));
+  EXPECT_NE(fileText(dir_ / "real.html"), "kept");
+}
+
 TEST_F(CliTest, HtmlMakesTheSamePageOfAnExecutableAsOfItsText) {
   fs::path input = write("notes.txt", "~1fone\ntwo\n");
   ASSERT_EQ(run("build " + input.string() + " -o " + (dir_ / "NOTES.EXE").string()).status, 0);
@@ -430,14 +456,15 @@ TEST_P(CliDriveTest, KeepsEveryNameOnTheDrive) {
   EXPECT_EQ(fileText(dir_ / "outside" / "victim.txt"), "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), fs::directory_iterator()), 1);
   EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "X.TXT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CliDriveTest,
     ::testing::Values(
-        TypedName{"../x.txt", "x.txt", ""}, TypedName{"..\\..\\x.txt", "x.txt", ""},
-        TypedName{"/x.txt", "x.txt", ""}, TypedName{"C:\\sub\\x.txt", "sub/x.txt", ""},
-        TypedName{"sub\\..\\..\\sub/./x.txt", "sub/x.txt", ""},
+        TypedName{"../x.txt", "X.TXT", ""}, TypedName{"..\\..\\x.txt", "X.TXT", ""},
+        TypedName{"/x.txt", "X.TXT", ""}, TypedName{"C:\\sub\\x.txt", "sub/X.TXT", ""},
+        TypedName{"sub\\..\\..\\sub/./x.txt", "sub/X.TXT", ""},
         TypedName{"here\\inside.txt", "sub/inside.txt", ""},
         TypedName{"away/x.txt", "",
                   "cannot write away/x.txt: a symbolic link that leads out of the files directory"},
@@ -468,7 +495,11 @@ INSTANTIATE_TEST_SUITE_P(
     Names, CliDosNameTest,
     ::testing::Values(
         TypedName{"OUT.TXT   ", "OUT.TXT", ""},
-        TypedName{"a long Linux name with blanks.text", "a long Linux name with blanks.text", ""},
+        TypedName{"a long Linux name with blanks.text", "A LONG L.TEX", ""},
+        TypedName{"out.txt", "OUT.TXT", ""}, TypedName{"OUT.TXT.", "OUT.TXT", ""},
+        TypedName{"DOC.TXTPRN", "DOC.TXT", ""}, TypedName{"LONGFILENAME.TXT", "LONGFILE.TXT", ""},
+        TypedName{".profile", "",
+                  "cannot write .profile: DOS takes no name that begins with a dot"},
         TypedName{"NUL", "", ""}, TypedName{"nul.txt", "", ""},
         TypedName{"   ", "", "cannot write '': the name is blank"},
         TypedName{"*.TXT", "", "cannot write *.TXT: DOS takes no '*' in a name"},
@@ -479,6 +510,73 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot write com1:: a DOS device that is neither a printer port nor NUL"},
         TypedName{"..", "", "cannot write ..: Is a directory"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
+
+// Files already on the drive (a name ending in "/" a directory, the others holding "old"),
+// a name typed into T, the file that then holds the text, and every name on the drive after.
+struct ExistingCase {
+  std::vector<std::string> existing;
+  std::string typed;
+  std::string holds;
+  std::vector<std::string> after;
+  friend std::ostream& operator<<(std::ostream& out, const ExistingCase& c) {
+    return out << '"' << c.typed << '"';
+  }
+};
+
+class CliDriveNamesTest : public CliWriteTest,
+                          public ::testing::WithParamInterface<ExistingCase> {};
+
+// On the drive a name finds a file or directory whose Linux name is its DOS name in any
+// letter case; the other files stay as they were.
+TEST_P(CliDriveNamesTest, FindsTheFileDosFinds) {
+  const ExistingCase& c = GetParam();
+  for (const std::string& name : c.existing) {
+    if (name.ends_with('/')) {
+      fs::create_directory(files() / name);
+    } else {
+      std::ofstream(files() / name) << "old";
+    }
+  }
+  Outcome outcome = writeAs(c.typed);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(fileText(files() / c.holds), kStoredText);
+  std::vector<std::string> after;
+  for (const auto& entry : fs::recursive_directory_iterator(files())) {
+    std::string name = fs::relative(entry.path(), files()).string();
+    after.push_back(name);
+    if (entry.is_regular_file() && name != c.holds) {
+      EXPECT_EQ(fileText(entry.path()), "old") << name;
+    }
+  }
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CliDriveNamesTest,
+    ::testing::Values(
+        ExistingCase{{"OUT.TXT"}, "out.txt", "OUT.TXT", {"OUT.TXT"}},
+        ExistingCase{{"OUT.TXT"}, "OUT.TXT.", "OUT.TXT", {"OUT.TXT"}},
+        ExistingCase{{"SUB/"}, "sub/y.txt", "SUB/Y.TXT", {"SUB", "SUB/Y.TXT"}},
+        ExistingCase{{"readme.txt"}, "README.TXT", "readme.txt", {"readme.txt"}},
+        ExistingCase{{"out.txt", "OUT.TXT"}, "Out.Txt", "OUT.TXT", {"OUT.TXT", "out.txt"}},
+        ExistingCase{{"LongFileName.txt"},
+                     "LONGFILENAME.TXT",
+                     "LONGFILE.TXT",
+                     {"LONGFILE.TXT", "LongFileName.txt"}},
+        ExistingCase{
+            {"Sub/", "Sub/Doc.Txt"}, "SUB\\DOC.TXTPRN", "Sub/Doc.Txt", {"Sub", "Sub/Doc.Txt"}}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
+
+// Without --files, T's names are Linux paths, letter case and all.
+TEST_F(CliWriteTest, WithoutAFilesDirectoryNamesStayLinuxNames) {
+  std::ofstream(files() / "OUT.TXT") << "old";
+  Outcome outcome = runShell("cd " + files().string() + " &&",
+                             "screen " + input_.string() + " --keys 'T \"out.txt.\" Enter'");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(fileText(files() / "OUT.TXT"), "old");
+  EXPECT_EQ(fileText(files() / "out.txt."), kStoredText);
+}
 
 }  // namespace
 
@@ -503,6 +601,34 @@ TEST_F(CliTest, ExtractWritesTheTextThatBuildsTheSameExecutable) {
 
   Outcome raw = run("extract --cp437 " + exe.string());
   EXPECT_EQ(raw.out, "~1f\x82 \x01\ttab\r\n~#1 ~~ \xB0\r\n");
+}
+
+// The SAUCE date of extract --ansi is SOURCE_DATE_EPOCH's day where it is set; a value that
+// is not a whole number of seconds a SAUCE date can hold is refused, and nothing written.
+TEST_F(CliTest, ExtractAnsiTakesOnlyAWholeSourceDateEpoch) {
+  fs::path text = write("notes.txt", "one\n");
+  auto extracted = [&](const std::string& epoch) {
+    return runShell("SOURCE_DATE_EPOCH='" + epoch + "'", "extract --ansi " + text.string());
+  };
+  const std::pair<std::string, std::string> days[] = {
+      {"0", "19700101"}, {"1700000000", "20231114"}, {"253402300799", "99991231"}};
+  for (const auto& [epoch, day] : days) {
+    Outcome outcome = extracted(epoch);
+    ASSERT_EQ(outcome.status, 0) << epoch << ": " << outcome.err;
+    ASSERT_GE(outcome.out.size(), 128u);
+    std::string sauce = outcome.out.substr(outcome.out.size() - 128);
+    EXPECT_EQ(sauce.substr(0, 7), "SAUCE00") << epoch;
+    EXPECT_EQ(sauce.substr(82, 8), day) << epoch;
+  }
+  for (std::string epoch :
+       {"abc", "1e9", "1.5", "-1", " 1", "0x10", "253402300800", "99999999999999999999", "1 2"}) {
+    Outcome outcome = extracted(epoch);
+    EXPECT_EQ(outcome.status, 2) << epoch;
+    EXPECT_EQ(outcome.out, "") << epoch;
+    EXPECT_EQ(outcome.err, "mervalo: extract: SOURCE_DATE_EPOCH is '" + epoch +
+                               "': it must be a whole number of seconds since 1970, at most "
+                               "253402300799 (the end of 9999) (see 'mervalo extract --help')\n");
+  }
 }
 
 TEST_F(CliTest, ExtractOfATextWritesWhatItsExecutableWouldStore) {

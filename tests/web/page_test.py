@@ -341,12 +341,13 @@ class Writing(unittest.TestCase):
         open_page(self.DOCUMENT)
 
     def host_file(self, name):
-        """What the host build writes for T and `name`."""
+        """What the host build writes for T and `name`: the one file on its drive, named
+        as DOS stores the name."""
         with tempfile.TemporaryDirectory(dir=WORK.name) as drive:
             subprocess.run([ARGS.mervalo, "screen", str(self.DOCUMENT), "--files", drive,
                             "--lpt1", QUIET_PRINTER, "--keys", f'T "{name}" Enter'],
                            check=True, capture_output=True)
-            return (pathlib.Path(drive) / name).read_bytes()
+            return (pathlib.Path(drive) / name.upper()).read_bytes()
 
     def test_a_name_becomes_a_download_of_the_text(self):
         press("t", "copy.txt", Keys.ENTER)
