@@ -62,15 +62,26 @@ void checkLine(const OptionRow& row, const std::string& value) {
   }
 }
 
+// `words` with a space on each side, so that a whole word is found in a list of them. Built
+// by appending: GCC 12 at -O3 warns (-Wrestrict, wrongly) of the same concatenated with +.
+std::string spaced(std::string_view words) {
+  std::string text;
+  text.reserve(words.size() + 2);
+  text += ' ';
+  text += words;
+  text += ' ';
+  return text;
+}
+
 void checkValue(const OptionRow& row, const std::string& value) {
   if (row.kind == ValueKind::command && value.find_first_not_of(" \t") == std::string::npos) {
     throw UsageError(std::string(row.name) + " needs a command");
   }
   if (row.kind == ValueKind::line) checkLine(row, value);
   if (row.kind != ValueKind::choice) return;
-  std::string choices = " " + std::string(row.choices) + " ";
+  std::string choices = spaced(row.choices);
   if (value.empty() || value.find(' ') != std::string::npos ||
-      choices.find(" " + value + " ") == std::string::npos) {
+      choices.find(spaced(value)) == std::string::npos) {
     std::string words(row.choices);
     size_t last = words.rfind(' ');
     if (last != std::string::npos) words.replace(last, 1, " or ");
