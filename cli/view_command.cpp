@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -7,10 +8,12 @@
 #include "cli/verbs.h"
 #include "cli/view_watch.h"
 #include "converter/document_file.h"
+#include "document/document.h"
 #include "platform/host/disk_files.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/less_keys.h"
 #include "platform/terminal/terminal_view.h"
+#include "viewer/search.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
@@ -31,6 +34,33 @@ bool waitsForCommand(const CellScreen& cells) {
   return true;
 }
 
+// The document of the machine the viewer runs on, as less's keys ask about it.
+LessPlace lessPlace() {
+  int lines = entryCount() - 1;
+  int first = std::min<int>(topLine(), lines);
+  int last = std::min<int>(topLine() + kWindowRows, lines);
+  return LessPlace{first + 1, last, lines,
+                   static_cast<long>(lineStart(static_cast<int16_t>(last)) - textStart()),
+                   static_cast<long>(textLength())};
+}
+
+std::optional<int> lessFind(const std::string& text, int from, int step) {
+  setSearchText(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()));
+  int16_t line = findLineStepping(static_cast<int16_t>(from), static_cast<int8_t>(step));
+  if (line == kNotFound) return std::nullopt;
+  return line;
+}
+
+LessDocument lessDocument(const std::string& name) {
+  return LessDocument{
+      name,
+      [] { return static_cast<int>(topLine()); },
+      [] { return entryCount() - 1; },
+      lessPlace,
+      lessFind,
+  };
+}
+
 TerminalViewOptions terminalOptions(const ParsedArguments& arguments) {
   TerminalViewOptions options;
   if (arguments.has(Option::brightBackgrounds)) options.highBit = HighBit::brightBackground;
@@ -39,6 +69,8 @@ TerminalViewOptions terminalOptions(const ParsedArguments& arguments) {
   }
   options.lessKeys = arguments.has(Option::lessKeys);
   options.waitsForCommand = waitsForCommand;
+  const std::string& path = arguments.operands().front();
+  options.lessDocument = lessDocument(path == "-" ? "stdin" : path);
   options.mouse = arguments.has(Option::mouse);
   if (std::optional<std::string> line = arguments.value(Option::line)) {
     options.openingKeys = goToLineWords(std::stoi(*line));

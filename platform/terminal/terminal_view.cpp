@@ -20,6 +20,7 @@
 #include "platform/host/keyboard.h"
 #include "platform/host/waiting.h"
 #include "platform/terminal/less_keys.h"
+#include "platform/terminal/less_reader.h"
 #include "platform/terminal/shell_rows.h"
 #include "platform/terminal/terminal_input.h"
 #include "platform/terminal/terminal_keys.h"
@@ -307,6 +308,7 @@ class TerminalKeys : public KeySource, public WaitWatch {
         options_(options),
         wake_(wake),
         typedAhead_(options.openingKeys.begin(), options.openingKeys.end()) {
+    if (options.lessKeys) less_.emplace(options.lessDocument);
     followTheSize();
   }
 
@@ -326,7 +328,7 @@ class TerminalKeys : public KeySource, public WaitWatch {
         quitting_ = true;
         continue;
       }
-      send(screen_.present(cells_));
+      send(presentShown());
       session_.setLeaving(screen_.restoring());
       TerminalInput input;
       switch (waitForKey(input)) {
@@ -349,6 +351,15 @@ class TerminalKeys : public KeySource, public WaitWatch {
   }
 
   int keyboardFd() const override { return session_.inputFd(); }
+
+  // What the terminal is to show: the viewer's cells, with what less's keys show over them.
+  std::string presentShown() {
+    if (!less_ || !less_->covers()) return screen_.present(cells_);
+    CellScreen shown = cells_;
+    cells_.takeScrolls();  // the copy replays them
+    less_->cover(shown);
+    return screen_.present(shown);
+  }
 
   // The message on the status row, over what the viewer drew there; the viewer draws the
   // row again once T is done.
@@ -463,8 +474,8 @@ class TerminalKeys : public KeySource, public WaitWatch {
       suspend();
     } else if (isCharacter(key, kCtrlL)) {
       screen_.invalidate();
-    } else if (std::optional<std::vector<uint16_t>> words = lessWords(key)) {
-      typedAhead_.insert(typedAhead_.end(), words->begin(), words->end());
+    } else if (less_ && lessTakes(key)) {
+      return std::nullopt;
     } else {
       return wordFor(key);
     }
@@ -477,13 +488,13 @@ class TerminalKeys : public KeySource, public WaitWatch {
     return *keyForName("Esc");
   }
 
-  // The words of one of less's keys while the viewer waits for a command; nothing for other
-  // keys.
-  std::optional<std::vector<uint16_t>> lessWords(const TerminalKey& key) {
-    if (!options_.lessKeys || !options_.waitsForCommand || !options_.waitsForCommand(cells_)) {
-      return std::nullopt;
-    }
-    return lessKeys_.translate(key);
+  // Whether less's keys take `key`, typing their words ahead.
+  bool lessTakes(const TerminalKey& key) {
+    bool waiting = options_.waitsForCommand && options_.waitsForCommand(cells_);
+    LessReader::Taken taken = less_->take(key, waiting);
+    if (taken.repaint) screen_.invalidate();
+    typedAhead_.insert(typedAhead_.end(), taken.words.begin(), taken.words.end());
+    return taken.taken;
   }
 
   // An Esc is Alt held with the key that comes with it at once, if any does.
@@ -531,7 +542,7 @@ class TerminalKeys : public KeySource, public WaitWatch {
   TerminalScreen& screen_;
   const TerminalViewOptions& options_;
   const TerminalWake& wake_;
-  LessKeys lessKeys_;
+  std::optional<LessReader> less_;
   bool quitting_ = false;
   int quitKeysGiven_ = 0;
   std::deque<uint16_t> typedAhead_;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/host/machine.h"
@@ -21,6 +22,27 @@ struct TerminalWake {
   std::function<std::optional<uint16_t>()> ready;
 };
 
+// Where the page stands in the document, for less's = key.
+struct LessPlace {
+  int firstLine = 0;  // the lines on the page, from 1
+  int lastLine = 0;
+  int lines = 0;   // the document's
+  long byte = 0;   // the bytes up to the end of the page's last line
+  long bytes = 0;  // the document's
+};
+
+// What less's keys ask of the document, which only the viewer's core knows; the front end
+// calls these while the viewer waits for a command.
+struct LessDocument {
+  std::string name;                  // as the = line gives it
+  std::function<int()> topLine;      // the line on the page's first row, from 0
+  std::function<int()> lines;        // how many lines the document has
+  std::function<LessPlace()> place;  // where the page stands
+  // Makes `text` the viewer's search text (as F does once it is accepted), then gives the
+  // first line from `from` on, stepping by `step` (1 or -1), that holds it, if one does.
+  std::function<std::optional<int>(const std::string& text, int from, int step)> find;
+};
+
 struct TerminalViewOptions {
   HighBit highBit = HighBit::blink;
   // 25: every row, on a terminal of at least 25 rows. 24: rows 1-24, the title in the
@@ -30,6 +52,7 @@ struct TerminalViewOptions {
   // that the viewer waits for a command on the screen it shows, rather than in a prompt.
   bool lessKeys = false;
   std::function<bool(const CellScreen&)> waitsForCommand;
+  LessDocument lessDocument;
   // The mouse wheel through the terminal's full mouse reporting (selecting text then takes
   // Shift), rather than through its alternate scroll mode, which leaves the mouse to the
   // terminal and has it send Up and Down for the wheel.

@@ -1,0 +1,164 @@
+// `mervalo view --less-keys` in a tmux pane, key by key as a reader who knows less uses it:
+// where the page stands afterwards (its top line) and what the status row says.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/tmux/tmux_pane.h"
+#include "tests/tmux/view_in_pane.h"
+
+namespace {
+
+// 100 lines, "Line 001 hay" and so on, with "needle" on lines 10, 40 and 70.
+std::string hundredLines() {
+  std::string text;
+  for (int line = 1; line <= 100; ++line) {
+    std::string number = std::to_string(line);
+    text += "Line " + std::string(3 - number.size(), '0') + number;
+    text += line % 30 == 10 && line < 100 ? " needle here\n" : " hay\n";
+  }
+  return text;
+}
+
+// The viewer's own status row, whatever its digits.
+const std::string kViewerStatus = "(Esc) to Exit";
+
+struct LessStepCase {
+  std::vector<std::string> keys;  // as tmux names them
+  std::string topLine;            // row 1 afterwards
+  std::string status;             // the status row, or how it begins
+};
+
+std::string checkStep(TmuxPane& pane, const LessStepCase& step) {
+  return waitFor([&] {
+    std::string top = rowText(pane, 1);
+    std::string status = rowText(pane, kRows - 1);
+    if (top == step.topLine && status.starts_with(step.status)) return std::string();
+    return "top line '" + top + "', status row '" + status + "'";
+  });
+}
+
+std::string joined(const std::vector<std::string>& keys) {
+  std::string all;
+  for (const std::string& key : keys) all += (all.empty() ? "" : " ") + key;
+  return all;
+}
+
+TEST(ViewLessKeysInTmux, EachKeyMovesTheTopLineAndTellsAsLessDoes) {
+  Fixtures fixtures;
+  std::string path = fixtures.write("lines.txt", hundredLines());
+  ViewInPane view(path, {"--less-keys"});
+  ASSERT_EQ(waitForRow(view.pane(), 1, "Line 001 hay"), "");
+  const std::string position = path + " lines 52-74/100 byte 1060/1424 74%";
+  const std::vector<LessStepCase> steps = {
+      {{"e"}, "Line 002 hay", kViewerStatus},
+      {{"Enter"}, "Line 003 hay", kViewerStatus},
+      {{"C-e"}, "Line 004 hay", kViewerStatus},
+      {{"C-n"}, "Line 005 hay", kViewerStatus},
+      {{"y"}, "Line 004 hay", kViewerStatus},
+      {{"C-y"}, "Line 003 hay", kViewerStatus},
+      {{"C-p"}, "Line 002 hay", kViewerStatus},
+      {{"C-k"}, "Line 001 hay", kViewerStatus},
+      {{"3", "j"}, "Line 004 hay", kViewerStatus},
+      {{"2", "k"}, "Line 002 hay", kViewerStatus},
+      {{"d"}, "Line 013 hay", kViewerStatus},
+      {{"u"}, "Line 002 hay", kViewerStatus},
+      {{"C-d"}, "Line 013 hay", kViewerStatus},
+      {{"C-u"}, "Line 002 hay", kViewerStatus},
+      {{"f"}, "Line 024 hay", kViewerStatus},
+      {{"b"}, "Line 002 hay", kViewerStatus},
+      {{"C-f"}, "Line 024 hay", kViewerStatus},
+      {{"C-b"}, "Line 002 hay", kViewerStatus},
+      {{"Space"}, "Line 024 hay", kViewerStatus},
+      {{"w"}, "Line 002 hay", kViewerStatus},
+      {{"z"}, "Line 024 hay", kViewerStatus},
+      {{"5", "z"}, "Line 029 hay", kViewerStatus},
+      {{"z"}, "Line 034 hay", kViewerStatus},
+      {{"w"}, "Line 029 hay", kViewerStatus},
+      {{"G"}, "Line 078 hay", kViewerStatus},
+      {{"g"}, "Line 001 hay", kViewerStatus},
+      {{"4", "2", "g"}, "Line 042 hay", kViewerStatus},
+      {{"7", "G"}, "Line 007 hay", kViewerStatus},
+      {{"5", "0", "p"}, "Line 051 hay", kViewerStatus},
+      {{"m", "a"}, "Line 051 hay", kViewerStatus},
+      {{"%"}, "Line 001 hay", kViewerStatus},
+      {{"'", "a"}, "Line 051 hay", kViewerStatus},
+      {{"'", "b"}, "Line 051 hay", "Mark not set"},
+      {{"j"}, "Line 052 hay", kViewerStatus},
+      {{"="}, "Line 052 hay", position},
+      {{"k"}, "Line 051 hay", kViewerStatus},
+      {{"C-g"}, "Line 051 hay", path + " lines 51-73/100"},
+      {{"Escape"}, "Line 051 hay", kViewerStatus},
+      {{"j"}, "Line 051 hay", kViewerStatus},
+      {{"r"}, "Line 051 hay", kViewerStatus},
+      {{"/", "n", "e", "e", "d"}, "Line 051 hay", "/need"},
+      {{"l", "e", "Enter"}, "Line 070 needle here", kViewerStatus},
+      {{"n"}, "Line 070 needle here", "Pattern not found"},
+      {{"N"}, "Line 040 needle here", kViewerStatus},
+      {{"?", "N", "E", "E", "D", "L", "E", "Enter"}, "Line 010 needle here", kViewerStatus},
+      {{"N"}, "Line 010 needle here", "Pattern not found"},
+      {{"n"}, "Line 040 needle here", kViewerStatus},
+      {{"Escape", "n"}, "Line 070 needle here", kViewerStatus},
+      {{"Escape", "N"}, "Line 040 needle here", kViewerStatus},
+      {{"/", "s", "t", "r", "a", "w", "Enter"}, "Line 040 needle here", "Pattern not found"},
+      {{"/", "x", "BSpace", "BSpace"}, "Line 040 needle here", kViewerStatus},
+      {{"h"}, "                        SUMMARY OF LESS'S KEYS IN THIS VIEWER", "HELP"},
+      {{"x"}, "Line 040 needle here", kViewerStatus},
+  };
+  for (const LessStepCase& step : steps) {
+    view.pane().sendKeys(step.keys);
+    ASSERT_EQ(checkStep(view.pane(), step), "") << "after " << joined(step.keys);
+  }
+}
+
+// The hits of a search stand out in reverse video on every row that shows one, until Esc u.
+TEST(ViewLessKeysInTmux, TheHitsInViewStandOutUntilEscU) {
+  Fixtures fixtures;
+  std::string path = fixtures.write("lines.txt", hundredLines());
+  ViewInPane view(path, {"--less-keys"});
+  ASSERT_EQ(waitForRow(view.pane(), 1, "Line 001 hay"), "");
+  // Line 40 at the top shows line 40 on row 1 and line 62 on row 23; /e also hits "here".
+  auto backgrounds = [&](int row) {
+    std::string shown;
+    for (const PaneCell& cell : view.pane().cells()[static_cast<size_t>(row)]) {
+      shown += cell.background == 7 ? '#' : '.';
+    }
+    return shown.substr(0, 20);
+  };
+  struct Seen {
+    std::vector<std::string> keys;
+    int row;
+    std::string backgrounds;  // '#' where a cell stands out
+  };
+  const std::vector<Seen> cases = {
+      {{"3", "9", "g", "/", "n", "e", "e", "d", "l", "e", "Enter"}, 1, ".........######....."},
+      {{}, 2, "...................."},
+      {{"/", "H", "e", "r", "Enter"}, 1, "................###."},
+      {{"Escape", "u"}, 1, "...................."},
+  };
+  for (const Seen& seen : cases) {
+    view.pane().sendKeys(seen.keys);
+    ASSERT_EQ(waitFor([&] {
+                std::string shown = backgrounds(seen.row);
+                return shown == seen.backgrounds ? std::string() : shown;
+              }),
+              "")
+        << "row " << seen.row << " after " << joined(seen.keys);
+  }
+}
+
+// q, Q, :q and ZZ end the viewer; Esc alone never does.
+TEST(ViewLessKeysInTmux, QuitsOnLesssQuitKeysOnly) {
+  for (const std::vector<std::string>& quit :
+       std::vector<std::vector<std::string>>{{"q"}, {"Q"}, {":", "q"}, {"Z", "Z"}}) {
+    ViewInPane view(kSample, {"--less-keys"});
+    ASSERT_EQ(waitForWords(view.pane(), "MERVALO"), "");
+    view.pane().sendKeys({"Escape"});
+    view.pane().sendKeys({"Escape"});
+    view.pane().sendKeys(quit);
+    EXPECT_EQ(waitForRow(view.pane(), kRows - 1, "status 0"), "") << joined(quit);
+  }
+}
+
+}  // namespace
