@@ -375,6 +375,11 @@ class TerminalKeys : public KeySource, public WaitWatch {
     if (fits()) send(screen_.present(cells_));
   }
 
+  // Under less's keys, a write's outcome is said on the status row until the next key.
+  void tellOutcome(const std::string& message) override {
+    if (less_) less_->tell(message);
+  }
+
   bool givesUp() override {
     for (;;) {
       TerminalInput input;

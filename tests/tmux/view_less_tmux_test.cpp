@@ -148,6 +148,36 @@ TEST(ViewLessKeysInTmux, TheHitsInViewStandOutUntilEscU) {
   }
 }
 
+// Under less's keys T says how its write went on the status row, until the next key; the
+// default view says nothing, as the PC does.
+TEST(ViewLessKeysInTmux, AWriteSaysHowItWentUntilTheNextKey) {
+  Fixtures fixtures;
+  std::string path = fixtures.write("lines.txt", hundredLines());
+  std::string written = path + ".out";
+  std::string missing = path + ".no/such";
+  for (bool less : {true, false}) {
+    ViewInPane view(path,
+                    less ? std::vector<std::string>{"--less-keys"} : std::vector<std::string>{});
+    ASSERT_EQ(waitForRow(view.pane(), 1, "Line 001 hay"), "");
+    const std::vector<LessStepCase> steps = {
+        {{"T", "Home", written, "Enter"},
+         "Line 001 hay",
+         less ? "Written to " + written + " (1,424 bytes)" : kViewerStatus},
+        {{"Down"}, "Line 002 hay", kViewerStatus},
+        {{"T", "Home", missing, "Enter"},
+         "Line 002 hay",
+         less ? ("Cannot write " + missing + ": No such file or directory").substr(0, kColumns)
+              : kViewerStatus},
+        {{"Down"}, "Line 003 hay", kViewerStatus},
+    };
+    for (const LessStepCase& step : steps) {
+      for (const std::string& key : step.keys) view.pane().sendKeys({key});
+      ASSERT_EQ(checkStep(view.pane(), step), "")
+          << "after " << joined(step.keys) << (less ? " with" : " without") << " --less-keys";
+    }
+  }
+}
+
 // q, Q, :q and ZZ end the viewer; Esc alone never does.
 TEST(ViewLessKeysInTmux, QuitsOnLesssQuitKeysOnly) {
   for (const std::vector<std::string>& quit :
