@@ -50,15 +50,24 @@ std::string typedName(const OptionRow& row, const std::vector<std::string>& args
 // What the viewer's Go to line takes: four digits at the most.
 constexpr int kLastLine = 9999;
 
+constexpr size_t kLongestSearch = 63;  // what the viewer's search field holds
+
+// /TEXT: a text the keyboard can type into the search field.
+bool isSearch(const std::string& value) {
+  if (value.size() < 2 || value.size() > kLongestSearch + 1 || value[0] != '/') return false;
+  return std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 void checkLine(const OptionRow& row, const std::string& value) {
+  if (value == "G" || isSearch(value)) return;
   bool digits = !value.empty() && value.size() <= 4 &&
                 value.find_first_not_of("0123456789") == std::string::npos;
   if (!digits || std::stoi(value) < 1 || std::stoi(value) > kLastLine) {
     std::string names = row.glued.empty() ? std::string(row.name) + " takes"
                                           : std::string(row.glued) + std::string(row.value) +
                                                 " and " + std::string(row.name) + " take";
-    throw UsageError(names + " a line number from 1 to " + std::to_string(kLastLine) + ", not '" +
-                     value + "'");
+    throw UsageError(names + " a line number from 1 to " + std::to_string(kLastLine) +
+                     ", G or /TEXT, not '" + value + "'");
   }
 }
 

@@ -94,7 +94,9 @@ constexpr std::array kOptions = {
               view, 0},
     OptionRow{Option::line, "--line", "", "LINE", ValueKind::line, "",
               "open at line LINE (1-9999) the way a reader gets there, with the viewer's Go to "
-              "line: N, the number, Enter; +LINE, as for less, says the same",
+              "line: N, the number, Enter; G opens at the end (End), /TEXT at the first line "
+              "that holds TEXT, as F finds it (F, the text, Enter); +LINE, +G and +/TEXT, as "
+              "for less, say the same",
               view, 0, "+"},
     flag(Option::lessKeys, "--less-keys",
          "also take less's keys while the viewer waits for a command (never in its "

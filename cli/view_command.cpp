@@ -10,6 +10,7 @@
 #include "converter/document_file.h"
 #include "document/document.h"
 #include "platform/host/disk_files.h"
+#include "platform/host/keyboard.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/less_keys.h"
 #include "platform/terminal/terminal_view.h"
@@ -32,6 +33,17 @@ bool waitsForCommand(const CellScreen& cells) {
     if (shown != text && !digit) return false;
   }
   return true;
+}
+
+// What the viewer reads first for --line's value: Go to line for a number, End for G, and
+// F for /TEXT, its field emptied (Home) before the text.
+std::vector<uint16_t> openingWords(const std::string& value) {
+  if (value == "G") return {*keyForName("End")};
+  if (!value.starts_with('/')) return goToLineWords(std::stoi(value));
+  std::vector<uint16_t> words = {*keyForCharacter('F'), *keyForName("Home")};
+  for (char c : value.substr(1)) words.push_back(*keyForCharacter(c));
+  words.push_back(*keyForName("Enter"));
+  return words;
 }
 
 // The document of the machine the viewer runs on, as less's keys ask about it.
@@ -73,7 +85,8 @@ TerminalViewOptions terminalOptions(const ParsedArguments& arguments) {
   options.lessDocument = lessDocument(path == "-" ? "stdin" : path);
   options.mouse = arguments.has(Option::mouse);
   if (std::optional<std::string> line = arguments.value(Option::line)) {
-    options.openingKeys = goToLineWords(std::stoi(*line));
+    options.openingKeys = openingWords(*line);
+    if (line->starts_with('/')) options.lessPattern = line->substr(1);
   }
   return options;
 }

@@ -18,7 +18,11 @@
 
 class LessReader {
  public:
-  explicit LessReader(LessDocument document) : document_(std::move(document)) {}
+  // `pattern`: a text searched for already, or "".
+  LessReader(LessDocument document, std::string pattern)
+      : document_(std::move(document)),
+        pattern_(std::move(pattern)),
+        highlight_(!pattern_.empty()) {}
 
   // What a key came to.
   struct Taken {

@@ -308,7 +308,7 @@ class TerminalKeys : public KeySource, public WaitWatch {
         options_(options),
         wake_(wake),
         typedAhead_(options.openingKeys.begin(), options.openingKeys.end()) {
-    if (options.lessKeys) less_.emplace(options.lessDocument);
+    if (options.lessKeys) less_.emplace(options.lessDocument, options.lessPattern);
     followTheSize();
   }
 

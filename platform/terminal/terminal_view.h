@@ -53,6 +53,9 @@ struct TerminalViewOptions {
   bool lessKeys = false;
   std::function<bool(const CellScreen&)> waitsForCommand;
   LessDocument lessDocument;
+  // The text the opening keys search for, if they do: less's n and N find it again, and its
+  // hits stand out.
+  std::string lessPattern;
   // The mouse wheel through the terminal's full mouse reporting (selecting text then takes
   // Shift), rather than through its alternate scroll mode, which leaves the mouse to the
   // terminal and has it send Up and Down for the wheel.

@@ -178,6 +178,32 @@ TEST(ViewLessKeysInTmux, AWriteSaysHowItWentUntilTheNextKey) {
   }
 }
 
+// +G and +/TEXT open where End and F take a reader; under less's keys n then goes on from
+// there.
+TEST(ViewLessKeysInTmux, OpensAtTheEndOrAtASearch) {
+  Fixtures fixtures;
+  std::string path = fixtures.write("lines.txt", hundredLines());
+  struct Opening {
+    std::vector<std::string> options;
+    std::string topLine;
+    std::vector<std::string> then;
+    std::string thenTopLine;
+  };
+  const std::vector<Opening> cases = {
+      {{"+G"}, "Line 078 hay", {"Up"}, "Line 077 hay"},
+      {{"--line", "G", "--less-keys"}, "Line 078 hay", {"k"}, "Line 077 hay"},
+      {{"+/NEEDLE"}, "Line 010 needle here", {"C"}, "Line 040 needle here"},
+      {{"+/needle", "--less-keys"}, "Line 010 needle here", {"n"}, "Line 040 needle here"},
+  };
+  for (const Opening& c : cases) {
+    ViewInPane view(path, c.options);
+    EXPECT_EQ(waitForRow(view.pane(), 1, c.topLine), "") << joined(c.options);
+    view.pane().sendKeys(c.then);
+    EXPECT_EQ(waitForRow(view.pane(), 1, c.thenTopLine), "")
+        << joined(c.options) << ", then " << joined(c.then);
+  }
+}
+
 // q, Q, :q and ZZ end the viewer; Esc alone never does.
 TEST(ViewLessKeysInTmux, QuitsOnLesssQuitKeysOnly) {
   for (const std::vector<std::string>& quit :
