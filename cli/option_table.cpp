@@ -217,6 +217,7 @@ write went. Esc there begins a two-key command and ends nothing.
   m LETTER  ' LETTER        mark the top line; go back to the mark
   = Ctrl-G                  the file, its lines shown, byte and percent
   r R Ctrl-R Ctrl-L         repaint
+  v                         edit the file in $VISUAL or $EDITOR at the top line
   h H                       a summary of these keys
   q Q :q :Q ZZ              end)",
             runView},

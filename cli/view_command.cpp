@@ -63,9 +63,10 @@ std::optional<int> lessFind(const std::string& text, int from, int step) {
   return line;
 }
 
-LessDocument lessDocument(const std::string& name) {
+LessDocument lessDocument(const std::string& path) {
   return LessDocument{
-      name,
+      path == "-" ? "stdin" : path,
+      path == "-" ? "" : path,
       [] { return static_cast<int>(topLine()); },
       [] { return entryCount() - 1; },
       lessPlace,
@@ -82,7 +83,7 @@ TerminalViewOptions terminalOptions(const ParsedArguments& arguments) {
   options.lessKeys = arguments.has(Option::lessKeys);
   options.waitsForCommand = waitsForCommand;
   const std::string& path = arguments.operands().front();
-  options.lessDocument = lessDocument(path == "-" ? "stdin" : path);
+  options.lessDocument = lessDocument(path);
   options.mouse = arguments.has(Option::mouse);
   if (std::optional<std::string> line = arguments.value(Option::line)) {
     options.openingKeys = openingWords(*line);

@@ -11,6 +11,7 @@
 //   Esc-n Esc-N  the same               Esc-u  the hits no longer highlighted
 //   p %  the start, or NUMBER percent in   m LETTER, ' LETTER  set a mark, go to it
 //   = Ctrl-G  where the page stands      h H  the keys' summary   r R Ctrl-R  repaint
+//   v  the file in $VISUAL or $EDITOR, at the top line
 // As in less, a number typed first goes with g or G to that line (the viewer's N, the
 // number, Enter), moves that many lines with a line or window key, and with z, w, d or u
 // becomes that key's size from then on. Esc begins a two-key command and ends nothing; an
@@ -37,6 +38,7 @@ enum class LessAsk : uint8_t {
   position,       // a line saying where the page stands in the document
   help,           // the summary of these keys
   repaint,        // the whole terminal drawn again
+  edit,           // the document's file in the reader's editor, at the top line
 };
 
 struct LessStep {

@@ -20,8 +20,8 @@ constexpr char32_t kDelete = 0x7F;
 constexpr char32_t kCtrlC = 0x03;
 constexpr char32_t kCtrlU = 0x15;
 
-const LessReader::Taken kNotTaken{false, {}, false};
-const LessReader::Taken kTaken{true, {}, false};  // the key did all it does here
+const LessReader::Taken kNotTaken{false, {}, false, std::nullopt};
+const LessReader::Taken kTaken{true, {}, false, std::nullopt};  // the key did all it does here
 
 const std::vector<std::string> kHelpRows = {
     "                        SUMMARY OF LESS'S KEYS IN THIS VIEWER",
@@ -42,6 +42,7 @@ const std::vector<std::string> kHelpRows = {
     "  m LETTER   ' LETTER            Mark the top line with the letter; go to the mark.",
     "  =  Ctrl-G                      Where the page stands in the document.",
     "  r  R  Ctrl-R  Ctrl-L           Repaint the screen.",
+    "  v                              Edit the file in $VISUAL or $EDITOR, at the top line.",
     "  h  H                           This summary.",
     "  q  Q  :q  :Q  ZZ               Exit.",
     "",
@@ -91,7 +92,7 @@ LessReader::Taken LessReader::take(const TerminalKey& key, bool waiting) {
 }
 
 LessReader::Taken LessReader::ask(const LessStep& step) {
-  Taken taken{true, step.words, false};
+  Taken taken{true, step.words, false, std::nullopt};
   switch (step.ask) {
     case LessAsk::none:
       break;
@@ -135,6 +136,13 @@ LessReader::Taken LessReader::ask(const LessStep& step) {
       break;
     case LessAsk::repaint:
       taken.repaint = true;
+      break;
+    case LessAsk::edit:
+      if (document_.path.empty()) {
+        message_ = "Cannot edit standard input";
+        break;
+      }
+      taken.editAt = document_.topLine() + 1;
       break;
   }
   return taken;
@@ -182,7 +190,7 @@ LessReader::Taken LessReader::search(const std::string& text, int step) {
 // reached from there by lines.
 LessReader::Taken LessReader::placed(int line) {
   int number = std::min(line + 1, kMaxGoToLine);
-  Taken taken{true, goToLineWords(number), false};
+  Taken taken{true, goToLineWords(number), false, std::nullopt};
   taken.words.insert(taken.words.end(), static_cast<size_t>(line + 1 - number),
                      *keyForName("Down"));
   return taken;

@@ -29,6 +29,7 @@ class LessReader {
     bool taken = false;           // the key was less's (or the prompt's, or closed what was shown)
     std::vector<uint16_t> words;  // key words for the viewer, typed ahead
     bool repaint = false;         // the whole terminal is to be drawn again
+    std::optional<int> editAt;    // the line (from 1) to open the file at in the editor
   };
 
   // Takes `key`, typed while the viewer waits for a command (`waiting`) or not; a message
@@ -37,6 +38,9 @@ class LessReader {
 
   // Says `message` on the status row until the next key.
   void tell(std::string message) { message_ = std::move(message); }
+
+  // The document's file, for the editor; empty when it has none (standard input).
+  const std::string& path() const { return document_.path; }
 
   // Whether anything lies over the viewer's cells, and it laid over `shown`.
   bool covers() const;

@@ -19,6 +19,7 @@
 
 #include "platform/host/keyboard.h"
 #include "platform/host/waiting.h"
+#include "platform/terminal/editor_run.h"
 #include "platform/terminal/less_keys.h"
 #include "platform/terminal/less_reader.h"
 #include "platform/terminal/shell_rows.h"
@@ -177,6 +178,14 @@ class TerminalSession {
   // What a signal that ends the process sends before it does: `screen`, what takes the
   // screen's own modes back, then what end() sends.
   void setLeaving(const std::string& screen) { restorer_->setLeaving(screen + leaving()); }
+
+  // Ends the session's modes while `run` runs another program on the terminal, and takes
+  // the terminal back afterwards.
+  void runOutside(const std::function<void()>& run) {
+    end();
+    run();
+    begin();
+  }
 
   // Ends the session's modes, stops the process as the shell's job control expects, and
   // takes the terminal back once the shell continues it.
@@ -498,6 +507,7 @@ class TerminalKeys : public KeySource, public WaitWatch {
     bool waiting = options_.waitsForCommand && options_.waitsForCommand(cells_);
     LessReader::Taken taken = less_->take(key, waiting);
     if (taken.repaint) screen_.invalidate();
+    if (taken.editAt) edit(less_->path(), *taken.editAt);
     typedAhead_.insert(typedAhead_.end(), taken.words.begin(), taken.words.end());
     return taken.taken;
   }
@@ -510,6 +520,14 @@ class TerminalKeys : public KeySource, public WaitWatch {
     if (got == Event::resize) followTheSize();
     if (got != Event::input || next.kind != TerminalInput::Kind::key) return biosKeyFor(key);
     return biosKeyForEscWith(next.key);
+  }
+
+  // The reader's editor on the document's file; the view is drawn whole again afterwards
+  // (and, under --watch, follows what was saved).
+  void edit(const std::string& path, int line) {
+    send(screen_.leave());
+    session_.runOutside([&] { runEditor(path, line); });
+    followTheSize();
   }
 
   // A message until the terminal is large enough (true) or the user quits (false).

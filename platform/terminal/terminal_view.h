@@ -35,6 +35,7 @@ struct LessPlace {
 // calls these while the viewer waits for a command.
 struct LessDocument {
   std::string name;                  // as the = line gives it
+  std::string path;                  // the file v edits; empty for standard input
   std::function<int()> topLine;      // the line on the page's first row, from 0
   std::function<int()> lines;        // how many lines the document has
   std::function<LessPlace()> place;  // where the page stands

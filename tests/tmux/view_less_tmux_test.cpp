@@ -2,9 +2,11 @@
 // where the page stands afterwards (its top line) and what the status row says.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
 #include "tests/tmux/tmux_pane.h"
 #include "tests/tmux/view_in_pane.h"
 
@@ -201,6 +203,42 @@ TEST(ViewLessKeysInTmux, OpensAtTheEndOrAtASearch) {
     view.pane().sendKeys(c.then);
     EXPECT_EQ(waitForRow(view.pane(), 1, c.thenTopLine), "")
         << joined(c.options) << ", then " << joined(c.then);
+  }
+}
+
+// v opens the file in $EDITOR at the top line and comes back to the page; under --watch the
+// page then shows what the editor saved. Standard input has no file to edit.
+TEST(ViewLessKeysInTmux, VEditsTheFileAtTheTopLine) {
+  Fixtures fixtures;
+  std::string path = fixtures.write("lines.txt", hundredLines());
+  std::string arguments = path + ".args";
+  std::string editor =
+      fixtures.write("editor", "printf '%s\\n' \"$@\" > " + shellQuoted(arguments) +
+                                   "\nsed -i 's/Line 005 hay/Line 005 edited/' \"$2\"\n");
+  std::string environment = "EDITOR=" + shellQuoted("sh " + editor);
+  struct Edit {
+    std::vector<std::string> options;
+    bool piped;
+    std::string topLine;  // after v
+    std::string status;
+  };
+  const std::vector<Edit> cases = {
+      {{"--less-keys"}, false, "Line 005 hay", kViewerStatus},
+      {{"--less-keys", "--watch"}, false, "Line 005 edited", kViewerStatus},
+      {{"--less-keys"}, true, "Line 005 hay", "Cannot edit standard input"},
+  };
+  for (const Edit& c : cases) {
+    fixtures.write("lines.txt", hundredLines());
+    std::remove(arguments.c_str());
+    ViewInPane view(PaneRun{path, c.options, kColumns, kRows, environment, c.piped});
+    ASSERT_EQ(waitForRow(view.pane(), 1, "Line 001 hay"), "");
+    view.pane().sendKeys({"5", "g"});
+    ASSERT_EQ(waitForRow(view.pane(), 1, "Line 005 hay"), "");
+    view.pane().sendKeys({"v"});
+    EXPECT_EQ(checkStep(view.pane(), {{"v"}, c.topLine, c.status}), "") << joined(c.options);
+    EXPECT_EQ(fileText(arguments), c.piped ? "" : "+5\n" + path + "\n") << joined(c.options);
+    view.pane().sendKeys({"j"});
+    EXPECT_EQ(waitForRow(view.pane(), 1, "Line 006 hay"), "") << joined(c.options);
   }
 }
 
