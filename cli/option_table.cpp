@@ -105,6 +105,10 @@ constexpr std::array kOptions = {
          "and backward, n and N again, the hits in reverse video; = says where the page "
          "stands; Esc ends nothing",
          view),
+    OptionRow{Option::lineNumbers, "--line-numbers", "-N", "", ValueKind::none, "",
+              "with --less-keys, each text row's line number in a margin on the left, as "
+              "less's -N shows it (the key -N shows it or takes it away)",
+              view, 0},
     flag(Option::mouse, "--mouse",
          "the mouse wheel scrolls through the terminal's mouse reporting (selecting text "
          "then takes Shift); without it, view asks the terminal to send Up and Down for "
@@ -218,6 +222,7 @@ write went. Esc there begins a two-key command and ends nothing.
   = Ctrl-G                  the file, its lines shown, byte and percent
   r R Ctrl-R Ctrl-L         repaint
   v                         edit the file in $VISUAL or $EDITOR at the top line
+  -N                        line numbers in a margin, or none
   h H                       a summary of these keys
   q Q :q :Q ZZ              end)",
             runView},

@@ -81,6 +81,10 @@ TerminalViewOptions terminalOptions(const ParsedArguments& arguments) {
     options.rows = std::stoi(*rows);
   }
   options.lessKeys = arguments.has(Option::lessKeys);
+  if (arguments.has(Option::lineNumbers) && !options.lessKeys) {
+    throw UsageError("--line-numbers is a mode of --less-keys; give both");
+  }
+  options.lineNumbers = arguments.has(Option::lineNumbers);
   options.waitsForCommand = waitsForCommand;
   const std::string& path = arguments.operands().front();
   options.lessDocument = lessDocument(path);

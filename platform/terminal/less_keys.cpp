@@ -92,7 +92,7 @@ constexpr EscKey kEscKeys[] = {
 };
 
 // The keys that begin a two-key command.
-constexpr std::u32string_view kPrefixes = U"\x1bm':Z";
+constexpr std::u32string_view kPrefixes = U"\x1bm':Z-";
 
 // A key by its name, or a letter key by its letter.
 uint16_t word(std::string_view name) {
@@ -151,6 +151,8 @@ std::optional<LessStep> LessKeys::afterPrefix(char32_t prefix, char32_t typed) {
       return typed == U'q' || typed == U'Q' ? single(U'q', std::nullopt) : LessStep{};
     case U'Z':
       return typed == U'Z' ? single(U'q', std::nullopt) : LessStep{};
+    case U'-':
+      return typed == U'N' ? asking(LessAsk::lineNumbers) : LessStep{};
     default:
       break;
   }

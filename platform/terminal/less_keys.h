@@ -11,7 +11,7 @@
 //   Esc-n Esc-N  the same               Esc-u  the hits no longer highlighted
 //   p %  the start, or NUMBER percent in   m LETTER, ' LETTER  set a mark, go to it
 //   = Ctrl-G  where the page stands      h H  the keys' summary   r R Ctrl-R  repaint
-//   v  the file in $VISUAL or $EDITOR, at the top line
+//   v  the file in $VISUAL or $EDITOR, at the top line      -N  line numbers, or none
 // As in less, a number typed first goes with g or G to that line (the viewer's N, the
 // number, Enter), moves that many lines with a line or window key, and with z, w, d or u
 // becomes that key's size from then on. Esc begins a two-key command and ends nothing; an
@@ -39,6 +39,7 @@ enum class LessAsk : uint8_t {
   help,           // the summary of these keys
   repaint,        // the whole terminal drawn again
   edit,           // the document's file in the reader's editor, at the top line
+  lineNumbers,    // the line numbers in the margin shown, or no longer
 };
 
 struct LessStep {
@@ -66,7 +67,7 @@ class LessKeys {
   std::optional<LessStep> single(char32_t typed, std::optional<int> count);
 
   std::optional<int> count_;
-  char32_t prefix_ = 0;        // Esc, m, ', : or Z, waiting for the key that completes it
+  char32_t prefix_ = 0;        // Esc, m, ', :, Z or -, waiting for the key that completes it
   std::optional<int> window_;  // the window size z and w took
   int halfWindow_ = kHalfWindow;
 };

@@ -14,6 +14,7 @@ constexpr uint8_t kPromptAttribute = 0x07;
 constexpr uint8_t kHelpAttribute = 0x07;
 constexpr size_t kMaxPattern = 63;  // what the viewer's search field holds
 constexpr int kMaxGoToLine = LessKeys::kMaxCount;
+constexpr int kMargin = 8;  // a line number of up to seven digits and a blank
 constexpr char32_t kEsc = 0x1B;
 constexpr char32_t kBackspace = 0x08;
 constexpr char32_t kDelete = 0x7F;
@@ -43,6 +44,7 @@ const std::vector<std::string> kHelpRows = {
     "  =  Ctrl-G                      Where the page stands in the document.",
     "  r  R  Ctrl-R  Ctrl-L           Repaint the screen.",
     "  v                              Edit the file in $VISUAL or $EDITOR, at the top line.",
+    "  -N                             Line numbers in the margin, or none.",
     "  h  H                           This summary.",
     "  q  Q  :q  :Q  ZZ               Exit.",
     "",
@@ -137,6 +139,9 @@ LessReader::Taken LessReader::ask(const LessStep& step) {
     case LessAsk::repaint:
       taken.repaint = true;
       break;
+    case LessAsk::lineNumbers:
+      lineNumbers_ = !lineNumbers_;
+      break;
     case LessAsk::edit:
       if (document_.path.empty()) {
         message_ = "Cannot edit standard input";
@@ -206,7 +211,7 @@ std::string LessReader::positionLine() const {
 }
 
 bool LessReader::covers() const {
-  return !message_.empty() || prompt_ || help_ || (highlight_ && !pattern_.empty());
+  return !message_.empty() || prompt_ || help_ || lineNumbers_ || (highlight_ && !pattern_.empty());
 }
 
 void LessReader::cover(CellScreen& shown) const {
@@ -220,6 +225,7 @@ void LessReader::cover(CellScreen& shown) const {
     return;
   }
   if (highlight_ && !pattern_.empty()) coverHits(shown);
+  if (lineNumbers_) coverMargin(shown);
   if (prompt_) {
     coverStatusRow(shown, *prompt_, kPromptAttribute);
   } else if (!message_.empty()) {
@@ -238,6 +244,28 @@ void LessReader::coverStatusRow(CellScreen& shown, const std::string& text,
     shown.writeCharAttr(shown.cell(kStatusRow, static_cast<int>(column)).character, attribute, 1);
   }
   shown.setCursor(kStatusRow, static_cast<uint8_t>(std::min<size_t>(row.size(), 79)));
+}
+
+// Each text row moved right by the margin, which holds its line's number, as less's -N
+// shows it; the row's last cells go past the screen's edge.
+void LessReader::coverMargin(CellScreen& shown) const {
+  int top = document_.topLine();
+  int lines = document_.lines();
+  for (int row = kFirstTextRow; row <= kLastTextRow; ++row) {
+    for (int column = CellScreen::kColumns - 1; column >= kMargin; --column) {
+      Cell cell = shown.cell(row, column - kMargin);
+      shown.setCursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+      shown.writeCharAttr(cell.character, cell.attribute, 1);
+    }
+    int line = top + row - kFirstTextRow + 1;
+    std::string number = line <= lines ? std::to_string(line) : "";
+    std::string margin = std::string(kMargin - 1 - number.size(), ' ') + number + " ";
+    for (int column = 0; column < kMargin; ++column) {
+      shown.setCursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+      shown.writeCharAttr(static_cast<uint8_t>(margin[static_cast<size_t>(column)]),
+                          kPromptAttribute, 1);
+    }
+  }
 }
 
 // Every place on the text rows where the cells spell the text, in the viewer's rule: "a" to

@@ -18,11 +18,12 @@
 
 class LessReader {
  public:
-  // `pattern`: a text searched for already, or "".
-  LessReader(LessDocument document, std::string pattern)
+  // `pattern`: a text searched for already, or "". `lineNumbers`: the margin shown.
+  LessReader(LessDocument document, std::string pattern, bool lineNumbers)
       : document_(std::move(document)),
         pattern_(std::move(pattern)),
-        highlight_(!pattern_.empty()) {}
+        highlight_(!pattern_.empty()),
+        lineNumbers_(lineNumbers) {}
 
   // What a key came to.
   struct Taken {
@@ -56,6 +57,7 @@ class LessReader {
   Taken placed(int line);
   std::string positionLine() const;
   void coverHits(CellScreen& shown) const;
+  void coverMargin(CellScreen& shown) const;
   void coverStatusRow(CellScreen& shown, const std::string& text, uint8_t attribute) const;
 
   LessDocument document_;
@@ -65,5 +67,6 @@ class LessReader {
   std::string pattern_;                // the text searched for last
   bool highlight_ = false;             // its hits stand out
   bool help_ = false;
+  bool lineNumbers_ = false;
   std::map<char32_t, int> marks_;
 };

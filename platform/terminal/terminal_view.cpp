@@ -317,7 +317,8 @@ class TerminalKeys : public KeySource, public WaitWatch {
         options_(options),
         wake_(wake),
         typedAhead_(options.openingKeys.begin(), options.openingKeys.end()) {
-    if (options.lessKeys) less_.emplace(options.lessDocument, options.lessPattern);
+    if (options.lessKeys)
+      less_.emplace(options.lessDocument, options.lessPattern, options.lineNumbers);
     followTheSize();
   }
 

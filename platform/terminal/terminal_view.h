@@ -57,6 +57,8 @@ struct TerminalViewOptions {
   // The text the opening keys search for, if they do: less's n and N find it again, and its
   // hits stand out.
   std::string lessPattern;
+  // Under less's keys, the line numbers in a margin on the left (-N toggles it).
+  bool lineNumbers = false;
   // The mouse wheel through the terminal's full mouse reporting (selecting text then takes
   // Shift), rather than through its alternate scroll mode, which leaves the mouse to the
   // terminal and has it send Up and Down for the wheel.

@@ -148,6 +148,15 @@ TEST_F(CliTest, HelpGoesToStandardOutput) {
   }
 }
 
+TEST_F(CliTest, LineNumbersNeedLessKeys) {
+  fs::path input = write("short.txt", "Hello\n");
+  Outcome outcome = run("view " + input.string() + " -N");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("--line-numbers is a mode of --less-keys; give both"),
+            std::string::npos)
+      << outcome.err;
+}
+
 TEST_F(CliTest, ScreenPrintsTextAttributesAndCursor) {
   fs::path input = write("short.txt", "~1fHello\n");
   Outcome outcome = run("screen " + input.string() + " --keys 'Down Esc' --attrs");

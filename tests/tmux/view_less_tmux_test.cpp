@@ -242,6 +242,45 @@ TEST(ViewLessKeysInTmux, VEditsTheFileAtTheTopLine) {
   }
 }
 
+// -N on the command line, and the key -N, put each text row's line number in a margin, and
+// take it away again; rows past the document's end have none.
+TEST(ViewLessKeysInTmux, LineNumbersStandInAMargin) {
+  Fixtures fixtures;
+  std::string path = fixtures.write("lines.txt", hundredLines());
+  struct Rows {
+    std::vector<std::string> keys;
+    std::string first;  // row 1
+    std::string last;   // row 23
+  };
+  const std::vector<Rows> numbered = {
+      {{}, "      1 Line 001 hay", "     23 Line 023 hay"},
+      {{"-", "N"}, "Line 001 hay", "Line 023 hay"},
+      {{"-", "N", "9", "0", "g"}, "     90 Line 090 hay", ""},
+      {{"k"}, "     89 Line 089 hay", ""},
+  };
+  const std::vector<Rows> plain = {
+      {{}, "Line 001 hay", "Line 023 hay"},
+      {{"-", "N"}, "      1 Line 001 hay", "     23 Line 023 hay"},
+      {{"-", "x"}, "      1 Line 001 hay", "     23 Line 023 hay"},
+      {{"9", "0", "g"}, "     90 Line 090 hay", ""},
+  };
+  for (bool fromStart : {true, false}) {
+    std::vector<std::string> options = {"--less-keys"};
+    if (fromStart) options.push_back("-N");
+    ViewInPane view(path, options);
+    for (const Rows& step : fromStart ? numbered : plain) {
+      view.pane().sendKeys(step.keys);
+      ASSERT_EQ(waitFor([&] {
+                  std::string first = rowText(view.pane(), 1);
+                  std::string last = rowText(view.pane(), kRows - 2);
+                  return first == step.first && last == step.last ? "" : first + " | " + last;
+                }),
+                "")
+          << (fromStart ? "-N, " : "") << "after " << joined(step.keys);
+    }
+  }
+}
+
 // q, Q, :q and ZZ end the viewer; Esc alone never does.
 TEST(ViewLessKeysInTmux, QuitsOnLesssQuitKeysOnly) {
   for (const std::vector<std::string>& quit :
