@@ -125,8 +125,7 @@ std::optional<LessStep> LessKeys::translate(const TerminalKey& key) {
   count_.reset();
   char32_t prefix = prefix_;
   prefix_ = 0;
-  if (key.kind != TerminalKey::Kind::character)
-    return prefix ? std::optional(LessStep{}) : std::nullopt;
+  if (key.kind != TerminalKey::Kind::character) return std::nullopt;
   char32_t typed = key.character;
   if (prefix != 0) return afterPrefix(prefix, typed);
   if (kPrefixes.find(typed) != std::u32string_view::npos) {

@@ -15,7 +15,9 @@
 // As in less, a number typed first goes with g or G to that line (the viewer's N, the
 // number, Enter), moves that many lines with a line or window key, and with z, w, d or u
 // becomes that key's size from then on. Esc begins a two-key command and ends nothing; an
-// Esc and a key that is no such command do nothing. Every other key is the PC's.
+// Esc and a character that make no such command do nothing, and a key that types no
+// character (an arrow, PgDn) is the PC's after an Esc as anywhere. Every other key is the
+// PC's.
 #pragma once
 
 #include <cstdint>

@@ -284,6 +284,20 @@ TEST_P(LessKeysTest, TypeTheViewersCommands) {
   EXPECT_EQ(passed, expectedPassed) << c.typed;
 }
 
+// A key that types no character is the PC's, also where it follows an Esc or a number, which
+// it drops: the next j moves one line.
+TEST(LessKeysTest, KeysWithoutACharacterAreThePCs) {
+  for (const std::u32string& before :
+       {std::u32string(), std::u32string(U"\x1b"), std::u32string(U"12")}) {
+    LessKeys less;
+    for (char32_t typed : before) ASSERT_TRUE(less.translate(text(typed)));
+    EXPECT_FALSE(less.translate(TerminalKey::named("kcud1")));
+    std::optional<LessStep> j = less.translate(text(U'j'));
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->words, parseKeyScript("Down"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Keys, LessKeysTest,
     ::testing::Values(LessCase{"q", "Esc"}, LessCase{"Q", "Esc"}, LessCase{":q", "Esc"},
