@@ -223,6 +223,8 @@ write went. Esc there begins a two-key command and ends nothing.
   r R Ctrl-R Ctrl-L         repaint
   v                         edit the file in $VISUAL or $EDITOR at the top line
   -N                        line numbers in a margin, or none
+  F                         the end, again each time the file grows (--watch),
+                            until Ctrl-C
   h H                       a summary of these keys
   q Q :q :Q ZZ              end)",
             runView},

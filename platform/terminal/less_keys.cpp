@@ -76,6 +76,7 @@ constexpr AskingKey kAskingKeys[] = {
     {U'N', LessAsk::againBackward}, {U'=', LessAsk::position},      {ctrl(U'g'), LessAsk::position},
     {U'h', LessAsk::help},          {U'H', LessAsk::help},          {U'r', LessAsk::repaint},
     {U'R', LessAsk::repaint},       {ctrl(U'r'), LessAsk::repaint}, {U'v', LessAsk::edit},
+    {U'F', LessAsk::follow},
 };
 
 // What Esc and a key stand for: another key of less's, or one that asks.

@@ -21,8 +21,9 @@ constexpr char32_t kDelete = 0x7F;
 constexpr char32_t kCtrlC = 0x03;
 constexpr char32_t kCtrlU = 0x15;
 
-const LessReader::Taken kNotTaken{false, {}, false, std::nullopt};
-const LessReader::Taken kTaken{true, {}, false, std::nullopt};  // the key did all it does here
+const LessReader::Taken kNotTaken{false, {}, false, std::nullopt, false};
+const LessReader::Taken kTaken{
+    true, {}, false, std::nullopt, false};  // the key did all it does here
 
 const std::vector<std::string> kHelpRows = {
     "                        SUMMARY OF LESS'S KEYS IN THIS VIEWER",
@@ -45,10 +46,11 @@ const std::vector<std::string> kHelpRows = {
     "  r  R  Ctrl-R  Ctrl-L           Repaint the screen.",
     "  v                              Edit the file in $VISUAL or $EDITOR, at the top line.",
     "  -N                             Line numbers in the margin, or none.",
+    "  F                              Follow the end as the file grows (--watch); Ctrl-C stops.",
     "  h  H                           This summary.",
     "  q  Q  :q  :Q  ZZ               Exit.",
     "",
-    "  The PC's keys work as well: arrows, PgUp, PgDn, Home, End, F, C, T, F1-F10.",
+    "  The PC's keys work as well: arrows, PgUp, PgDn, Home, End, C, T, F1-F10.",
     "",
 };
 
@@ -82,6 +84,10 @@ const std::vector<std::string>& LessReader::helpRows() {
 
 LessReader::Taken LessReader::take(const TerminalKey& key, bool waiting) {
   message_.clear();
+  if (following_) {
+    if (isCharacter(key, kCtrlC)) following_ = false;
+    return kTaken;
+  }
   if (help_) {
     help_ = false;
     return kTaken;
@@ -94,7 +100,7 @@ LessReader::Taken LessReader::take(const TerminalKey& key, bool waiting) {
 }
 
 LessReader::Taken LessReader::ask(const LessStep& step) {
-  Taken taken{true, step.words, false, std::nullopt};
+  Taken taken{true, step.words, false, std::nullopt, false};
   switch (step.ask) {
     case LessAsk::none:
       break;
@@ -138,6 +144,9 @@ LessReader::Taken LessReader::ask(const LessStep& step) {
       break;
     case LessAsk::repaint:
       taken.repaint = true;
+      break;
+    case LessAsk::follow:
+      taken.follow = true;
       break;
     case LessAsk::lineNumbers:
       lineNumbers_ = !lineNumbers_;
@@ -195,7 +204,7 @@ LessReader::Taken LessReader::search(const std::string& text, int step) {
 // reached from there by lines.
 LessReader::Taken LessReader::placed(int line) {
   int number = std::min(line + 1, kMaxGoToLine);
-  Taken taken{true, goToLineWords(number), false, std::nullopt};
+  Taken taken{true, goToLineWords(number), false, std::nullopt, false};
   taken.words.insert(taken.words.end(), static_cast<size_t>(line + 1 - number),
                      *keyForName("Down"));
   return taken;
@@ -211,7 +220,8 @@ std::string LessReader::positionLine() const {
 }
 
 bool LessReader::covers() const {
-  return !message_.empty() || prompt_ || help_ || lineNumbers_ || (highlight_ && !pattern_.empty());
+  return !message_.empty() || prompt_ || help_ || lineNumbers_ || following_ ||
+         (highlight_ && !pattern_.empty());
 }
 
 void LessReader::cover(CellScreen& shown) const {
@@ -226,7 +236,9 @@ void LessReader::cover(CellScreen& shown) const {
   }
   if (highlight_ && !pattern_.empty()) coverHits(shown);
   if (lineNumbers_) coverMargin(shown);
-  if (prompt_) {
+  if (following_) {
+    coverStatusRow(shown, "Waiting for data... (interrupt to abort)", kMessageAttribute);
+  } else if (prompt_) {
     coverStatusRow(shown, *prompt_, kPromptAttribute);
   } else if (!message_.empty()) {
     coverStatusRow(shown, message_, kMessageAttribute);

@@ -31,11 +31,17 @@ class LessReader {
     std::vector<uint16_t> words;  // key words for the viewer, typed ahead
     bool repaint = false;         // the whole terminal is to be drawn again
     std::optional<int> editAt;    // the line (from 1) to open the file at in the editor
+    bool follow = false;          // the end is to be followed
   };
 
   // Takes `key`, typed while the viewer waits for a command (`waiting`) or not; a message
   // shown goes at any key.
   Taken take(const TerminalKey& key, bool waiting);
+
+  // While the end is followed, the status row says so, and every key but Ctrl-C, which
+  // ends it, is dropped.
+  void setFollowing(bool following) { following_ = following; }
+  bool following() const { return following_; }
 
   // Says `message` on the status row until the next key.
   void tell(std::string message) { message_ = std::move(message); }
@@ -68,5 +74,6 @@ class LessReader {
   bool highlight_ = false;             // its hits stand out
   bool help_ = false;
   bool lineNumbers_ = false;
+  bool following_ = false;
   std::map<char32_t, int> marks_;
 };

@@ -470,6 +470,8 @@ class TerminalKeys : public KeySource, public WaitWatch {
       if (fds[1].revents == 0) continue;
       if (std::optional<uint16_t> word = wake_.ready()) {
         typedAhead_.push_back(*word);
+        // The text read afresh: a reader who follows its end goes there again.
+        if (less_ && less_->following()) typedAhead_.push_back(*keyForName("End"));
         return Event::nothing;
       }
     }
@@ -509,6 +511,12 @@ class TerminalKeys : public KeySource, public WaitWatch {
     LessReader::Taken taken = less_->take(key, waiting);
     if (taken.repaint) screen_.invalidate();
     if (taken.editAt) edit(less_->path(), *taken.editAt);
+    if (taken.follow && wake_.fd < 0) {
+      less_->tell("F follows a file that is watched: give --watch");
+    } else if (taken.follow) {
+      less_->setFollowing(true);
+      typedAhead_.push_back(*keyForName("End"));
+    }
     typedAhead_.insert(typedAhead_.end(), taken.words.begin(), taken.words.end());
     return taken.taken;
   }

@@ -242,6 +242,8 @@ std::string askName(LessAsk ask) {
       return "edit";
     case LessAsk::lineNumbers:
       return "lineNumbers";
+    case LessAsk::follow:
+      return "follow";
     case LessAsk::none:
       break;
   }
@@ -300,29 +302,28 @@ TEST(LessKeysTest, KeysWithoutACharacterAreThePCs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, LessKeysTest,
-    ::testing::Values(LessCase{"q", "Esc"}, LessCase{"Q", "Esc"}, LessCase{":q", "Esc"},
-                      LessCase{"ZZ", "Esc"}, LessCase{":x", ""}, LessCase{"Zq", ""},
-                      LessCase{" b", "PgDn PgUp"}, LessCase{"f\x06\x16", "PgDn PgDn PgDn"},
-                      LessCase{"\x02", "PgUp"}, LessCase{"jk", "Down Up"},
-                      LessCase{"e\r\x05\x0e\n", "Down Down Down Down Down"},
-                      LessCase{"y\x19\x0b\x10", "Up Up Up Up"}, LessCase{"gG", "Home End"},
-                      LessCase{"<>", "Home End"}, LessCase{"5j12k", "Down*5 Up*12"},
-                      LessCase{"120g", "N Home 1 2 0 Enter"}, LessCase{"7G", "N Home 7 Enter"},
-                      LessCase{"99999g", "N Home 9 9 9 9 Enter"}, LessCase{"3 ", "Down*3"},
-                      LessCase{"4b", "Up*4"}, LessCase{"du\x04\x15", "Down*11 Up*11 Down*11 Up*11"},
-                      LessCase{"5dd4u", "Down*5 Down*5 Up*4"}, LessCase{"zw", "PgDn PgUp"},
-                      LessCase{"6zfw", "Down*6 Down*6 Up*6"}, LessCase{"3xj", "pc:x Down"},
-                      LessCase{"cT", "pc:c pc:T"}, LessCase{"/", "ask:find"},
-                      LessCase{"?", "ask:findBack"}, LessCase{"nN", "ask:again ask:againBack"},
-                      LessCase{"\x1bn\x1bN\x1bu", "ask:again ask:againBack ask:unhighlight"},
-                      LessCase{"\x1b", ""}, LessCase{"\x1bq", ""}, LessCase{"\x1b\x1bj", "Down"},
-                      LessCase{"\x1bv\x1b<\x1b>", "PgUp Home End"},
-                      LessCase{"\x1b)\x1b(", "Right Left"}, LessCase{"p%", "Home Home"},
-                      LessCase{"50p", "ask:percent"}, LessCase{"ma'a", "ask:mark ask:goToMark"},
-                      LessCase{"m1'", ""}, LessCase{"=\x07", "ask:position ask:position"},
-                      LessCase{"hH", "ask:help ask:help"},
-                      LessCase{"rR\x12", "ask:repaint ask:repaint ask:repaint"},
-                      LessCase{"v", "ask:edit"}, LessCase{"-N-x", "ask:lineNumbers"}),
+    ::testing::Values(
+        LessCase{"q", "Esc"}, LessCase{"Q", "Esc"}, LessCase{":q", "Esc"}, LessCase{"ZZ", "Esc"},
+        LessCase{":x", ""}, LessCase{"Zq", ""}, LessCase{" b", "PgDn PgUp"},
+        LessCase{"f\x06\x16", "PgDn PgDn PgDn"}, LessCase{"\x02", "PgUp"},
+        LessCase{"jk", "Down Up"}, LessCase{"e\r\x05\x0e\n", "Down Down Down Down Down"},
+        LessCase{"y\x19\x0b\x10", "Up Up Up Up"}, LessCase{"gG", "Home End"},
+        LessCase{"<>", "Home End"}, LessCase{"5j12k", "Down*5 Up*12"},
+        LessCase{"120g", "N Home 1 2 0 Enter"}, LessCase{"7G", "N Home 7 Enter"},
+        LessCase{"99999g", "N Home 9 9 9 9 Enter"}, LessCase{"3 ", "Down*3"},
+        LessCase{"4b", "Up*4"}, LessCase{"du\x04\x15", "Down*11 Up*11 Down*11 Up*11"},
+        LessCase{"5dd4u", "Down*5 Down*5 Up*4"}, LessCase{"zw", "PgDn PgUp"},
+        LessCase{"6zfw", "Down*6 Down*6 Up*6"}, LessCase{"3xj", "pc:x Down"},
+        LessCase{"cT", "pc:c pc:T"}, LessCase{"/", "ask:find"}, LessCase{"?", "ask:findBack"},
+        LessCase{"nN", "ask:again ask:againBack"},
+        LessCase{"\x1bn\x1bN\x1bu", "ask:again ask:againBack ask:unhighlight"},
+        LessCase{"\x1b", ""}, LessCase{"\x1bq", ""}, LessCase{"\x1b\x1bj", "Down"},
+        LessCase{"\x1bv\x1b<\x1b>", "PgUp Home End"}, LessCase{"\x1b)\x1b(", "Right Left"},
+        LessCase{"p%", "Home Home"}, LessCase{"50p", "ask:percent"},
+        LessCase{"ma'a", "ask:mark ask:goToMark"}, LessCase{"m1'", ""},
+        LessCase{"=\x07", "ask:position ask:position"}, LessCase{"hH", "ask:help ask:help"},
+        LessCase{"rR\x12", "ask:repaint ask:repaint ask:repaint"}, LessCase{"v", "ask:edit"},
+        LessCase{"-N-x", "ask:lineNumbers"}, LessCase{"F", "ask:follow"}),
     numberedName<LessCase>);
 
 }  // namespace

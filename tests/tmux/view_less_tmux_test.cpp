@@ -281,6 +281,32 @@ TEST(ViewLessKeysInTmux, LineNumbersStandInAMargin) {
   }
 }
 
+// F goes to the end and, under --watch, to the end again each time the file grows, saying so
+// on the status row and taking no key but Ctrl-C, which ends it.
+TEST(ViewLessKeysInTmux, FFollowsTheEndUntilCtrlC) {
+  Fixtures fixtures;
+  std::string path = fixtures.write("lines.txt", hundredLines());
+  const std::string waiting = "Waiting for data... (interrupt to abort)";
+  {
+    ViewInPane view(path, {"--less-keys", "--watch"});
+    ASSERT_EQ(waitForRow(view.pane(), 1, "Line 001 hay"), "");
+    view.pane().sendKeys({"F"});
+    ASSERT_EQ(checkStep(view.pane(), {{"F"}, "Line 078 hay", waiting}), "");
+    fixtures.write("lines.txt", hundredLines() + "Line 101 hay\nLine 102 hay\nLine 103 hay\n");
+    ASSERT_EQ(checkStep(view.pane(), {{}, "Line 081 hay", waiting}), "") << "the file grew";
+    view.pane().sendKeys({"k", "g"});
+    ASSERT_EQ(checkStep(view.pane(), {{"k", "g"}, "Line 081 hay", waiting}), "");
+    view.pane().sendKeys({"C-c", "k"});
+    ASSERT_EQ(checkStep(view.pane(), {{"C-c", "k"}, "Line 080 hay", kViewerStatus}), "");
+  }
+  ViewInPane view(path, {"--less-keys"});
+  ASSERT_EQ(waitForRow(view.pane(), 1, "Line 001 hay"), "");
+  view.pane().sendKeys({"F"});
+  ASSERT_EQ(checkStep(view.pane(),
+                      {{"F"}, "Line 001 hay", "F follows a file that is watched: give --watch"}),
+            "");
+}
+
 // q, Q, :q and ZZ end the viewer; Esc alone never does.
 TEST(ViewLessKeysInTmux, QuitsOnLesssQuitKeysOnly) {
   for (const std::vector<std::string>& quit :
