@@ -179,7 +179,7 @@ is replaced keeps its permissions.
 Markup in the text: ~1f sets the colour (background, foreground in hex),
 ~~ shows a tilde, ~#1 to ~#0 mark bookmarks for F1 to F10.)",
             runBuild},
-    VerbRow{"view", view, "FILE", OperandCount::one,
+    VerbRow{"view", view, "FILE", OperandCount::oneOrMore,
             "read FILE in this terminal, with the viewer the executable carries",
             R"(Shows FILE in this terminal with the viewer the executable carries, as it runs
 under DOS: the 80 x 25 screen at the top left, the same keys, and Esc to end,
@@ -225,6 +225,7 @@ write went. Esc there begins a two-key command and ends nothing.
   -N                        line numbers in a margin, or none
   F                         the end, again each time the file grows (--watch),
                             until Ctrl-C
+  :n :p                     the next, the previous FILE (several may be given)
   h H                       a summary of these keys
   q Q :q :Q ZZ              end)",
             runView},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <set>
 
 #include "cli/command_line.h"
@@ -65,12 +66,13 @@ std::optional<int> lessFind(const std::string& text, int from, int step) {
 
 LessDocument lessDocument(const std::string& path) {
   return LessDocument{
-      path == "-" ? "stdin" : path,
-      path == "-" ? "" : path,
+      [name = operandName(path)] { return name; },
+      [file = path == "-" ? "" : path] { return file; },
       [] { return static_cast<int>(topLine()); },
       [] { return entryCount() - 1; },
       lessPlace,
       lessFind,
+      {},
   };
 }
 
@@ -96,9 +98,79 @@ TerminalViewOptions terminalOptions(const ParsedArguments& arguments) {
   return options;
 }
 
+// The FILEs of one view, shown one at a time: less's :n and :p ready the next or the previous
+// one while the viewer runs, and it is shown once the viewer has ended.
+class FileList {
+ public:
+  FileList(std::vector<std::string> paths, DocumentOptions document)
+      : paths_(std::move(paths)), document_(std::move(document)) {}
+
+  const std::string& current() const { return paths_[static_cast<size_t>(current_)]; }
+
+  bool ready(int step, std::string& message) {
+    int target = current_ + step;
+    if (target < 0 || target >= static_cast<int>(paths_.size())) {
+      message = step > 0 ? "No next file" : "No previous file";
+      return false;
+    }
+    const std::string& path = paths_[static_cast<size_t>(target)];
+    auto segment = std::make_unique<Segment>();
+    try {
+      DocumentInput input = readDocumentOperand(path);
+      Pos title = loadDocument(input.bytes, input.name, document_, *segment);
+      readied_ = Readied{target, std::move(segment), title};
+    } catch (const std::exception& failure) {
+      message = failure.what();
+      return false;
+    }
+    message = operandName(path) + " (file " + std::to_string(target + 1) + " of " +
+              std::to_string(paths_.size()) + ")";
+    return true;
+  }
+
+  // The viewer on the first FILE, loaded already, then on each one readied, until it ends
+  // with none readied.
+  void run(HostMachine& machine) {
+    for (;;) {
+      runViewer();
+      if (!readied_) return;
+      machine.segment = *readied_->segment;
+      machine.titleField = readied_->title;
+      current_ = readied_->index;
+      readied_.reset();
+    }
+  }
+
+ private:
+  struct Readied {
+    int index;
+    std::unique_ptr<Segment> segment;
+    Pos title;
+  };
+
+  std::vector<std::string> paths_;
+  DocumentOptions document_;
+  int current_ = 0;
+  std::optional<Readied> readied_;
+};
+
+// Several FILEs are gone through with less's :n and :p, each read as it is shown.
+void checkSeveralFiles(const ParsedArguments& arguments) {
+  const std::vector<std::string>& paths = arguments.operands();
+  if (paths.size() < 2) return;
+  if (!arguments.has(Option::lessKeys)) {
+    throw UsageError("several FILEs are gone through with less's :n and :p: give --less-keys");
+  }
+  if (arguments.has(Option::watch)) throw UsageError("--watch takes one FILE");
+  if (std::find(paths.begin(), paths.end(), "-") != paths.end()) {
+    throw UsageError("standard input can only be the one FILE");
+  }
+}
+
 }  // namespace
 
 int runView(const ParsedArguments& arguments) {
+  checkSeveralFiles(arguments);
   TerminalViewOptions options = terminalOptions(arguments);
   if (!isatty(STDOUT_FILENO)) {
     reportError(
@@ -123,7 +195,15 @@ int runView(const ParsedArguments& arguments) {
       options.highBit = HighBit::brightBackground;
     }
     machine.files = &files;
-    viewInTerminal(machine, options, runViewer);
+    FileList list(arguments.operands(), document);
+    if (arguments.operands().size() > 1) {
+      options.lessDocument.name = [&] { return operandName(list.current()); };
+      options.lessDocument.path = [&] { return list.current(); };
+      options.lessDocument.switchFile = [&](int step, std::string& message) {
+        return list.ready(step, message);
+      };
+    }
+    viewInTerminal(machine, options, [&] { list.run(machine); });
   }
   reportWriteFailures("view", files);
   for (const std::string& warning : warnings) reportError("warning: " + warning);

@@ -148,6 +148,8 @@ std::optional<LessStep> LessKeys::afterPrefix(char32_t prefix, char32_t typed) {
       if (!isMarkLetter(typed)) return LessStep{};
       return LessStep{{}, prefix == U'm' ? LessAsk::setMark : LessAsk::goToMark, 0, typed};
     case U':':
+      if (typed == U'n') return asking(LessAsk::nextFile);
+      if (typed == U'p') return asking(LessAsk::previousFile);
       return typed == U'q' || typed == U'Q' ? single(U'q', std::nullopt) : LessStep{};
     case U'Z':
       return typed == U'Z' ? single(U'q', std::nullopt) : LessStep{};

@@ -13,6 +13,7 @@
 //   = Ctrl-G  where the page stands      h H  the keys' summary   r R Ctrl-R  repaint
 //   v  the file in $VISUAL or $EDITOR, at the top line      -N  line numbers, or none
 //   F  the end, and the end again whenever the file has changed (under --watch), until Ctrl-C
+//   :n :p  the next and the previous FILE
 // As in less, a number typed first goes with g or G to that line (the viewer's N, the
 // number, Enter), moves that many lines with a line or window key, and with z, w, d or u
 // becomes that key's size from then on. Esc begins a two-key command and ends nothing; an
@@ -44,6 +45,8 @@ enum class LessAsk : uint8_t {
   edit,           // the document's file in the reader's editor, at the top line
   lineNumbers,    // the line numbers in the margin shown, or no longer
   follow,         // the end, and the end again each time the file grows, until Ctrl-C
+  nextFile,       // the next FILE given, and the one before
+  previousFile,
 };
 
 struct LessStep {

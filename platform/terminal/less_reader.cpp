@@ -145,6 +145,16 @@ LessReader::Taken LessReader::ask(const LessStep& step) {
     case LessAsk::repaint:
       taken.repaint = true;
       break;
+    case LessAsk::nextFile:
+    case LessAsk::previousFile: {
+      int by = step.ask == LessAsk::nextFile ? 1 : -1;
+      if (!document_.switchFile) {
+        message_ = by > 0 ? "No next file" : "No previous file";
+      } else if (document_.switchFile(by, message_)) {
+        taken.words = {*keyForName("Esc")};  // the viewer ends, and shows the file readied
+      }
+      break;
+    }
     case LessAsk::follow:
       taken.follow = true;
       break;
@@ -152,7 +162,7 @@ LessReader::Taken LessReader::ask(const LessStep& step) {
       lineNumbers_ = !lineNumbers_;
       break;
     case LessAsk::edit:
-      if (document_.path.empty()) {
+      if (document_.path().empty()) {
         message_ = "Cannot edit standard input";
         break;
       }
@@ -213,7 +223,7 @@ LessReader::Taken LessReader::placed(int line) {
 std::string LessReader::positionLine() const {
   LessPlace place = document_.place();
   long percent = place.bytes > 0 ? place.byte * 100 / place.bytes : 100;
-  return document_.name + " lines " + std::to_string(place.firstLine) + "-" +
+  return document_.name() + " lines " + std::to_string(place.firstLine) + "-" +
          std::to_string(place.lastLine) + "/" + std::to_string(place.lines) + " byte " +
          std::to_string(place.byte) + "/" + std::to_string(place.bytes) + " " +
          std::to_string(percent) + "%";

@@ -47,7 +47,7 @@ class LessReader {
   void tell(std::string message) { message_ = std::move(message); }
 
   // The document's file, for the editor; empty when it has none (standard input).
-  const std::string& path() const { return document_.path; }
+  std::string path() const { return document_.path(); }
 
   // Whether anything lies over the viewer's cells, and it laid over `shown`.
   bool covers() const;

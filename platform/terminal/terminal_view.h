@@ -34,14 +34,18 @@ struct LessPlace {
 // What less's keys ask of the document, which only the viewer's core knows; the front end
 // calls these while the viewer waits for a command.
 struct LessDocument {
-  std::string name;                  // as the = line gives it
-  std::string path;                  // the file v edits; empty for standard input
-  std::function<int()> topLine;      // the line on the page's first row, from 0
-  std::function<int()> lines;        // how many lines the document has
-  std::function<LessPlace()> place;  // where the page stands
+  std::function<std::string()> name;  // the file shown, as the = line gives it
+  std::function<std::string()> path;  // the file v edits; empty for standard input
+  std::function<int()> topLine;       // the line on the page's first row, from 0
+  std::function<int()> lines;         // how many lines the document has
+  std::function<LessPlace()> place;   // where the page stands
   // Makes `text` the viewer's search text (as F does once it is accepted), then gives the
   // first line from `from` on, stepping by `step` (1 or -1), that holds it, if one does.
   std::function<std::optional<int>(const std::string& text, int from, int step)> find;
+  // Readies the FILE `step` away from the one shown (less's :n and :p), which the viewer is
+  // to show once it has ended: true when there is one and it reads; `message` says what
+  // came of it either way. Unset with one FILE.
+  std::function<bool(int step, std::string& message)> switchFile;
 };
 
 struct TerminalViewOptions {

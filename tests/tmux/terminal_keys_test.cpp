@@ -244,6 +244,10 @@ std::string askName(LessAsk ask) {
       return "lineNumbers";
     case LessAsk::follow:
       return "follow";
+    case LessAsk::nextFile:
+      return "nextFile";
+    case LessAsk::previousFile:
+      return "previousFile";
     case LessAsk::none:
       break;
   }
@@ -323,7 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
         LessCase{"ma'a", "ask:mark ask:goToMark"}, LessCase{"m1'", ""},
         LessCase{"=\x07", "ask:position ask:position"}, LessCase{"hH", "ask:help ask:help"},
         LessCase{"rR\x12", "ask:repaint ask:repaint ask:repaint"}, LessCase{"v", "ask:edit"},
-        LessCase{"-N-x", "ask:lineNumbers"}, LessCase{"F", "ask:follow"}),
+        LessCase{"-N-x", "ask:lineNumbers"}, LessCase{"F", "ask:follow"},
+        LessCase{":n:p", "ask:nextFile ask:previousFile"}),
     numberedName<LessCase>);
 
 }  // namespace

@@ -307,6 +307,49 @@ TEST(ViewLessKeysInTmux, FFollowsTheEndUntilCtrlC) {
             "");
 }
 
+// With several FILEs, :n and :p go to the next and the previous one, each from its start and
+// under its own title; one that cannot be read is said so, and the view stays.
+TEST(ViewLessKeysInTmux, ColonNAndColonPGoThroughTheFiles) {
+  Fixtures fixtures;
+  std::string lines = fixtures.write("lines.txt", hundredLines());
+  std::string alpha = fixtures.write("alpha.txt", "alpha one\nalpha two\n");
+  std::string missing = lines + ".missing";
+  std::string beta = fixtures.write("beta.txt", "beta one\n");
+  ViewInPane view(PaneRun{lines, {alpha, beta, missing, "--less-keys"}});
+  ASSERT_EQ(waitForRow(view.pane(), 1, "Line 001 hay"), "");
+  struct Step {
+    std::vector<std::string> keys;
+    std::string title;
+    std::string topLine;
+    std::string status;
+  };
+  const std::vector<Step> steps = {
+      {{"5", "g"}, "lines.txt", "Line 005 hay", kViewerStatus},
+      {{":", "p"}, "lines.txt", "Line 005 hay", "No previous file"},
+      {{":", "n"}, "alpha.txt", "alpha one", alpha + " (file 2 of 4)"},
+      {{"="}, "alpha.txt", "alpha one", alpha + " lines 1-2/2 byte 22/22 100%"},
+      {{":", "n"}, "beta.txt", "beta one", beta + " (file 3 of 4)"},
+      {{":", "n"}, "beta.txt", "beta one", missing + ": No such file or directory"},
+      {{":", "p"}, "alpha.txt", "alpha one", alpha + " (file 2 of 4)"},
+      {{":", "p"}, "lines.txt", "Line 001 hay", lines + " (file 1 of 4)"},
+  };
+  for (const Step& step : steps) {
+    view.pane().sendKeys(step.keys);
+    ASSERT_EQ(waitFor([&] {
+                std::string title = rowText(view.pane(), 0);
+                std::string top = rowText(view.pane(), 1);
+                std::string status = rowText(view.pane(), kRows - 1);
+                bool right = title.find(step.title) != std::string::npos && top == step.topLine &&
+                             status.starts_with(step.status.substr(0, kColumns));
+                return right ? "" : title + " | " + top + " | " + status;
+              }),
+              "")
+        << "after " << joined(step.keys);
+  }
+  view.pane().sendKeys({"q"});
+  EXPECT_EQ(waitForRow(view.pane(), kRows - 1, "status 0"), "");
+}
+
 // q, Q, :q and ZZ end the viewer; Esc alone never does.
 TEST(ViewLessKeysInTmux, QuitsOnLesssQuitKeysOnly) {
   for (const std::vector<std::string>& quit :
