@@ -100,42 +100,19 @@ LessReader::Taken LessReader::take(const TerminalKey& key, bool waiting) {
 }
 
 LessReader::Taken LessReader::ask(const LessStep& step) {
+  if (std::optional<Taken> moved = move(step)) return *moved;
   Taken taken{true, step.words, false, std::nullopt, false};
   switch (step.ask) {
-    case LessAsk::none:
-      break;
     case LessAsk::findForward:
-      prompt_ = "/";
-      break;
     case LessAsk::findBackward:
-      prompt_ = "?";
+      prompt_ = step.ask == LessAsk::findForward ? "/" : "?";
       break;
-    case LessAsk::againForward:
-    case LessAsk::againBackward:
-      if (pattern_.empty()) {
-        message_ = "No previous regular expression";
-        break;
-      }
-      return search(pattern_, step.ask == LessAsk::againForward ? 1 : -1);
     case LessAsk::unhighlight:
       highlight_ = false;
       break;
-    case LessAsk::percent: {
-      int lines = document_.lines();
-      int line = static_cast<int>(static_cast<long>(std::min(step.count, 100)) * lines / 100);
-      return placed(std::min(line, std::max(lines - 1, 0)));
-    }
     case LessAsk::setMark:
       marks_[step.mark] = document_.topLine();
       break;
-    case LessAsk::goToMark: {
-      auto mark = marks_.find(step.mark);
-      if (mark == marks_.end()) {
-        message_ = "Mark not set";
-        break;
-      }
-      return placed(mark->second);
-    }
     case LessAsk::position:
       message_ = positionLine();
       break;
@@ -145,16 +122,6 @@ LessReader::Taken LessReader::ask(const LessStep& step) {
     case LessAsk::repaint:
       taken.repaint = true;
       break;
-    case LessAsk::nextFile:
-    case LessAsk::previousFile: {
-      int by = step.ask == LessAsk::nextFile ? 1 : -1;
-      if (!document_.switchFile) {
-        message_ = by > 0 ? "No next file" : "No previous file";
-      } else if (document_.switchFile(by, message_)) {
-        taken.words = {*keyForName("Esc")};  // the viewer ends, and shows the file readied
-      }
-      break;
-    }
     case LessAsk::follow:
       taken.follow = true;
       break;
@@ -164,12 +131,50 @@ LessReader::Taken LessReader::ask(const LessStep& step) {
     case LessAsk::edit:
       if (document_.path().empty()) {
         message_ = "Cannot edit standard input";
-        break;
+      } else {
+        taken.editAt = document_.topLine() + 1;
       }
-      taken.editAt = document_.topLine() + 1;
+      break;
+    default:
       break;
   }
   return taken;
+}
+
+// The asks that take the view elsewhere by key words of their own, or say why they do not.
+std::optional<LessReader::Taken> LessReader::move(const LessStep& step) {
+  switch (step.ask) {
+    case LessAsk::againForward:
+    case LessAsk::againBackward:
+      if (pattern_.empty()) break;
+      return search(pattern_, step.ask == LessAsk::againForward ? 1 : -1);
+    case LessAsk::percent: {
+      int lines = document_.lines();
+      int line = static_cast<int>(static_cast<long>(std::min(step.count, 100)) * lines / 100);
+      return placed(std::min(line, std::max(lines - 1, 0)));
+    }
+    case LessAsk::goToMark:
+      if (auto mark = marks_.find(step.mark); mark != marks_.end()) return placed(mark->second);
+      message_ = "Mark not set";
+      return kTaken;
+    case LessAsk::nextFile:
+    case LessAsk::previousFile:
+      return switchFile(step.ask == LessAsk::nextFile ? 1 : -1);
+    default:
+      return std::nullopt;
+  }
+  message_ = "No previous regular expression";
+  return kTaken;
+}
+
+// The viewer ends, to show the file readied.
+LessReader::Taken LessReader::switchFile(int step) {
+  if (!document_.switchFile) {
+    message_ = step > 0 ? "No next file" : "No previous file";
+    return kTaken;
+  }
+  if (!document_.switchFile(step, message_)) return kTaken;
+  return Taken{true, {*keyForName("Esc")}, false, std::nullopt, false};
 }
 
 // The prompt takes what the keyboard types; Backspace on an empty prompt, Esc or Ctrl-C

@@ -58,6 +58,8 @@ class LessReader {
 
  private:
   Taken ask(const LessStep& step);
+  std::optional<Taken> move(const LessStep& step);
+  Taken switchFile(int step);
   Taken typeIntoPrompt(const TerminalKey& key);
   Taken search(const std::string& text, int step);
   Taken placed(int line);
