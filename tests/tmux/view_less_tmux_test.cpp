@@ -180,6 +180,24 @@ TEST(ViewLessKeysInTmux, AWriteSaysHowItWentUntilTheNextKey) {
   }
 }
 
+// A print says so too: that it was printed, with the print command, or why not.
+TEST(ViewLessKeysInTmux, APrintSaysHowItWent) {
+  Fixtures fixtures;
+  std::string path = fixtures.write("lines.txt", hundredLines());
+  std::string missing = path + ".no-such-printer";
+  ViewInPane view(path, {"--less-keys", "--lpt1", "true", "--lpt2", missing});
+  ASSERT_EQ(waitForRow(view.pane(), 1, "Line 001 hay"), "");
+  const std::vector<LessStepCase> steps = {
+      {{"T", "Home", "LPT1", "Enter"}, "Line 001 hay", "Printed to LPT1 with 'true'"},
+      {{"j"}, "Line 002 hay", kViewerStatus},
+      {{"T", "Home", "LPT2", "Enter"}, "Line 002 hay", "Cannot print to LPT2: "},
+  };
+  for (const LessStepCase& step : steps) {
+    for (const std::string& key : step.keys) view.pane().sendKeys({key});
+    ASSERT_EQ(checkStep(view.pane(), step), "") << "after " << joined(step.keys);
+  }
+}
+
 // +G and +/TEXT open where End and F take a reader; under less's keys n then goes on from
 // there.
 TEST(ViewLessKeysInTmux, OpensAtTheEndOrAtASearch) {
