@@ -219,6 +219,7 @@ write went. Esc there begins a two-key command and ends nothing.
   n N Esc-n Esc-N           search again, forward, backward
   Esc-u                     hits no longer stand out
   m LETTER  ' LETTER        mark the top line; go back to the mark
+  ''                        back to where the page was before the last jump
   = Ctrl-G                  the file, its lines shown, byte and percent
   r R Ctrl-R Ctrl-L         repaint
   v                         edit the file in $VISUAL or $EDITOR at the top line

@@ -108,6 +108,11 @@ bool isMarkLetter(char32_t c) {
   return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
 }
 
+LessStep jumping(LessStep step) {
+  step.jump = true;
+  return step;
+}
+
 LessStep asking(LessAsk ask) {
   return LessStep{{}, ask};
 }
@@ -145,6 +150,7 @@ std::optional<LessStep> LessKeys::afterPrefix(char32_t prefix, char32_t typed) {
   switch (prefix) {
     case U'm':
     case U'\'':
+      if (prefix == U'\'' && typed == U'\'') return LessStep{{}, LessAsk::goToMark, 0, typed};
       if (!isMarkLetter(typed)) return LessStep{};
       return LessStep{{}, prefix == U'm' ? LessAsk::setMark : LessAsk::goToMark, 0, typed};
     case U':':
@@ -188,10 +194,10 @@ std::optional<LessStep> LessKeys::single(char32_t typed, std::optional<int> coun
         if (count) halfWindow_ = *count;
         return LessStep{repeated(halfWindow_, less.pcKey)};
       case Motion::start:
-        return LessStep{count ? goToLineWords(*count) : std::vector{word(less.pcKey)}};
+        return jumping({count ? goToLineWords(*count) : std::vector{word(less.pcKey)}});
       case Motion::percent:
         if (count) return LessStep{{}, LessAsk::percent, *count};
-        return LessStep{{word(less.pcKey)}};
+        return jumping({{word(less.pcKey)}});
       case Motion::once:
         return LessStep{{word(less.pcKey)}};
     }

@@ -10,6 +10,7 @@
 //   / ?  a search forward, backward     n N  the search again, forward, backward
 //   Esc-n Esc-N  the same               Esc-u  the hits no longer highlighted
 //   p %  the start, or NUMBER percent in   m LETTER, ' LETTER  set a mark, go to it
+//   ''   back to where the page was before the last jump (g G p % a search a mark :n :p)
 //   = Ctrl-G  where the page stands      h H  the keys' summary   r R Ctrl-R  repaint
 //   v  the file in $VISUAL or $EDITOR, at the top line      -N  line numbers, or none
 //   F  the end, and the end again whenever the file has changed (under --watch), until Ctrl-C
@@ -54,6 +55,7 @@ struct LessStep {
   LessAsk ask = LessAsk::none;
   int count = 0;      // for percent
   char32_t mark = 0;  // for setMark and goToMark
+  bool jump = false;  // a jump, after which '' goes back to where the page was
 };
 
 class LessKeys {

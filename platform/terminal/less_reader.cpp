@@ -14,7 +14,9 @@ constexpr uint8_t kPromptAttribute = 0x07;
 constexpr uint8_t kHelpAttribute = 0x07;
 constexpr size_t kMaxPattern = 63;  // what the viewer's search field holds
 constexpr int kMaxGoToLine = LessKeys::kMaxCount;
-constexpr int kMargin = 8;  // a line number of up to seven digits and a blank
+constexpr int kMargin = 8;
+constexpr char32_t kLastPlace =
+    U'\'';  // the mark '' goes back to  // a line number of up to seven digits and a blank
 constexpr char32_t kEsc = 0x1B;
 constexpr char32_t kBackspace = 0x08;
 constexpr char32_t kDelete = 0x7F;
@@ -25,33 +27,32 @@ const LessReader::Taken kNotTaken{false, {}, false, std::nullopt, false};
 const LessReader::Taken kTaken{
     true, {}, false, std::nullopt, false};  // the key did all it does here
 
+// One row each, to fit the text window's 23.
+// One row each, to fit the text window's 23 rows and 80 columns.
 const std::vector<std::string> kHelpRows = {
-    "                        SUMMARY OF LESS'S KEYS IN THIS VIEWER",
-    "  A number N typed first changes some commands, as in parentheses.",
-    "",
-    "  e  j  Enter  Ctrl-E  Ctrl-N    Forward one line (or N lines).",
-    "  y  k  Ctrl-Y  Ctrl-K  Ctrl-P   Backward one line (or N lines).",
-    "  f  Space  Ctrl-F  Ctrl-V       Forward one window (or N lines).",
-    "  b  Ctrl-B  Esc-v               Backward one window (or N lines).",
-    "  z  w                           Forward, backward one window (N: the window's size).",
-    "  d  Ctrl-D  u  Ctrl-U           Forward, backward half a window (N: the half's size).",
-    "  Esc-)  Esc-(                   Right, left a step of columns.",
-    "  g  <  Esc-<    G  >  Esc->     First line, last line (or line N).",
-    "  p  %                           First line (or N percent into the document).",
-    "  /text  ?text                   Search forward, backward for the text (any case).",
-    "  n  N  Esc-n  Esc-N             Search again, forward, backward.",
-    "  Esc-u                          Hits no longer highlighted.",
-    "  m LETTER   ' LETTER            Mark the top line with the letter; go to the mark.",
-    "  =  Ctrl-G                      Where the page stands in the document.",
-    "  r  R  Ctrl-R  Ctrl-L           Repaint the screen.",
-    "  v                              Edit the file in $VISUAL or $EDITOR, at the top line.",
-    "  -N                             Line numbers in the margin, or none.",
-    "  F                              Follow the end as the file grows (--watch); Ctrl-C stops.",
-    "  h  H                           This summary.",
-    "  q  Q  :q  :Q  ZZ               Exit.",
-    "",
-    "  The PC's keys work as well: arrows, PgUp, PgDn, Home, End, C, T, F1-F10.",
-    "",
+    "                     SUMMARY OF LESS'S KEYS IN THIS VIEWER",
+    "  A number N typed first changes some of them, as in parentheses.",
+    "  e j Enter Ctrl-E Ctrl-N     Forward one line (or N lines).",
+    "  y k Ctrl-Y Ctrl-K Ctrl-P    Backward one line (or N lines).",
+    "  f Space Ctrl-F Ctrl-V       Forward one window (or N lines).",
+    "  b Ctrl-B Esc-v              Backward one window (or N lines).",
+    "  z w                         Forward, backward a window (N: its size).",
+    "  d Ctrl-D u Ctrl-U           Forward, backward half a window (N: its size).",
+    "  Esc-) Esc-(                 Right, left 20 columns.",
+    "  g < Esc-<  G > Esc->        First line, last page (or line N).",
+    "  p %                         First line (or N percent into the document).",
+    "  /text ?text                 Search forward, backward (a-z as A-Z).",
+    "  n N Esc-n Esc-N             Search again, forward, backward.",
+    "  Esc-u                       The hits no longer stand out.",
+    "  m LETTER  ' LETTER          Mark the top line; go back to the mark.",
+    "  ''                          Back to where the last jump came from.",
+    "  = Ctrl-G                    Where the page stands in the document.",
+    "  r R Ctrl-R Ctrl-L           Repaint the screen.",
+    "  v                           Edit the file ($VISUAL, $EDITOR) at the top line.",
+    "  -N                          Line numbers in a margin, or none.",
+    "  F                           Follow the end (--watch) until Ctrl-C.",
+    "  :n :p                       The next, the previous FILE.",
+    "  h H   q Q :q :Q ZZ          This summary.   Exit.",
 };
 
 bool isCharacter(const TerminalKey& key, char32_t c) {
@@ -100,7 +101,13 @@ LessReader::Taken LessReader::take(const TerminalKey& key, bool waiting) {
 }
 
 LessReader::Taken LessReader::ask(const LessStep& step) {
-  if (std::optional<Taken> moved = move(step)) return *moved;
+  int top = document_.topLine();
+  if (std::optional<Taken> moved = move(step)) {
+    bool otherFile = step.ask == LessAsk::nextFile || step.ask == LessAsk::previousFile;
+    if (!moved->words.empty() && !otherFile) marks_[kLastPlace] = top;
+    return *moved;
+  }
+  if (step.jump) marks_[kLastPlace] = top;
   Taken taken{true, step.words, false, std::nullopt, false};
   switch (step.ask) {
     case LessAsk::findForward:

@@ -10,6 +10,7 @@
 
 #include "platform/host/key_script.h"
 #include "platform/terminal/less_keys.h"
+#include "platform/terminal/less_reader.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_keys.h"
 #include "tests/support/case_name.h"
@@ -290,6 +291,13 @@ TEST_P(LessKeysTest, TypeTheViewersCommands) {
   EXPECT_EQ(passed, expectedPassed) << c.typed;
 }
 
+// The summary h shows fits the text window, row by row.
+TEST(LessKeysTest, TheSummaryFitsTheTextWindow) {
+  const std::vector<std::string>& rows = LessReader::helpRows();
+  EXPECT_LE(rows.size(), 23u);
+  for (const std::string& row : rows) EXPECT_LE(row.size(), 80u) << row;
+}
+
 // A key that types no character is the PC's, also where it follows an Esc or a number, which
 // it drops: the next j moves one line.
 TEST(LessKeysTest, KeysWithoutACharacterAreThePCs) {
@@ -325,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
         LessCase{"\x1bv\x1b<\x1b>", "PgUp Home End"}, LessCase{"\x1b)\x1b(", "Right Left"},
         LessCase{"p%", "Home Home"}, LessCase{"50p", "ask:percent"},
         LessCase{"ma'a", "ask:mark ask:goToMark"}, LessCase{"m1'", ""},
-        LessCase{"=\x07", "ask:position ask:position"}, LessCase{"hH", "ask:help ask:help"},
+        LessCase{"''", "ask:goToMark"}, LessCase{"=\x07", "ask:position ask:position"},
+        LessCase{"hH", "ask:help ask:help"},
         LessCase{"rR\x12", "ask:repaint ask:repaint ask:repaint"}, LessCase{"v", "ask:edit"},
         LessCase{"-N-x", "ask:lineNumbers"}, LessCase{"F", "ask:follow"},
         LessCase{":n:p", "ask:nextFile ask:previousFile"}),

@@ -87,6 +87,8 @@ TEST(ViewLessKeysInTmux, EachKeyMovesTheTopLineAndTellsAsLessDoes) {
       {{"%"}, "Line 001 hay", kViewerStatus},
       {{"'", "a"}, "Line 051 hay", kViewerStatus},
       {{"'", "b"}, "Line 051 hay", "Mark not set"},
+      {{"'", "'"}, "Line 001 hay", kViewerStatus},
+      {{"'", "'"}, "Line 051 hay", kViewerStatus},
       {{"j"}, "Line 052 hay", kViewerStatus},
       {{"="}, "Line 052 hay", position},
       {{"k"}, "Line 051 hay", kViewerStatus},
@@ -105,7 +107,7 @@ TEST(ViewLessKeysInTmux, EachKeyMovesTheTopLineAndTellsAsLessDoes) {
       {{"Escape", "N"}, "Line 040 needle here", kViewerStatus},
       {{"/", "s", "t", "r", "a", "w", "Enter"}, "Line 040 needle here", "Pattern not found"},
       {{"/", "x", "BSpace", "BSpace"}, "Line 040 needle here", kViewerStatus},
-      {{"h"}, "                        SUMMARY OF LESS'S KEYS IN THIS VIEWER", "HELP"},
+      {{"h"}, "                     SUMMARY OF LESS'S KEYS IN THIS VIEWER", "HELP"},
       {{"x"}, "Line 040 needle here", kViewerStatus},
   };
   for (const LessStepCase& step : steps) {
