@@ -216,7 +216,7 @@ write went. Esc there begins a two-key command and ends nothing.
   p %                       the first line (N percent into the document)
   Esc-) Esc-(               right, left 20 columns
   /TEXT ?TEXT               search forward, backward (any case); hits stand out
-  n N Esc-n Esc-N           search again, forward, backward
+  n N Esc-n Esc-N           search again, forward, backward (the Nth hit)
   Esc-u                     hits no longer stand out
   m LETTER  ' LETTER        mark the top line; go back to the mark
   ''                        back to where the page was before the last jump

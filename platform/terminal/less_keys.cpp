@@ -175,7 +175,10 @@ std::optional<LessStep> LessKeys::afterPrefix(char32_t prefix, char32_t typed) {
 
 std::optional<LessStep> LessKeys::single(char32_t typed, std::optional<int> count) {
   for (const AskingKey& asks : kAskingKeys) {
-    if (asks.typed == typed) return asking(asks.ask);
+    if (asks.typed != typed) continue;
+    LessStep step = asking(asks.ask);
+    step.count = count.value_or(0);
+    return step;
   }
   for (const LessKey& less : kLessKeys) {
     if (less.typed != typed) continue;

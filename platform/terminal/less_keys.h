@@ -7,7 +7,7 @@
 //   g < Esc-<                          Home     G > Esc->                    End
 //   Esc-) Esc-(                        Right, Left
 //   q Q :q :Q ZZ                       Esc, which ends the viewer
-//   / ?  a search forward, backward     n N  the search again, forward, backward
+//   / ?  a search forward, backward     n N  the search again, forward, backward (the Nth hit)
 //   Esc-n Esc-N  the same               Esc-u  the hits no longer highlighted
 //   p %  the start, or NUMBER percent in   m LETTER, ' LETTER  set a mark, go to it
 //   ''   back to where the page was before the last jump (g G p % a search a mark :n :p)
@@ -53,7 +53,7 @@ enum class LessAsk : uint8_t {
 struct LessStep {
   std::vector<uint16_t> words;  // typed to the viewer, in order
   LessAsk ask = LessAsk::none;
-  int count = 0;      // for percent
+  int count = 0;      // the number typed before, or 0: for percent, and the hits n and N skip
   char32_t mark = 0;  // for setMark and goToMark
   bool jump = false;  // a jump, after which '' goes back to where the page was
 };

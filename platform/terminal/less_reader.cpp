@@ -154,7 +154,7 @@ std::optional<LessReader::Taken> LessReader::move(const LessStep& step) {
     case LessAsk::againForward:
     case LessAsk::againBackward:
       if (pattern_.empty()) break;
-      return search(pattern_, step.ask == LessAsk::againForward ? 1 : -1);
+      return search(pattern_, step.ask == LessAsk::againForward ? 1 : -1, step.count);
     case LessAsk::percent: {
       int lines = document_.lines();
       int line = static_cast<int>(static_cast<long>(std::min(step.count, 100)) * lines / 100);
@@ -211,13 +211,16 @@ LessReader::Taken LessReader::typeIntoPrompt(const TerminalKey& key) {
 }
 
 // From the line below the top line on, or the one above it back; no hit leaves the page.
-LessReader::Taken LessReader::search(const std::string& text, int step) {
+LessReader::Taken LessReader::search(const std::string& text, int step, int times) {
   pattern_ = text;
   highlight_ = true;
-  std::optional<int> hit = document_.find(text, document_.topLine() + step, step);
-  if (!hit) {
-    message_ = "Pattern not found";
-    return kTaken;
+  std::optional<int> hit = document_.topLine();
+  for (int found = 0; found < std::max(times, 1); ++found) {
+    hit = document_.find(text, *hit + step, step);
+    if (!hit) {
+      message_ = "Pattern not found";
+      return kTaken;
+    }
   }
   return placed(*hit);
 }

@@ -61,7 +61,8 @@ class LessReader {
   std::optional<Taken> move(const LessStep& step);
   Taken switchFile(int step);
   Taken typeIntoPrompt(const TerminalKey& key);
-  Taken search(const std::string& text, int step);
+  // The `times`th line holding `text` from the top line on, stepping by `step`.
+  Taken search(const std::string& text, int step, int times = 1);
   Taken placed(int line);
   std::string positionLine() const;
   void coverHits(CellScreen& shown) const;

@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
         LessCase{"5dd4u", "Down*5 Down*5 Up*4"}, LessCase{"zw", "PgDn PgUp"},
         LessCase{"6zfw", "Down*6 Down*6 Up*6"}, LessCase{"3xj", "pc:x Down"},
         LessCase{"cT", "pc:c pc:T"}, LessCase{"/", "ask:find"}, LessCase{"?", "ask:findBack"},
-        LessCase{"nN", "ask:again ask:againBack"},
+        LessCase{"nN3n", "ask:again ask:againBack ask:again"},
         LessCase{"\x1bn\x1bN\x1bu", "ask:again ask:againBack ask:unhighlight"},
         LessCase{"\x1b", ""}, LessCase{"\x1bq", ""}, LessCase{"\x1b\x1bj", "Down"},
         LessCase{"\x1bv\x1b<\x1b>", "PgUp Home End"}, LessCase{"\x1b)\x1b(", "Right Left"},
