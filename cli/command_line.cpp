@@ -49,8 +49,17 @@ std::string typedName(const OptionRow& row, const std::vector<std::string>& args
   return std::string(row.name);
 }
 
+constexpr size_t kLongestSearch = 63;  // what the viewer's search field holds
+
+// /TEXT: a text the keyboard can type into the search field.
+bool isSearch(const std::string& value) {
+  if (value.size() < 2 || value.size() > kLongestSearch + 1 || value[0] != '/') return false;
+  return std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 // What the viewer's Go to line takes: as many digits as its field holds.
 void checkLine(const OptionRow& row, const std::string& value) {
+  if (value == "G" || isSearch(value)) return;
   bool digits = !value.empty() && value.size() <= kLineNumberDigits &&
                 value.find_first_not_of("0123456789") == std::string::npos;
   if (!digits || std::stoi(value) < 1 || std::stoi(value) > kLastTypedLine) {
@@ -58,7 +67,7 @@ void checkLine(const OptionRow& row, const std::string& value) {
                                           : std::string(row.glued) + std::string(row.value) +
                                                 " and " + std::string(row.name) + " take";
     throw UsageError(names + " a line number from 1 to " + std::to_string(kLastTypedLine) +
-                     ", not '" + value + "'");
+                     ", G or /TEXT, not '" + value + "'");
   }
 }
 

@@ -96,14 +96,21 @@ constexpr std::array kOptions = {
               view, 0},
     OptionRow{Option::line, "--line", "", "LINE", ValueKind::line, "",
               "open at line LINE (1-9999) the way a reader gets there, with the viewer's Go to "
-              "line: N, the number, Enter; +LINE, as for less, says the same",
+              "line: N, the number, Enter; G opens at the end (End), /TEXT at the first line "
+              "that holds TEXT, as F finds it (F, the text, Enter); +LINE, +G and +/TEXT, as "
+              "for less, say the same",
               view, 0, "+"},
     flag(Option::lessKeys, "--less-keys",
          "also take less's keys while the viewer waits for a command (never in its "
-         "prompts): q ends; Space and b page down and up; j and k scroll a line, NUMBER j "
-         "or k that many; g and G go to the start and the end, NUMBER g to that line; / "
-         "finds a text, n and N find it again (forward: the viewer searches no other way)",
+         "prompts), as listed below: q ends; Space, f and b page; j, k, d and u scroll; g "
+         "and G go to the start and the end, NUMBER g to that line; / and ? search forward "
+         "and backward, n and N again, the hits in reverse video; = says where the page "
+         "stands; Esc ends nothing",
          view),
+    OptionRow{Option::lineNumbers, "--line-numbers", "-N", "", ValueKind::none, "",
+              "with --less-keys, each text row's line number in a margin on the left, as "
+              "less's -N shows it (the key -N shows it or takes it away)",
+              view, 0},
     flag(Option::mouse, "--mouse",
          "the mouse wheel scrolls through the terminal's mouse reporting (selecting text "
          "then takes Shift); without it, view asks the terminal to send Up and Down for "
@@ -180,7 +187,7 @@ is replaced keeps its permissions.
 Markup in the text: ~1f sets the colour (background, foreground in hex),
 ~~ shows a tilde, ~#1 to ~#0 mark bookmarks for F1 to F10.)",
             runBuild},
-    VerbRow{"view", view, "FILE", OperandCount::one,
+    VerbRow{"view", view, "FILE", OperandCount::oneOrMore,
             "read FILE in this terminal, with the viewer the executable carries",
             R"(Shows FILE in this terminal with the viewer the executable carries, as it runs
 under DOS: the 80 x 25 screen at the top left, the same keys, and Esc to end,
@@ -201,7 +208,35 @@ symbolic link is written through, and a FIFO or a device is written into.
 LPT1 and LPT2 (in any case, with a colon or an extension; PRN is LPT1) print
 instead; NUL keeps nothing, and the other DOS devices (CON, AUX, COM1-COM4,
 LPT3) fail. While a print command runs, the status row says so, and Esc ends
-it. What T could not write is said on stderr when the viewer ends.)",
+it. What T could not write is said on stderr when the viewer ends.
+
+With --less-keys, while the viewer waits for a command, less's keys work as
+well (a number N typed first changes some of them), and the status row says
+what happened until the next key: a search without a hit, the = line, how a
+write went. Esc there begins a two-key command and ends nothing.
+  e j Enter Ctrl-E Ctrl-N   forward a line (N lines)
+  y k Ctrl-Y Ctrl-K Ctrl-P  backward a line (N lines)
+  f Space Ctrl-F Ctrl-V     forward a window (N lines)
+  b Ctrl-B Esc-v            backward a window (N lines)
+  z w                       forward, backward a window (N: the window's size)
+  d Ctrl-D u Ctrl-U         forward, backward half a window (N: the half's size)
+  g < Esc-<   G > Esc->     the first line, the last page (line N)
+  p %                       the first line (N percent into the document)
+  Esc-) Esc-(               right, left 20 columns
+  /TEXT ?TEXT               search forward, backward (any case); hits stand out
+  n N Esc-n Esc-N           search again, forward, backward (the Nth hit)
+  Esc-u                     hits no longer stand out
+  m LETTER  ' LETTER        mark the top line; go back to the mark
+  ''                        back to where the page was before the last jump
+  = Ctrl-G                  the file, its lines shown, byte and percent
+  r R Ctrl-R Ctrl-L         repaint
+  v                         edit the file in $VISUAL or $EDITOR at the top line
+  -N                        line numbers in a margin, or none
+  F                         the end, again each time the file grows (--watch),
+                            until Ctrl-C
+  :n :p                     the next, the previous FILE (several may be given)
+  h H                       a summary of these keys
+  q Q :q :Q ZZ              end)",
             runView},
     VerbRow{"screen", screen, "FILE", OperandCount::one,
             "run the viewer on FILE without a terminal, type SCRIPT, and print the final "

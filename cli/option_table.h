@@ -45,6 +45,7 @@ enum class Option {
   rows,
   line,
   lessKeys,
+  lineNumbers,
   mouse,
   keys,
   waiting,

@@ -104,3 +104,20 @@ PageRefresh findAgain() {
 PageRefresh jumpToBookmark(uint8_t x) {
   return scanFromPage(x);
 }
+
+void setSearchText(const uint8_t* text, uint16_t length) {
+  uint8_t* field = promptFields.searchField.record;
+  clearField(field);
+  uint8_t* slots = fieldSlots(field);
+  if (length > fieldCapacity(field)) length = fieldCapacity(field);
+  for (uint16_t k = 0; k < length; ++k) slots[k] = upperCase(text[k]);
+  viewer.searchLength = length;
+}
+
+int16_t findLineStepping(int16_t line, int8_t step) {
+  auto lastLine = static_cast<int16_t>(entryCount() - 2);
+  for (; line >= 0 && line <= lastLine; line = static_cast<int16_t>(line + step)) {
+    if (findTextInLine(lineStart(line))) return line;
+  }
+  return kNotFound;
+}

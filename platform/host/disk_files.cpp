@@ -37,6 +37,15 @@ std::string shownByte(uint8_t byte) {
   return std::string("'") + static_cast<char>(byte) + "'";
 }
 
+// 20504 as "20,504".
+std::string groupedThousands(size_t number) {
+  std::string digits = std::to_string(number);
+  for (auto at = static_cast<ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<size_t>(at), ",");
+  }
+  return digits;
+}
+
 // "cannot write NAME: why", the name's control bytes shown as \xNN.
 std::string cannotWrite(const std::string& name, const std::string& why) {
   std::string shown;
@@ -321,28 +330,28 @@ int16_t DiskFileSink::open(const std::string& given) {
   std::string why = refusedName_ == name ? refusedWhy_ : "";
   refusedName_.clear();
   refusedWhy_.clear();
-  auto fail = [&](const std::string& own) {
-    failures_.push_back(cannotWrite(name, why.empty() ? own : why));
+  auto refused = [&](const std::string& own) {
+    fail(cannotWrite(name, why.empty() ? own : why));
     return int16_t{-1};
   };
-  if (std::optional<std::string> own = notAFile(taken)) return fail(*own);
+  if (std::optional<std::string> own = notAFile(taken)) return refused(*own);
   if (int16_t device = deviceHandle(name, taken); device != 0) return device;
   int fd = -1;
   if (root_.empty()) {
-    if (WriteFailure own = openStream(name, name, {watch_}, fd)) return fail(*own);
+    if (WriteFailure own = openStream(name, name, {watch_}, fd)) return refused(*own);
   } else {
     Located located = onDrive(name);
-    if (!located.why.empty()) return fail(located.why);
+    if (!located.why.empty()) return refused(located.why);
     fd = ::openat(located.directory, located.path.c_str(),
                   O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     int error = errno;
     ::close(located.directory);
-    if (fd < 0) return fail(reason(error));
+    if (fd < 0) return refused(reason(error));
   }
   struct stat status;
   if (::fstat(fd, &status) != 0 || (S_ISREG(status.st_mode) && (status.st_mode & 0222) == 0)) {
     ::close(fd);
-    return fail("the file is read-only");
+    return refused("the file is read-only");
   }
   return add({.target = S_ISREG(status.st_mode) ? Target::inPlace : Target::stream,
               .name = name,
@@ -365,12 +374,34 @@ void DiskFileSink::close(int16_t number) {
   std::optional<std::string> failure = commit(handle);
   if (handle.fd >= 0) ::close(handle.fd);
   if (handle.directory >= 0) ::close(handle.directory);
-  if (!failure) return;
+  if (!failure) return tellWritten(handle);
   if (handle.target == Target::printer) {
-    failures_.push_back("cannot print to LPT" + std::to_string(handle.port) + ": " + *failure);
+    fail("cannot print to LPT" + std::to_string(handle.port) + ": " + *failure);
   } else {
-    failures_.push_back(cannotWrite(handle.name, *failure));
+    fail(cannotWrite(handle.name, *failure));
   }
+}
+
+// Kept for the end of the run, and told at once to a front end that tells it.
+void DiskFileSink::fail(std::string message) {
+  failures_.push_back(message);
+  if (watch_ == nullptr) return;
+  message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+  watch_->tellOutcome(message);
+}
+
+void DiskFileSink::tellWritten(const Handle& handle) {
+  if (watch_ == nullptr) return;
+  if (handle.target == Target::printer) {
+    std::string command;
+    for (const std::string& word : printers_[static_cast<size_t>(handle.port - 1)]) {
+      command += (command.empty() ? "" : " ") + word;
+    }
+    watch_->tellOutcome("Printed to LPT" + std::to_string(handle.port) + " with '" + command + "'");
+    return;
+  }
+  watch_->tellOutcome("Written to " + handle.name + " (" + groupedThousands(handle.bytes.size()) +
+                      " bytes)");
 }
 
 std::optional<std::string> DiskFileSink::commit(Handle& handle) {

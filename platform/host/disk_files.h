@@ -98,6 +98,8 @@ class DiskFileSink : public FileSink {
   int16_t refuse(const std::string& name, const std::string& why);
   std::optional<std::string> commit(Handle& handle);
   std::optional<std::string> print(const Handle& handle);
+  void fail(std::string message);
+  void tellWritten(const Handle& handle);
 
   std::string root_;  // the drive's root, or empty for Linux paths
   int rootFd_ = -1;   // the drive's root, open

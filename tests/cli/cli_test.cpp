@@ -176,6 +176,31 @@ TEST_F(CliTest, HelpGoesToStandardOutput) {
   }
 }
 
+TEST_F(CliTest, SeveralFilesAreViewedWithLessKeysOnly) {
+  std::string a = write("a.txt", "A\n").string();
+  std::string b = write("b.txt", "B\n").string();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"view " + a + " " + b,
+       "several FILEs are gone through with less's :n and :p: give --less-keys"},
+      {"view --less-keys --watch " + a + " " + b, "--watch takes one FILE"},
+      {"view --less-keys " + a + " -", "standard input can only be the one FILE"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 2) << arguments;
+    EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
+  }
+}
+
+TEST_F(CliTest, LineNumbersNeedLessKeys) {
+  fs::path input = write("short.txt", "Hello\n");
+  Outcome outcome = run("view " + input.string() + " -N");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("--line-numbers is a mode of --less-keys; give both"),
+            std::string::npos)
+      << outcome.err;
+}
+
 TEST_F(CliTest, ScreenPrintsTextAttributesAndCursor) {
   fs::path input = write("short.txt", "~1fHello\n");
   Outcome outcome = run("screen " + input.string() + " --keys 'Down Esc' --attrs");
