@@ -108,7 +108,7 @@ class FileList {
     auto segment = std::make_unique<Segment>();
     try {
       DocumentInput input = readDocumentOperand(path);
-      Pos title = loadDocument(input.bytes, input.name, document_, *segment);
+      Pos title = loadDocument(openDocument(input.bytes, input.name, document_), *segment);
       readied_ = Readied{target, std::move(segment), title};
     } catch (const std::exception& failure) {
       message = failure.what();
