@@ -71,6 +71,19 @@ TEST(Loader, FindsTheBlockWhereverTheViewerEnds) {
   }
 }
 
+// A segment handed over unfilled holds whatever was there before: loading leaves none of it.
+TEST(Loader, WritesEveryByteOfTheSegment) {
+  const std::vector<uint8_t> files[] = {Layout().file, withLongerViewer(Layout(), 97, 0xC3)};
+  for (const std::vector<uint8_t>& file : files) {
+    Segment fresh;
+    Pos freshTitle = loadExecutable(file, fresh);
+    Segment used(Segment::unfilled);
+    used.bytes.fill(0xA5);
+    EXPECT_EQ(loadExecutable(file, used), freshTitle);
+    EXPECT_EQ(used.bytes, fresh.bytes) << file.size() << " bytes";
+  }
+}
+
 TEST(Loader, TellsExecutablesFromTextThatStartsWithMZ) {
   Layout layout;
   EXPECT_TRUE(looksLikeExecutable(layout.file));
