@@ -1,5 +1,6 @@
 #include "converter/loader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -133,8 +134,11 @@ Pos loadExecutable(std::span<const uint8_t> file, Segment& segment) {
 Pos loadStandardExecutable(std::span<const uint8_t> file, Segment& segment) {
   checkHeader(file);
   size_t imageSize = file.size() - kHeaderSize;
-  segment.bytes.fill(0);
+  // Zeros where the image does not go, the image where it does: every byte once.
+  auto imageEnd = segment.bytes.begin() + static_cast<ptrdiff_t>(kImageBase + imageSize);
+  std::fill(segment.bytes.begin(), segment.bytes.begin() + kImageBase, 0);
   std::copy(file.begin() + kHeaderSize, file.end(), segment.bytes.begin() + kImageBase);
+  std::fill(imageEnd, segment.bytes.end(), 0);
   std::optional<Pos> title = findBlock(segment, kImageBase + imageSize);
   if (!title) throw LoadError("no document block found in the executable");
   checkLineTable(segment, *title);
