@@ -271,7 +271,11 @@ letter case, 8.3), and nothing outside DIR is written.)",
 screen. The page runs the viewer itself, compiled for WebAssembly, and needs
 nothing else: open it from disk in a current browser, or put it on a web site.)",
             R"(T writes the document as a download under the name typed; LPT1 and LPT2 open
-the browser's print dialog for it.
+the browser's print dialog for it. Over the status row, until the next key, the
+page says what the PC leaves unsaid: Pattern not found after F or C without a
+hit, Written to NAME (N bytes) after a download, Printed to LPT1 with the
+browser's print dialog after a print. ? (between commands, where the viewer
+has no use for it) shows the keys over the screen until the next key.
 
 FILE is an executable made by build, or a text file, converted exactly as build
 converts it.)",

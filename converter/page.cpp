@@ -179,7 +179,10 @@ std::string pageScript(std::string_view script) {
                          {"COLUMN_STEP", std::to_string(kColumnStep)},
                          {"LAST_TYPED_LINE", std::to_string(kLastTypedLine)},
                          {"MODE_AT", std::to_string(kModeOffset)},
-                         {"ON_PAGE", std::to_string(kOnPage)}});
+                         {"ON_PAGE", std::to_string(kOnPage)},
+                         {"IN_FIND_PROMPT", std::to_string(kInFindPrompt)},
+                         {"ENTER_CHAR", std::to_string(kEnterChar)},
+                         {"FIND_AGAIN_SCAN", std::to_string(kCommandScans[kFindAgain])}});
 }
 
 }  // namespace

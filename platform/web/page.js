@@ -11,6 +11,11 @@
 // blinking. The viewer's rules it needs (its steps, the last line Go to line takes, where
 // its mode byte stands and what it says) are the "@NAME@" markers, which mervalo fills in
 // from the viewer's facts when it writes the page.
+//
+// Over the viewer's screen the page tells what the PC leaves unsaid, on its own message row
+// over the status row until the next key (a search with no hit, a download, a print), and
+// shows the keys on ?, which the viewer has no use for between commands; neither changes a
+// cell of the viewer's screen.
 'use strict';
 
 (() => {
@@ -27,6 +32,8 @@
   const keyBarElement = document.getElementById('keybar');
   const keyBarButton = document.getElementById('show-keybar');
   const controlsElement = document.getElementById('controls');
+  const messageElement = document.getElementById('message');
+  const helpElement = document.getElementById('help');
 
   function decodeBase64(text) {
     return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
@@ -76,9 +83,16 @@
     const bytes = Uint8Array.from(file.bytes);
     if (file.what === aPrinter) {
       printText(bytes);
+      say('Printed to ' + printerName(file.name) + " with the browser's print dialog");
     } else if (file.what === aFile) {
       download(file.name, bytes);
+      say('Written to ' + file.name + ' (' + bytes.length.toLocaleString('en-US') + ' bytes)');
     }
+  }
+
+  // The device a printer name stands for, as DOS takes it: PRN, LPT1, "lpt2.txt" is LPT2.
+  function printerName(name) {
+    return name.split('.')[0].replace(/:$/, '').toUpperCase();
   }
 
   function download(name, bytes) {
@@ -123,7 +137,7 @@
 
   // Whether the viewer waits for a key for a prompt's field, as its mode byte says.
   function inPrompt() {
-    return state === 'waiting' && memory()[viewer.viewer.value + @MODE_AT@] !== @ON_PAGE@;
+    return state === 'waiting' && viewerMode() !== @ON_PAGE@;
   }
 
   function readKey() {
@@ -189,14 +203,37 @@
     }
   }
 
+  // A message stays until the next key.
   function feed(words) {
+    if (words.length > 0) say('');
     for (const word of words) keyQueue.push(word & 0xffff);
     while (state === 'waiting' && keyQueue.length > 0) {
+      const mode = viewerMode();
       resumeKey = keyQueue.shift();
       viewer.asyncify_start_rewind(viewer.keyWaitArea());
       run();
+      if (searched(mode, resumeKey) && !viewer.holdsSearchText()) say('Pattern not found');
     }
     afterKeys();
+  }
+
+  function viewerMode() {
+    return memory()[viewer.viewer.value + @MODE_AT@];
+  }
+
+  // Whether `word`, read in `mode`, ran a search: Enter in the find prompt, or C (by its scan
+  // code, as the viewer takes commands) between commands.
+  function searched(mode, word) {
+    if (state === 'ended') return false;
+    if (mode === @IN_FIND_PROMPT@) return (word & 0xff) === @ENTER_CHAR@ && !inPrompt();
+    return mode === @ON_PAGE@ && word >> 8 === @FIND_AGAIN_SCAN@;
+  }
+
+  // The message row: the text in reverse video, as the viewer shows its prompts, on a blank
+  // row; none hides it.
+  function say(text) {
+    messageElement.firstChild.textContent = text;
+    messageElement.hidden = text === '';
   }
 
   // A fresh viewer on the document as it was stored, on a fresh screen, as the PC starts
@@ -208,6 +245,8 @@
     viewer.clearScreen();
     files.clear();
     keyQueue.length = 0;
+    say('');
+    helpElement.hidden = true;
     againElement.hidden = true;
     document.addEventListener('keydown', onKeyDown);
     run();
@@ -440,14 +479,32 @@
     return byte < 0 ? undefined : byte;
   }
 
-  // Keys aimed at one of the page's buttons (reached with Tab) are that button's.
+  // Keys aimed at one of the page's buttons (reached with Tab) are that button's. ? between
+  // commands, which the viewer ignores there, shows the keys; a key then only hides them.
   function onKeyDown(event) {
     if (event.target instanceof HTMLButtonElement) return;
     const word = keyWord(event);
+    const help = event.key === '?' && !inPrompt() && !event.ctrlKey && !event.altKey;
+    if (!helpElement.hidden && (word !== undefined || help)) {
+      event.preventDefault();
+      showHelp(false);
+      return;
+    }
+    if (help) {
+      event.preventDefault();
+      showHelp(true);
+      return;
+    }
     if (word === undefined) return;
     event.preventDefault();
     feed([word]);
   }
+
+  function showHelp(show) {
+    say('');
+    helpElement.hidden = !show;
+  }
+  helpElement.addEventListener('click', () => showHelp(false));
 
   // What the device's own keyboard types (a phone's, which sends no key events for text):
   // every character to the viewer, once a composed word is complete; nothing stays here.
@@ -671,6 +728,7 @@
 
   measureFont();
   makeRows();
+  helpElement.append(...Array.from(legendElement.children, (part) => part.cloneNode(true)));
   makeKeyBar();
   showPart(keyBarElement, keyBarButton, touchFirst.matches);
   scale();

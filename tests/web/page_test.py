@@ -385,6 +385,100 @@ class Writing(unittest.TestCase):
         self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["kept.txt"])
 
 
+def message_row():
+    """The page's message row over the status row: its text, or None while it is hidden."""
+    return DRIVER.execute_script("""
+        const row = document.getElementById('message');
+        return row.hidden || row.offsetHeight === 0 ? null : row.textContent;""")
+
+
+def help_shown():
+    return DRIVER.execute_script("""
+        const help = document.getElementById('help');
+        return !help.hidden && help.offsetHeight > 0 ? help.innerText : null;""")
+
+
+class MessageRow(unittest.TestCase):
+    """What the PC leaves unsaid the page says on its message row, over the status row, until
+    the next key; the viewer's screen under it stays the host's."""
+
+    def test_a_search_without_a_hit_says_so(self):
+        document = HERE.parent.parent / "docs" / "sample.txt"
+        open_page(document)
+        steps = [
+            (["f", "zzqqzz", Keys.ENTER], 'F "zzqqzz" Enter', "Pattern not found"),
+            ([Keys.ARROW_DOWN], "Down", None),
+            (["c"], "C", "Pattern not found"),
+            (["f", Keys.HOME, "The Keys", Keys.ENTER], 'F Home "The Keys" Enter', None),
+            (["c"], "C", None),
+            (["f", Keys.HOME, "nowhere at all", Keys.ESCAPE], 'F Home "nowhere at all" Esc',
+             None),
+            (["f", Keys.ENTER], "F Enter", "Pattern not found"),
+            (["n", "7", Keys.ENTER], 'N "7" Enter', None),
+        ]
+        script = ""
+        for keys, names, message in steps:
+            press(*keys)
+            script += " " + names
+            with self.subTest(script.strip()):
+                self.assertEqual(message_row(), message)
+                self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, script))
+
+    def test_a_download_and_a_print_say_how_they_went(self):
+        fresh_downloads()
+        document = HERE.parent / "fixtures" / "to_write.txt"
+        open_page(document)
+        DRIVER.execute_script("window.print = () => {};")
+        size = len(document.read_bytes().replace(b"\n", b"\r\n"))
+        steps = [
+            (["t", "copy.txt", Keys.ENTER], f"Written to copy.txt ({size} bytes)"),
+            ([Keys.ARROW_DOWN], None),
+            (["t", Keys.HOME, "lpt2", Keys.ENTER], "Printed to LPT2 with the browser's print dialog"),
+            (["t", Keys.HOME, "prn.txt", Keys.ENTER], "Printed to PRN with the browser's print dialog"),
+            (["t", Keys.HOME, "nul", Keys.ENTER], None),
+        ]
+        for keys, message in steps:
+            press(*keys)
+            with self.subTest(keys=keys):
+                self.assertEqual(message_row(), message)
+
+    def test_thousands_are_grouped(self):
+        fresh_downloads()
+        open_page(LONG)
+        press("t", "long.txt", Keys.ENTER)
+        self.assertRegex(message_row(), r"^Written to long\.txt \(2[0-9],[0-9]{3} bytes\)$")
+
+
+class HelpOverlay(unittest.TestCase):
+    """? between commands shows the keys over the screen; any key hides them and does
+    nothing more; in a prompt ? is typed, as the PC types it."""
+
+    def test_question_mark_shows_the_keys_and_a_key_hides_them(self):
+        open_page(LONG)
+        press(Keys.ARROW_DOWN)
+        press("?")
+        shown = help_shown()
+        self.assertIsNotNone(shown)
+        for key in ("find a text", "go to a line", "save the text", "these keys"):
+            self.assertIn(key, shown)
+        self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, "Down"))
+        for hide in ([Keys.ESCAPE], ["?"], [Keys.PAGE_DOWN]):
+            with self.subTest(hide=hide):
+                press(*hide)
+                self.assertIsNone(help_shown())
+                self.assertFalse(page_screen()["ended"])
+                self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, "Down"))
+                press("?")
+        press(Keys.ESCAPE, Keys.PAGE_DOWN)
+        self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, "Down PgDn"))
+
+    def test_in_a_prompt_question_mark_is_typed(self):
+        open_page(LONG)
+        press("f", "?")
+        self.assertIsNone(help_shown())
+        self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, 'F "?"'))
+
+
 def cdp(command, **params):
     return DRIVER.execute_cdp_cmd(command, params)
 
@@ -917,7 +1011,7 @@ class PageItself(unittest.TestCase):
 # cases is in exactly one.
 GROUPS = {
     "scenarios": ["Scenarios"],
-    "input": ["KeyEvents", "BrowserKeys", "KeyBar", "WheelAndTouch"],
+    "input": ["KeyEvents", "BrowserKeys", "KeyBar", "WheelAndTouch", "MessageRow", "HelpOverlay"],
     "page": ["BiosScreenInWebAssembly", "Layout", "ScreenPicture", "PageItself", "LinkToLine",
              "ReadAgain", "Writing"],
 }
