@@ -232,6 +232,7 @@ write went. Esc there begins a two-key command and ends nothing.
   r R Ctrl-R Ctrl-L         repaint
   v                         edit the file in $VISUAL or $EDITOR at the top line
   -N                        line numbers in a margin, or none
+  -S                        chop long lines (they always are here)
   F                         the end, again each time the file grows (--watch),
                             until Ctrl-C
   :n :p                     the next, the previous FILE (several may be given)

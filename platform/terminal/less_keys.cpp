@@ -160,6 +160,7 @@ std::optional<LessStep> LessKeys::afterPrefix(char32_t prefix, char32_t typed) {
     case U'Z':
       return typed == U'Z' ? single(U'q', std::nullopt) : LessStep{};
     case U'-':
+      if (typed == U'S') return asking(LessAsk::chopLines);
       return typed == U'N' ? asking(LessAsk::lineNumbers) : LessStep{};
     default:
       break;

@@ -13,6 +13,7 @@
 //   ''   back to where the page was before the last jump (g G p % a search a mark :n :p)
 //   = Ctrl-G  where the page stands      h H  the keys' summary   r R Ctrl-R  repaint
 //   v  the file in $VISUAL or $EDITOR, at the top line      -N  line numbers, or none
+//   -S  long lines chopped, as the viewer always shows them (less's toggle, which stays on)
 //   F  the end, and the end again whenever the file has changed (under --watch), until Ctrl-C
 //   :n :p  the next and the previous FILE
 // As in less, a number typed first goes with g or G to that line (the viewer's N, the
@@ -46,6 +47,7 @@ enum class LessAsk : uint8_t {
   repaint,        // the whole terminal drawn again
   edit,           // the document's file in the reader's editor, at the top line
   lineNumbers,    // the line numbers in the margin shown, or no longer
+  chopLines,      // long lines chopped at the window's edge, which they always are here
   follow,         // the end, and the end again each time the file grows, until Ctrl-C
   nextFile,       // the next FILE given, and the one before
   previousFile,

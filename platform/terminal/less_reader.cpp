@@ -48,7 +48,7 @@ const std::vector<std::string> kHelpRows = {
     "  = Ctrl-G                    Where the page stands in the document.",
     "  r R Ctrl-R Ctrl-L           Repaint the screen.",
     "  v                           Edit the file ($VISUAL, $EDITOR) at the top line.",
-    "  -N                          Line numbers in a margin, or none.",
+    "  -N   -S                     Line numbers in a margin, or none.   Chop lines.",
     "  F                           Follow the end (--watch) until Ctrl-C.",
     "  :n :p                       The next, the previous FILE.",
     "  h H   q Q :q :Q ZZ          This summary.   Exit.",
@@ -133,6 +133,11 @@ LessReader::Taken LessReader::ask(const LessStep& step) {
       break;
     case LessAsk::lineNumbers:
       lineNumbers_ = !lineNumbers_;
+      break;
+    case LessAsk::chopLines:
+      // The viewer's rows end at the window's edge and the view scrolls sideways: there is
+      // no folding to toggle to, so the toggle says what stays.
+      message_ = "Chop long lines";
       break;
     case LessAsk::edit:
       if (document_.path().empty()) {

@@ -243,6 +243,8 @@ std::string askName(LessAsk ask) {
       return "edit";
     case LessAsk::lineNumbers:
       return "lineNumbers";
+    case LessAsk::chopLines:
+      return "chopLines";
     case LessAsk::follow:
       return "follow";
     case LessAsk::nextFile:
@@ -336,8 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
         LessCase{"''", "ask:goToMark"}, LessCase{"=\x07", "ask:position ask:position"},
         LessCase{"hH", "ask:help ask:help"},
         LessCase{"rR\x12", "ask:repaint ask:repaint ask:repaint"}, LessCase{"v", "ask:edit"},
-        LessCase{"-N-x", "ask:lineNumbers"}, LessCase{"F", "ask:follow"},
-        LessCase{":n:p", "ask:nextFile ask:previousFile"}),
+        LessCase{"-N-x", "ask:lineNumbers"}, LessCase{"-S", "ask:chopLines"},
+        LessCase{"F", "ask:follow"}, LessCase{":n:p", "ask:nextFile ask:previousFile"}),
     numberedName<LessCase>);
 
 }  // namespace
