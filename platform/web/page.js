@@ -570,8 +570,9 @@
 
   // A wheel turned down moves the text up by as far as it would scroll a page, in lines;
   // Ctrl with it zooms, as the browser does.
+  // Over the keys shown on ?, the wheel and a finger scroll those instead.
   function onWheel(event) {
-    if (state === 'ended' || event.ctrlKey) return;
+    if (state === 'ended' || event.ctrlKey || !helpElement.hidden) return;
     event.preventDefault();
     const rowHeight = cellPixels('--ch');
     const cellWidth = cellPixels('--cw');
@@ -596,7 +597,7 @@
   // out of the page, so that is where they are listened to.
   function onTouchStart(event) {
     endSwipe();
-    if (state === 'ended' || event.touches.length !== 1) return;
+    if (state === 'ended' || event.touches.length !== 1 || !helpElement.hidden) return;
     const { clientX: x, clientY: y } = event.touches[0];
     swipe = { x, y, axis: null, rows: new Travel(1), columns: new Travel(sideStep),
               trail: [[event.timeStamp, y]], target: event.target };
