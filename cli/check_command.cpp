@@ -33,7 +33,9 @@ FileReport checkOperand(const std::string& operand, const DocumentOptions& optio
     std::string name = operandName(operand);
     return {name, {{0, 0, Severity::error, aboutTheFile(error.what(), name)}}};
   }
-  return {input.name, openDocument(input.bytes, input.name, options, Opening::check).diagnostics};
+  return {
+      input.name,
+      groupRepeated(openDocument(input.bytes, input.name, options, Opening::check).diagnostics)};
 }
 
 bool shown(const Diagnostic& diagnostic, bool quiet) {

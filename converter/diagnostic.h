@@ -14,7 +14,14 @@ struct Diagnostic {
   int column = 0;  // from 1, in characters of the input; 0 with line 0
   Severity severity = Severity::error;
   std::string message;
-  bool operator==(const Diagnostic&) const = default;
+  // What the record is an instance of, in a few words ("a second bookmark for one key"), for
+  // records a text can hold thousands of; "" for one that stands alone. Not part of what a
+  // record says, so records compare by place, severity and message.
+  std::string kind = {};
+  bool operator==(const Diagnostic& other) const {
+    return line == other.line && column == other.column && severity == other.severity &&
+           message == other.message;
+  }
 };
 
 // "error", "warning" or "note".
@@ -27,3 +34,15 @@ std::string formatDiagnostic(std::string_view file, const Diagnostic& diagnostic
 // In the order of the input, by line and then column, those about the whole input last;
 // records at one place keep their order.
 void sortByPlace(std::vector<Diagnostic>& diagnostics);
+
+// How many records of one kind are shown in full before the rest are told as one.
+inline constexpr size_t kShownOfAKind = 5;
+
+// The records as a person reads them: of each kind, the first kShownOfAKind in full, then one
+// record at the next one's place that counts the rest and gives the first and last line they
+// stand in, so that a text with one accident repeated on every line reads as a few lines.
+std::vector<Diagnostic> groupRepeated(const std::vector<Diagnostic>& diagnostics);
+
+// `text` quoted as at most `limit` characters: longer, its start, "...", and its last
+// character, so that a mile of input quoted in a message stays a few words.
+std::string excerpt(const std::string& text, size_t limit = 40);

@@ -86,12 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "errors.txt",
                   2,
                   {"errors.txt:1:4: warning: " + kDropped,
-                   "errors.txt:2:1: error: U+201C \"“\" cannot be shown in code page 437; "
-                   "--transliterate writes \" instead",
-                   "errors.txt:2:8: error: U+201D \"”\" cannot be shown in code page 437; "
-                   "--transliterate writes \" instead",
+                   "errors.txt:2:1: error: U+201C \"“\" cannot be shown in code page 437",
+                   "errors.txt:2:8: error: U+201D \"”\" cannot be shown in code page 437",
                    "errors.txt:3:5: error: not valid UTF-8 (byte E9); for text in code page 437, "
                    "use --cp437; for another character set, --encoding NAME",
+                   "errors.txt: note: --transliterate would change 2 characters of those above "
+                   "to the nearest code page 437 or ASCII form: \"“\" as \", \"”\" as \"",
                    "errors.txt: " + kRoom}},
         CheckCase{
             "a missing file", "missing.txt", 2, {"missing.txt: error: No such file or directory"}},
@@ -114,14 +114,12 @@ TEST_F(CheckTest, JsonIsOneDocumentForAllFiles) {
   ASSERT_EQ(parsed["files"].size(), 3u) << outcome.out;
   const nlohmann::json& errors = parsed["files"][0];
   EXPECT_EQ(errors["file"], "errors.txt");
-  ASSERT_EQ(errors["diagnostics"].size(), 5u);
+  ASSERT_EQ(errors["diagnostics"].size(), 6u);
   EXPECT_EQ(errors["diagnostics"][1],
             nlohmann::json({{"line", 2},
                             {"column", 1},
                             {"severity", "error"},
-                            {"message",
-                             "U+201C \"“\" cannot be shown in code page 437; --transliterate "
-                             "writes \" instead"}}));
+                            {"message", "U+201C \"“\" cannot be shown in code page 437"}}));
   EXPECT_EQ(parsed["files"][1]["diagnostics"][0],
             nlohmann::json({{"severity", "error"}, {"message", "No such file or directory"}}))
       << "no line or column for the file as a whole";

@@ -43,7 +43,9 @@ std::string listed(const std::vector<Diagnostic>& warnings) {
 // The notes and the colour runs have a table of their own below.
 bool isMarkupWarning(const Diagnostic& d) {
   return d.severity == Severity::warning &&
-         d.message.find("colour from whatever was drawn before") == std::string::npos;
+         d.message.find("colour from whatever was drawn before") == std::string::npos &&
+         d.message.find("to the end of the document") == std::string::npos &&
+         !d.message.starts_with("because of it");
 }
 
 std::vector<Diagnostic> only(std::vector<Diagnostic> all, bool (*keep)(const Diagnostic&)) {
@@ -197,9 +199,19 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"an escape inside a word",
                   "~07see ~dave/.fooconf and x~1fy\n~07more\n",
                   {{1, 8, "'~da' inside running text is a colour escape"}, {1, 28, "write ~~1f"}}},
-        CheckCase{"~25 in prose between spaces: no note, but the line's start can turn magenta",
+        CheckCase{"~25 in prose between spaces: the escape is the cause, then what follows",
                   "The cache holds ~25 entries\n",
-                  {{1, 1, "can show magenta on green (~25)"}}},
+                  {{1, 17, "'~25' turns everything after it magenta on green"},
+                   {1, 17, "because of it, the colour of line 1 depends on the way"}}},
+        CheckCase{"~25 at a line's start is pointed at in its own line",
+                  "abc\n~25 entries\nmore\n",
+                  {{2, 1, "'~25' turns everything after it magenta on green"},
+                   {2, 1, "because of it, the colour of line 1 depends"}}},
+        CheckCase{"a stray escape's runs are one warning, with the count and the lines",
+                  "one\n\ntwo\n\nthree\n\nfour\n\nfive\n\nsix\n\nseven\nThe cache holds ~87 "
+                  "entries\n",
+                  {{14, 17, "'~87' turns everything after it light grey on black, blinking"},
+                   {14, 17, "the colour of 8 lines from line 1 to line 14 depends"}}},
         CheckCase{"a number run on from the escape's two digits",
                   "~07costs ~100 dollars\n",
                   {{1, 10, "'~10' inside running text is a colour escape"}}},
