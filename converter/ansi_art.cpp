@@ -85,32 +85,40 @@ Sequence readSequence(std::span<const uint8_t> in, size_t at) {
   return sequence;
 }
 
-// The sequence as a message quotes it: a long one as its start and its end, with its length,
-// so that a sequence of thousands of parameters costs a message a few words.
+// The sequence as a message quotes it: a long one as its start, "...", its final byte and its
+// length, so that a sequence of thousands of parameters costs a message a few words.
 std::string sequenceText(std::span<const uint8_t> in, size_t at, size_t length) {
-  constexpr size_t kQuoted = 32;
+  constexpr size_t kQuoted = 24;
+  auto shown = [](uint8_t byte) {
+    return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
+  };
+  size_t end = std::min(at + length, in.size());
   std::string text = "ESC";
-  for (size_t k = at + 1; k < at + length && k < in.size() && k <= at + kQuoted; ++k) {
-    uint8_t byte = in[k];
-    text.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?');
+  if (end - at <= kQuoted + 1) {
+    for (size_t k = at + 1; k < end; ++k) text.push_back(shown(in[k]));
+    return text;
   }
-  if (length <= kQuoted + 1) return excerpt(text);
-  uint8_t last = in[std::min(at + length, in.size()) - 1];
-  return excerpt(text) +
-         (last >= 0x20 && last < 0x7F ? std::string(1, static_cast<char>(last)) : "?") + " (" +
-         withCommas(length) + " bytes)";
+  for (size_t k = at + 1; k <= at + kQuoted; ++k) text.push_back(shown(in[k]));
+  return text + "..." + shown(in[end - 1]) + " (" + withCommas(length) + " bytes)";
 }
 
-// "SGR 99", "SGR 99 and 98", "SGR 99, 98, 97 and 4 more": the codes of one sequence.
+// "SGR 99", "SGR 99 and 98", "SGR 99, 98, 97 and 4 more (16,001 in all)": the codes of one
+// sequence, each once.
 std::string codeList(const std::vector<int>& codes) {
   constexpr size_t kListed = 3;
-  std::string text = codes.size() == 1 ? "SGR " : "SGRs ";
-  size_t listed = std::min(codes.size(), kListed);
-  for (size_t k = 0; k < listed; ++k) {
-    if (k > 0) text += k + 1 == codes.size() ? " and " : ", ";
-    text += std::to_string(codes[k]);
+  std::vector<int> distinct;
+  for (int code : codes) {
+    if (std::find(distinct.begin(), distinct.end(), code) == distinct.end())
+      distinct.push_back(code);
   }
-  if (listed < codes.size()) text += " and " + withCommas(codes.size() - listed) + " more";
+  std::string text = "SGR ";
+  size_t listed = std::min(distinct.size(), kListed);
+  for (size_t k = 0; k < listed; ++k) {
+    if (k > 0) text += k + 1 == distinct.size() ? " and " : ", ";
+    text += std::to_string(distinct[k]);
+  }
+  if (listed < distinct.size()) text += " and " + withCommas(distinct.size() - listed) + " more";
+  if (codes.size() > distinct.size()) text += " (" + withCommas(codes.size()) + " in all)";
   return text;
 }
 
@@ -296,13 +304,13 @@ class Renderer {
     }
     if (!palette.empty()) {
       warn(codeList(palette) + " in " + sequenceText(in_, at_, sequence.length) +
-               (palette.size() == 1 ? " picks" : " pick") +
+               (palette.size() == 1 ? " picks" : " each pick") +
                " a colour from beyond the PC's 16: left out",
            "an SGR colour from beyond the PC's 16");
     }
     if (!unknown.empty()) {
       warn(codeList(unknown) + " in " + sequenceText(in_, at_, sequence.length) +
-               (unknown.size() == 1 ? " is" : " are") +
+               (unknown.size() == 1 ? " is" : " are each") +
                " no colour of the PC's text mode: left out",
            "an SGR that is no colour of the PC's text mode");
     }

@@ -35,9 +35,10 @@ std::string placeList(const std::vector<BookmarkPlace>& places) {
     }
   }
   if (listed < places.size()) {
-    text += " and " + withCommas(places.size() - listed) + " more, the last " +
+    text += " and " + withCommas(places.size() - listed) + " more (the last " +
             (lineTwice ? "" : "line ") + withCommas(static_cast<size_t>(places.back().line));
     if (lineTwice) text += ':' + withCommas(static_cast<size_t>(places.back().column));
+    text += ')';
   }
   return lineTwice ? text + " (line:column)" : text;
 }

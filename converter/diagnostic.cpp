@@ -94,8 +94,3 @@ std::vector<Diagnostic> groupRepeated(const std::vector<Diagnostic>& diagnostics
   }
   return shown;
 }
-
-std::string excerpt(const std::string& text, size_t limit) {
-  if (text.size() <= limit || limit < 5) return text;
-  return text.substr(0, limit - 4) + "..." + text.back();
-}

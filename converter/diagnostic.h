@@ -42,7 +42,3 @@ inline constexpr size_t kShownOfAKind = 5;
 // record at the next one's place that counts the rest and gives the first and last line they
 // stand in, so that a text with one accident repeated on every line reads as a few lines.
 std::vector<Diagnostic> groupRepeated(const std::vector<Diagnostic>& diagnostics);
-
-// `text` quoted as at most `limit` characters: longer, its start, "...", and its last
-// character, so that a mile of input quoted in a message stays a few words.
-std::string excerpt(const std::string& text, size_t limit = 40);

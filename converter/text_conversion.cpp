@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "converter/document_info.h"
 #include "converter/transliterate.h"
 #include "document/document.h"
 #include "document/markup.h"
@@ -59,8 +60,13 @@ std::string hexDigits(std::span<const uint8_t> bytes) {
   return out;
 }
 
-// "byte E9" or "bytes E2 82"
+// "byte E9" or "bytes E2 82"; of a long run, its first bytes and how many there are.
 std::string hexBytes(std::span<const uint8_t> bytes) {
+  constexpr size_t kShownBytes = 8;
+  if (bytes.size() > kShownBytes) {
+    return "bytes " + hexDigits(bytes.first(kShownBytes)) + " ... (" +
+           withCommas(bytes.size()) + " bytes)";
+  }
   return (bytes.size() == 1 ? "byte " : "bytes ") + hexDigits(bytes);
 }
 
@@ -272,7 +278,9 @@ class TextConverter {
              "NAME";
     }
     std::string name(*charset);
-    std::optional<DecodedText> here = decodeToUtf8(run, name);
+    constexpr size_t kShownBytes = 8;  // as hexBytes shows them
+    std::optional<DecodedText> here =
+        decodeToUtf8(run.first(std::min(run.size(), kShownBytes)), name);
     std::string shown = here ? std::string(here->utf8.begin(), here->utf8.end()) : "";
     return "; the text reads as " +
            std::string(name == "WINDOWS-1252" ? "Windows-1252" : "Latin-1 (ISO-8859-1)") +

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "converter/open_document.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace {
@@ -205,6 +206,75 @@ INSTANTIATE_TEST_SUITE_P(
                       VerdictCase{"too large", std::string(70000, 'x') + "\n", ""},
                       VerdictCase{"a title the row cannot show", "text\n", "--title '5 €'"},
                       VerdictCase{"code page 437", "\x82\xB0\x09\n", "--cp437"}),
+    [](const auto& test) { return caseName(test.param.name); });
+
+// The worst a file within the input limit can do to check's output: one problem repeated on
+// every line, or one sequence of thousands of parameters. Each reads as a handful of records
+// and the count of the rest, whatever the input's size.
+struct FloodCase {
+  std::string name;
+  std::string file;
+  std::string text;
+  std::string grouped;  // a part of the record that counts the rest, or of the one record
+};
+
+std::string repeated(const std::string& piece, size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (size_t k = 0; k < times; ++k) text += piece;
+  return text;
+}
+
+class FloodTest : public CheckTest, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(FloodTest, OutputStaysSmallAndCountsTheRest) {
+  constexpr size_t kMostOutput = 100 * 1024;
+  const FloodCase& c = GetParam();
+  write(c.file, c.text);
+  ASSERT_LE(c.text.size(), documentInputLimit());
+  Outcome checked = check(c.file);
+  EXPECT_LT(checked.out.size(), kMostOutput);
+  EXPECT_NE(checked.out.find(c.grouped), std::string::npos) << checked.out.substr(0, 4000);
+  Outcome json = check(c.file + " --json");
+  EXPECT_LT(json.out.size(), 2 * kMostOutput);
+  EXPECT_TRUE(nlohmann::json::accept(json.out)) << json.out.substr(0, 4000);
+  Outcome built = runShell("cd " + dir_.string() + " &&", "build " + c.file + " -o OUT.EXE");
+  EXPECT_LT(built.err.size(), kMostOutput);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, FloodTest,
+    ::testing::Values(
+        FloodCase{"one SGR of 80,000 parameters", "sgr.ans",
+                  "\x1b[" + repeated("99;", 80000) + "99mX",
+                  "sgr.ans:1:1: warning: SGR 99 (80,001 in all) in "
+                  "ESC[99;99;99;99;99;99;99;99...m (240,005 bytes) are each no colour"},
+        FloodCase{"SGR colours beyond the PC's on every line", "wide.ans",
+                  repeated("\x1b[38;5;200mX\r\n", 15000),
+                  "wide.ans:6:1: warning: 14,995 more of this kind (an SGR colour from beyond the "
+                  "PC's 16), from line 6 to line 15,000"},
+        FloodCase{"unknown sequences", "seq.ans", repeated("\x1b[5nX\n", 40000),
+                  "39,995 more of this kind (a sequence the document cannot carry out)"},
+        FloodCase{"9,000 bookmarks of one key", "marks.txt", repeated("~#1\n", 9000),
+                  "marks.txt:7:1: warning: 8,994 more of this kind (another bookmark for F1), "
+                  "from line 7 to line 9,000"},
+        FloodCase{"a character 437 cannot show on every line", "quotes.txt",
+                  repeated("\xE2\x80\x90\n", 60000),
+                  "quotes.txt:6:1: error: 59,995 more of this kind (a character that cannot "
+                  "stand in code page 437), from line 6 to line 60,000"},
+        FloodCase{"bytes that are no UTF-8 on every line", "latin.txt", repeated("\xFF\n", 80000),
+                  "79,995 more of this kind (bytes that are no UTF-8)"},
+        FloodCase{"a long run of bytes that are no UTF-8", "run.txt", std::string(200000, '\xFF'),
+                  "not valid UTF-8 (bytes FF FF FF FF FF FF FF FF ... (200,000 bytes))"},
+        FloodCase{"a dropped tilde on every line", "tildes.txt", repeated("~5\n", 60000),
+                  "59,995 more of this kind (a tilde and one hex digit), from line 6"},
+        FloodCase{"a tab on every line", "tabs.txt", repeated("\tx\n", 60000),
+                  "59,995 more of this kind (a tab)"},
+        FloodCase{"colour runs on every other line", "runs.txt",
+                  "~70grey\n" + repeated("~1fblue\nplain\n\n", 15000),
+                  "more of this kind (lines whose colour depends on the way to them)"},
+        FloodCase{"escapes inside running text", "words.txt", repeated("x~1fy~07\n", 25000),
+                  "24,995 more of this kind (a colour escape inside running text)"}),
     [](const auto& test) { return caseName(test.param.name); });
 
 }  // namespace
