@@ -64,8 +64,8 @@ std::string hexDigits(std::span<const uint8_t> bytes) {
 std::string hexBytes(std::span<const uint8_t> bytes) {
   constexpr size_t kShownBytes = 8;
   if (bytes.size() > kShownBytes) {
-    return "bytes " + hexDigits(bytes.first(kShownBytes)) + " ... (" +
-           withCommas(bytes.size()) + " bytes)";
+    return "bytes " + hexDigits(bytes.first(kShownBytes)) + " ... (" + withCommas(bytes.size()) +
+           " bytes)";
   }
   return (bytes.size() == 1 ? "byte " : "bytes ") + hexDigits(bytes);
 }
