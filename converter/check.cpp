@@ -120,6 +120,7 @@ class Checker {
   }
 
   std::vector<Diagnostic> run() {
+    checkLeadingColour();
     for (size_t k = 0; k < lines_.size(); ++k) checkLine(k);
     for (const BookmarkKey& key : keys_) {
       checkBookmarkKey(key);
@@ -142,9 +143,12 @@ class Checker {
   // word on both sides ("x~1fy"), one of two letters that a word goes on from ("~dave"), or
   // one of two decimal digits that a number goes on from ("~100"). One at a word's start
   // ("~1eTitle") or right behind a word ("Title~07 ") is how colours are written.
-  void checkEscapeInText(size_t k, Line line, const MarkupPiece& piece) {
+  void checkEscapeInText(size_t k, Line line, const MarkupPiece& piece,
+                         const MarkupPiece* previous) {
     if (piece.kind != PieceKind::colour) return;
-    bool before = piece.at > 0 && isWordCharacter(line[piece.at - 1], false);
+    // An escape right behind another ("~07~1f") follows no word: the digits are markup.
+    bool behindMarkup = previous != nullptr && cellsOf(*previous) == 0;
+    bool before = piece.at > 0 && !behindMarkup && isWordCharacter(line[piece.at - 1], false);
     size_t after = piece.at + piece.length;
     bool behind = after < line.size() && isWordCharacter(line[after], true);
     bool letters = isLetter(line[piece.at + 1]) && isLetter(line[piece.at + 2]);
@@ -161,6 +165,27 @@ class Checker {
              " (or build with --plain, which "
              "takes every tilde as a literal one)",
          Severity::note, "a colour escape inside running text");
+  }
+
+  // A text that begins with a colour escape has the viewer fill the whole window in that
+  // colour, at the start and at Home: a background other than black shows in every cell the
+  // text leaves blank, not in the first line only.
+  void checkLeadingColour() {
+    if (!markup_ || lines_.empty()) return;
+    Line line = drawnPart(lines_[0]);
+    std::vector<MarkupPiece> pieces = markupPieces(line);
+    if (pieces.empty() || pieces[0].kind != PieceKind::colour || pieces[0].at != 0) return;
+    uint8_t colour = pieces[0].value;
+    if ((colour & 0x70) == 0) return;
+    std::string escape = colourEscape(colour);
+    warn(0, 0,
+         "the text begins with the colour escape '" + escape +
+             "', so the viewer fills the whole window in " + attributeDescription(colour) +
+             " at the start and at Home: every blank cell of the page shows " +
+             colourName(static_cast<uint8_t>((colour >> 4) & 0x07)) +
+             ", not the first line only; begin the text with ~07 (~07" + escape +
+             "...) to keep the rest of the window in the default colours",
+         Severity::note);
   }
 
   static bool isLetter(uint8_t byte) { return (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z'; }
@@ -195,11 +220,14 @@ class Checker {
   }
 
   void checkMarkup(size_t k, Line line) {
-    for (const MarkupPiece& piece : markupPieces(line)) {
+    const MarkupPiece* previous = nullptr;
+    std::vector<MarkupPiece> pieces = markupPieces(line);
+    for (const MarkupPiece& piece : pieces) {
       if (std::optional<std::string> problem = markupProblem(line, piece)) {
         warn(k, piece.at, std::move(*problem), Severity::warning, problemKind(piece.kind));
       }
-      checkEscapeInText(k, line, piece);
+      checkEscapeInText(k, line, piece, previous);
+      previous = &piece;
     }
   }
 

@@ -18,7 +18,7 @@ std::string caseName(std::string description) {
 }
 
 // A clean document, one with warnings only, and one with errors among warnings.
-const std::string kClean = "~1fTitle~07\nAll fine ~~ here.\n";
+const std::string kClean = "~07~1fTitle~07\nAll fine ~~ here.\n";
 const std::string kWarnings = "fine\nprice ~5 each\na\tb\n";
 const std::string kErrors = "ok ~5\n“quoted” ○\nbad \xE9 byte\n";
 
@@ -276,5 +276,29 @@ INSTANTIATE_TEST_SUITE_P(
         FloodCase{"escapes inside running text", "words.txt", repeated("x~1fy~07\n", 25000),
                   "24,995 more of this kind (a colour escape inside running text)"}),
     [](const auto& test) { return caseName(test.param.name); });
+
+// What check says of a coloured first line holds on the screen: the window's blank cells
+// take the first escape's colour, and a ~07 in front of it keeps them in the default colours.
+TEST_F(CheckTest, ALeadingColourIsSaidToFillTheWindowAndTheWayOutKeepsItPlain) {
+  write("blue.txt", "~1f Title~07\nbody\n");
+  write("plain.txt", "~07~1f Title~07\nbody\n");
+  std::vector<std::string> said = linesOf(check("blue.txt").out);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_TRUE(
+      said[0].starts_with("blue.txt:1:1: note: the text begins with the colour escape "
+                          "'~1f', so the viewer fills the whole window"))
+      << said[0];
+  EXPECT_EQ(linesOf(check("plain.txt").out), std::vector<std::string>{"plain.txt: " + kRoom});
+  const std::pair<std::string, std::string> rows[] = {{"blue.txt", "1F1F"}, {"plain.txt", "0707"}};
+  for (const auto& [file, blank] : rows) {
+    Outcome screen = runShell("cd " + dir_.string() + " &&", "screen " + file + " --attrs");
+    std::vector<std::string> lines;
+    std::istringstream in(screen.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 50u) << screen.out;
+    EXPECT_EQ(lines[25 + 5].substr(0, 4), blank) << file << ": row 5, a blank row";
+    EXPECT_EQ(lines[25 + 1].substr(2, 4), "1F1F") << file << ": the title line stays blue";
+  }
+}
 
 }  // namespace

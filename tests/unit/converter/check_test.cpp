@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"a colour run reached three ways",
                   "~1fTitle\nbody\n~70Grey\nmore grey\n",
-                  {{2, 1, "line 2 takes its colour from whatever was drawn before"},
+                  {{1, 1, "so the viewer fills the whole window in white on blue"},
+                   {2, 1, "line 2 takes its colour from whatever was drawn before"},
                    {4, 1, "can show white on blue (~1f)"}}},
         CheckCase{"an escape inside a word",
                   "~07see ~dave/.fooconf and x~1fy\n~07more\n",
@@ -220,6 +221,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "The keys~#2\nline\n",
                   {{1, 9, "F2 shows the page from column 9"}}},
         CheckCase{"a bookmark at its line's start", "~#2The keys\nline\n", {}},
+        CheckCase{"a coloured first line colours the whole window",
+                  "~1f Title~07\nbody\n",
+                  {{1, 1,
+                    "begins with the colour escape '~1f', so the viewer fills the whole window "
+                    "in white on blue at the start and at Home: every blank cell of the page "
+                    "shows blue, not the first line only; begin the text with ~07 (~07~1f...) "
+                    "to keep the rest of the window in the default colours"}}},
+        CheckCase{"the window's fill set back by a leading ~07", "~07~1f Title~07\nbody\n", {}},
+        CheckCase{"an escape right behind another is no word", "~07~1fTitle~07\nbody\n", {}},
+        CheckCase{"a leading colour on black fills nothing that shows", "~0e Title~07\nbody\n", {}},
         CheckCase{"a bookmark no key reaches is not noted for its column", "ab~#x\n", {}}),
     [](const auto& test) { return caseName(test.param.name); });
 
