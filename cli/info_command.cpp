@@ -30,7 +30,7 @@ std::string hex2(uint8_t value) {
 std::string placesText(const std::vector<BookmarkPlace>& places) {
   std::string text;
   for (const BookmarkPlace& place : places) {
-    text += (text.empty() ? "line " : ", then line ") + std::to_string(place.line);
+    text += (text.empty() ? "line " : ", then line ") + withCommas(static_cast<size_t>(place.line));
   }
   return text;
 }
@@ -90,12 +90,12 @@ std::string infoText(const std::string& path, const DocumentInfo& info, const Ar
   for (const ColourUse& colour : info.colours) {
     row(&colour == &info.colours.front() ? "colours" : "",
         hex2(colour.attribute) + "  " + attributeDescription(colour.attribute) + " (" +
-            std::to_string(colour.escapes) + (colour.escapes == 1 ? " escape)" : " escapes)"));
+            withCommas(colour.escapes) + (colour.escapes == 1 ? " escape)" : " escapes)"));
   }
   if (info.longest.line == 0) {
     row("longest line", "none");
   } else {
-    row("longest line", "line " + std::to_string(info.longest.line) + ": " +
+    row("longest line", "line " + withCommas(static_cast<size_t>(info.longest.line)) + ": " +
                             withCommas(info.longest.cells) + " columns (" +
                             withCommas(info.longest.bytes) + " bytes)");
   }

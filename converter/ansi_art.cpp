@@ -194,7 +194,8 @@ class Renderer {
 
   void moveTo(int row) {
     if (row >= kMaxRows) {
-      if (!tooFar_) warn("the art goes below row " + std::to_string(kMaxRows) + ": cut there");
+      if (!tooFar_)
+        warn("the art goes below row " + withCommas(static_cast<size_t>(kMaxRows)) + ": cut there");
       tooFar_ = true;
       row = kMaxRows - 1;
     }

@@ -205,7 +205,7 @@ class Checker {
       auto byte = static_cast<size_t>(place.column - 1);
       warn(line, byte,
            functionKeyName(key.functionKey) + " shows the page from column " +
-               std::to_string(place.column) +
+               withCommas(static_cast<size_t>(place.column)) +
                ": the bookmark is not at its line's start, and the jump begins every line of "
                "the page at its column (put it first in the line to keep the page aligned)",
            Severity::note, "a bookmark inside a line");
@@ -240,7 +240,8 @@ class Checker {
     if (first == end) return;
     std::string message = "a tab shows as one cell (the glyph " + cp437GlyphText(kTab) +
                           "), not as spaces to the next tab stop";
-    if (end - first > 1) message += " (" + std::to_string(end - first) + " tabs in this line)";
+    if (end - first > 1)
+      message += " (" + withCommas(static_cast<size_t>(end - first)) + " tabs in this line)";
     warn(k, *first - offsetOf(line), std::move(message), Severity::warning, "a tab");
   }
 

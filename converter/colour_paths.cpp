@@ -147,13 +147,14 @@ std::string colourList(const std::vector<uint8_t>& colours) {
 
 std::string runMessage(const ColourRun& run) {
   bool one = run.firstLine == run.lastLine;
-  std::string lines = one ? "line " + std::to_string(run.firstLine) + " takes its"
-                          : "lines " + std::to_string(run.firstLine) + " to " +
-                                std::to_string(run.lastLine) + " take their";
+  std::string lines = one ? "line " + withCommas(static_cast<size_t>(run.firstLine)) + " takes its"
+                          : "lines " + withCommas(static_cast<size_t>(run.firstLine)) + " to " +
+                                withCommas(static_cast<size_t>(run.lastLine)) + " take their";
   std::string they = one ? "it" : "they";
-  std::string source = run.setInLine == 0
-                           ? "the start colour"
-                           : "the colour line " + std::to_string(run.setInLine) + " leaves";
+  std::string source =
+      run.setInLine == 0
+          ? "the start colour"
+          : "the colour line " + withCommas(static_cast<size_t>(run.setInLine)) + " leaves";
   return lines + " colour from whatever was drawn before: read down from the top " + they +
          (one ? " shows " : " show ") + attributeDescription(run.documentColour) + " (" +
          colourEscape(run.documentColour) + ", " + source +

@@ -301,4 +301,22 @@ TEST_F(CheckTest, ALeadingColourIsSaidToFillTheWindowAndTheWayOutKeepsItPlain) {
   }
 }
 
+// One room figure per document: check of an executable names the room its own viewer leaves,
+// as info does, for either viewer.
+TEST_F(CheckTest, CheckAndInfoNameOneRoomForEitherViewer) {
+  for (const std::string& viewer : {std::string(), std::string(" --bright-backgrounds")}) {
+    Outcome built = runShell("cd " + dir_.string() + " &&", "build clean.txt -o C.EXE" + viewer);
+    ASSERT_EQ(built.status, 0) << built.err;
+    std::string checked = check("C.EXE").out;
+    std::string info = runShell("cd " + dir_.string() + " &&", "info C.EXE").out;
+    size_t of = checked.find(" of the ");
+    ASSERT_NE(of, std::string::npos) << checked;
+    std::string room = checked.substr(of + 8, checked.find(' ', of + 8) - of - 8);
+    EXPECT_NE(room.find(','), std::string::npos) << "thousands separated: " << room;
+    EXPECT_NE(info.find(" bytes of " + room + " ("), std::string::npos)
+        << viewer << ": check says " << room << ", info:\n"
+        << info;
+  }
+}
+
 }  // namespace

@@ -195,7 +195,7 @@ TEST_F(InputTest, ABrokenExecutableIsRefusedWithTheReason) {
   EXPECT_EQ(short300.status, 1);
   EXPECT_EQ(short300.err, "mervalo: " + cut300.string() +
                               ": a broken MZ executable: its header gives " +
-                              std::to_string(exe.size()) +
+                              withCommas(exe.size()) +
                               " bytes, and the file has 300 (--text reads it as text)\n");
 
   fs::path note = write("note.txt", "MZ is how this note begins.\n");
