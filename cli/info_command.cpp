@@ -156,13 +156,14 @@ nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& inf
 }
 
 // What a script reads when there is no document to describe: the message, and each
-// problem as a record where the converter gave them.
+// problem as a record where the converter gave them, repeated ones counted as check counts
+// them.
 nlohmann::ordered_json errorJson(const std::string& path, const std::exception& error) {
   nlohmann::ordered_json json = {
       {"file", path}, {"version", toolVersion()}, {"error", error.what()}};
   json["problems"] = nlohmann::ordered_json::array();
   if (const auto* build = dynamic_cast<const BuildError*>(&error)) {
-    for (const Diagnostic& problem : build->problems()) {
+    for (const Diagnostic& problem : groupRepeated(build->problems())) {
       json["problems"].push_back({{"line", problem.line},
                                   {"column", problem.column},
                                   {"severity", severityName(problem.severity)},

@@ -240,6 +240,9 @@ TEST_P(FloodTest, OutputStaysSmallAndCountsTheRest) {
   EXPECT_TRUE(nlohmann::json::accept(json.out)) << json.out.substr(0, 4000);
   Outcome built = runShell("cd " + dir_.string() + " &&", "build " + c.file + " -o OUT.EXE");
   EXPECT_LT(built.err.size(), kMostOutput);
+  Outcome info = runShell("cd " + dir_.string() + " &&", "info --json " + c.file);
+  EXPECT_LT(info.out.size(), 2 * kMostOutput);
+  EXPECT_TRUE(nlohmann::json::accept(info.out)) << info.out.substr(0, 4000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
