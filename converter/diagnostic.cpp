@@ -80,17 +80,14 @@ std::vector<Diagnostic> groupRepeated(const std::vector<Diagnostic>& diagnostics
     if (group.count == kShownOfAKind + 1) {
       group.summary = shown.size();
       group.firstLine = diagnostic.line;
-      shown.push_back(
-          {diagnostic.line, diagnostic.column, diagnostic.severity, "", diagnostic.kind});
+      shown.push_back({diagnostic.line, diagnostic.column, diagnostic.severity, ""});
     }
     Diagnostic& summary = shown[group.summary];
     if (diagnostic.severity < summary.severity) summary.severity = diagnostic.severity;
     group.lastLine = std::max(group.lastLine, diagnostic.line);
   }
-  for (Diagnostic& diagnostic : shown) {
-    auto found = groups.find(diagnostic.kind);
-    if (found == groups.end() || !diagnostic.message.empty()) continue;
-    diagnostic.message = groupMessage(diagnostic.kind, found->second);
+  for (const auto& [kind, group] : groups) {
+    if (group.count > kShownOfAKind) shown[group.summary].message = groupMessage(kind, group);
   }
   return shown;
 }
