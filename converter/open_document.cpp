@@ -55,14 +55,6 @@ std::optional<TitleField> givenTitle(const DocumentOptions& options,
   }
 }
 
-// The same, throwing BuildError for a --title the row cannot show.
-std::optional<TitleField> acceptedTitle(const DocumentOptions& options) {
-  std::vector<Diagnostic> problems;
-  std::optional<TitleField> title = givenTitle(options, problems);
-  if (!problems.empty()) throw BuildError(std::move(problems));
-  return title;
-}
-
 // The SAUCE record's title, else the file's name, as near as the title row can show it; a
 // build never fails for it, but a file name that had to be changed is a warning in
 // `problems`.
@@ -348,14 +340,19 @@ OpenedDocument openText(std::span<const uint8_t> input, const std::string& name,
     checkText(input, ansi, options, opened);
     return opened;
   }
-  std::optional<TitleField> title = acceptedTitle(options);
+  // A --title the row cannot show is refused on its own when the text converts, and beside
+  // the text's problems when it does not, so that one run tells all there is to mend.
+  std::vector<Diagnostic> titleProblems;
+  std::optional<TitleField> title = givenTitle(options, titleProblems);
   aboutFile(name, [&] {
     std::vector<Diagnostic> errors;
     opened.converted = convertListingErrors(input, ansi, options, errors);
     if (errors.empty()) return;
     addRefusals(*opened.converted, textViewer(options, opened.converted->sauce), errors);
+    errors.insert(errors.end(), titleProblems.begin(), titleProblems.end());
     throw BuildError(std::move(errors));
   });
+  if (!titleProblems.empty()) throw BuildError(std::move(titleProblems));
   const ConvertedText& converted = *opened.converted;
   opened.viewer = textViewer(options, converted.sauce);
   if (opening == Opening::conversion) return opened;

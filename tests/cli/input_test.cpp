@@ -166,6 +166,22 @@ TEST_F(InputTest, AnExplicitTitleIsJudgedAsTheTitle) {
             "--transliterate writes EUR instead\n");
 }
 
+TEST_F(InputTest, ATitleAndATextThatCannotBeShownAreRefusedInOneRun) {
+  fs::path input = write("a.txt", "“text”\n");
+  Outcome outcome =
+      run("build " + input.string() + " -o " + (dir_ / "X.EXE").string() + " --title 'Price in €'");
+  EXPECT_EQ(outcome.status, 1);
+  std::vector<std::string> lines = errorLines(outcome);
+  ASSERT_EQ(lines.size(), 4u) << outcome.err;
+  std::string prefix = "mervalo: " + input.string() + ": ";
+  EXPECT_TRUE(lines[0].starts_with(prefix + "line 1, column 1: U+201C")) << lines[0];
+  EXPECT_TRUE(lines[2].starts_with(prefix + "--transliterate would change 2 characters"))
+      << lines[2];
+  EXPECT_EQ(lines[3], prefix +
+                          "--title: character 10: U+20AC \"€\" cannot be shown in code page 437; "
+                          "--transliterate writes EUR instead");
+}
+
 TEST_F(InputTest, AFileNameThatCannotBeTheTitleGivesABestEffortTitle) {
   std::string euro = "Price in €.txt";
   std::string longName = std::string(90, 'n') + ".txt";
