@@ -62,6 +62,10 @@ std::string reportJson(const std::vector<FileReport>& reports, bool quiet) {
       if (diagnostic.line > 0) record = {{"line", diagnostic.line}, {"column", diagnostic.column}};
       record["severity"] = severityName(diagnostic.severity);
       record["message"] = diagnostic.message;
+      if (diagnostic.grouped > 0) {
+        record["grouped"] = diagnostic.grouped;
+        if (diagnostic.line > 0) record["lastLine"] = diagnostic.lastLine;
+      }
       found.push_back(std::move(record));
     }
     files.push_back({{"file", report.name}, {"diagnostics", std::move(found)}});

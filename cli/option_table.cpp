@@ -146,7 +146,8 @@ constexpr std::array kOptions = {
     flag(Option::json, "--json",
          "the problems of every FILE as one JSON document, for scripts: {\"files\": [{\"file\", "
          "\"diagnostics\": [{\"line\", \"column\", \"severity\", \"message\"}]}]}, without "
-         "line and column where a problem is about the whole file",
+         "line and column where a problem is about the whole file; a record that counts the "
+         "rest of a kind adds \"grouped\" (how many) and \"lastLine\"",
          check),
     OptionRow{Option::quiet, "--quiet", "-q", "", ValueKind::none, "",
               "only the problems, errors and warnings: no notes, such as the room a document takes",

@@ -87,7 +87,11 @@ std::vector<Diagnostic> groupRepeated(const std::vector<Diagnostic>& diagnostics
     group.lastLine = std::max(group.lastLine, diagnostic.line);
   }
   for (const auto& [kind, group] : groups) {
-    if (group.count > kShownOfAKind) shown[group.summary].message = groupMessage(kind, group);
+    if (group.count <= kShownOfAKind) continue;
+    Diagnostic& summary = shown[group.summary];
+    summary.message = groupMessage(kind, group);
+    summary.grouped = group.count - kShownOfAKind;
+    summary.lastLine = group.lastLine;
   }
   return shown;
 }

@@ -3,6 +3,7 @@
 // such records, and all are written in the one form that editors and CI jump to.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ struct Diagnostic {
   // records a text can hold thousands of; "" for one that stands alone. Not part of what a
   // record says, so records compare by place, severity and message.
   std::string kind = {};
+  // For a record that counts the rest of a kind: how many it stands for, and the last line
+  // one of them is in (its own line is the first).
+  size_t grouped = 0;
+  int lastLine = 0;
   bool operator==(const Diagnostic& other) const {
     return line == other.line && column == other.column && severity == other.severity &&
            message == other.message;

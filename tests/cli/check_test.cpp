@@ -108,6 +108,22 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"a directory", "-q .", 2, {".: error: Is a directory"}}),
     [](const auto& test) { return caseName(test.param.name); });
 
+// A script reads the count and the lines of a group as figures, not only in the message.
+TEST_F(CheckTest, JsonGivesAGroupsCountAndLastLine) {
+  std::string marks;
+  for (int k = 0; k < 40; ++k) marks += "~#1\n";
+  write("marks.txt", marks);
+  nlohmann::json parsed = nlohmann::json::parse(check("--json --quiet marks.txt").out);
+  const nlohmann::json& found = parsed["files"][0]["diagnostics"];
+  ASSERT_EQ(found.size(), 6u) << parsed.dump(2);
+  EXPECT_EQ(found[5]["line"], 7);
+  EXPECT_EQ(found[5]["grouped"], 34);
+  EXPECT_EQ(found[5]["lastLine"], 40);
+  EXPECT_EQ(found[5]["message"],
+            "34 more of this kind (another bookmark for F1), from line 7 to line 40");
+  EXPECT_FALSE(found[4].contains("grouped"));
+}
+
 TEST_F(CheckTest, JsonIsOneDocumentForAllFiles) {
   Outcome outcome = check("--json errors.txt missing.txt clean.txt");
   EXPECT_EQ(outcome.status, 2);
