@@ -74,8 +74,8 @@ DocumentInput readDocumentOperand(const std::string& operand) {
   struct stat info {};
   if (operand == "-") {
     input.identity = regularFileIdentity(::fstat(STDIN_FILENO, &info), info);
-    input.bytes =
-        readDescriptorLimited(STDIN_FILENO, kStandardInputName, documentInputLimit(), "a document");
+    input.bytes = readDescriptorLimited(STDIN_FILENO, kStandardInputName, documentInputLimit(),
+                                        documentInputWhat());
   } else {
     input.identity = regularFileIdentity(::stat(operand.c_str(), &info), info);
     input.bytes = readDocumentFile(operand);

@@ -160,8 +160,9 @@ constexpr std::array kOptions = {
     flag(Option::json, "--json",
          "the problems of every FILE as one JSON document, for scripts: {\"files\": [{\"file\", "
          "\"diagnostics\": [{\"line\", \"column\", \"severity\", \"message\"}]}]}, without "
-         "line and column where a problem is about the whole file; a byte of a name or text "
-         "that is no UTF-8 is U+FFFD there",
+         "line and column where a problem is about the whole file; a record that counts the "
+         "rest of a kind adds \"grouped\" (how many) and \"lastLine\"; a byte of a name or "
+         "text that is no UTF-8 is U+FFFD there",
          check),
     OptionRow{Option::quiet, "--quiet", "-q", "", ValueKind::none, "",
               "only the problems, errors and warnings: no notes, such as the room a document takes",
@@ -314,7 +315,19 @@ reads standard input, named "stdin".)",
     columns in, so about 1,100 columns of a line can be seen
   - a tab, which shows as one cell, not as spaces
   - a colour escape whose foreground is its background: invisible text
+  - a colour escape that leaves its colour running to the end of the
+    document, such as ~25 in "holds ~25 entries": at its own place, and then
+    the lines it colours, in one warning with their count and first and last
   - a file name that the title row cannot show as it stands
+
+It notes a text that begins with a colour escape whose background is not
+black: the viewer fills the whole window in it, and ~07 in front of it keeps
+the rest of the window in the default colours.
+
+Of each kind of problem, the first five are listed and the rest counted in
+one record at the next one's place, with the first and last line they stand
+in; --transliterate's hint is said once, with the count of the characters it
+would change. A long ANSI sequence is quoted by its start and its length.
 
 Exits with 0 when no FILE has an error or a warning, 1 when there are warnings
 only, 2 when there is an error or a FILE cannot be read.)",

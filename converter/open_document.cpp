@@ -12,6 +12,7 @@
 #include "converter/document_info.h"
 #include "converter/executable.h"
 #include "converter/loader.h"
+#include "converter/transliterate.h"
 #include "document/document.h"
 #include "platform/host/system_error.h"
 #include "text/utf8.h"
@@ -52,14 +53,6 @@ std::optional<TitleField> givenTitle(const DocumentOptions& options,
     }
     return TitleField{};
   }
-}
-
-// The same, throwing BuildError for a --title the row cannot show.
-std::optional<TitleField> acceptedTitle(const DocumentOptions& options) {
-  std::vector<Diagnostic> problems;
-  std::optional<TitleField> title = givenTitle(options, problems);
-  if (!problems.empty()) throw BuildError(std::move(problems));
-  return title;
 }
 
 // The SAUCE record's title, else the file's name, as near as the title row can show it; a
@@ -274,6 +267,48 @@ std::vector<Diagnostic> buildDiagnostics(const ConvertedText& converted, bool an
   return told;
 }
 
+// What --transliterate writes for `c`: "\"“\" as \"", "\"\u00AD\" dropped".
+std::string transliterationOf(char32_t c) {
+  std::string shown = "\"";
+  appendUtf8(shown, c);
+  shown += "\"";
+  std::string_view form = transliteration(c).value_or("");
+  if (form.empty()) return shown + " dropped";
+  if (form == " ") return shown + " as a space";
+  return shown + " as " + std::string(form);
+}
+
+// "--transliterate would change N of these characters (...)", said once for all the
+// characters it has a form for, or nothing when it has none.
+std::optional<Diagnostic> transliterationHint(const ConvertedText& converted) {
+  const TextConversion& conversion = converted.conversion;
+  size_t count = conversion.transliterable;
+  if (count == 0) return std::nullopt;
+  std::string forms;
+  for (char32_t c : conversion.transliterableKinds) {
+    forms += forms.empty() ? "" : ", ";
+    forms += transliterationOf(c);
+  }
+  bool more = conversion.moreTransliterableKinds;
+  return Diagnostic{0, 0, Severity::note,
+                    "--transliterate would change " + withCommas(count) +
+                        (count == 1 ? " character" : " characters") +
+                        " of those above to the nearest code page 437 or ASCII form: " + forms +
+                        (more ? ", and others" : "")};
+}
+
+// Every reason a build refuses a converted text for besides its characters: the hint for
+// them, then whether the document fits.
+void addRefusals(const ConvertedText& converted, ViewerKind viewer,
+                 std::vector<Diagnostic>& errors) {
+  if (std::optional<Diagnostic> hint = transliterationHint(converted)) errors.push_back(*hint);
+  try {
+    buildExecutable(converted.text, TitleField{}, viewer);
+  } catch (const BuildError& error) {
+    errors.insert(errors.end(), error.problems().begin(), error.problems().end());
+  }
+}
+
 // A check of a text: all that a build of it meets, going on past every error.
 void checkText(std::span<const uint8_t> input, bool ansi, const DocumentOptions& options,
                OpenedDocument& opened) {
@@ -289,9 +324,10 @@ void checkText(std::span<const uint8_t> input, bool ansi, const DocumentOptions&
   if (!title) title = defaultTitle(opened.name, converted, options, whole);
   std::vector<Diagnostic> notes = conversionNotes(converted, options);
   whole.insert(whole.end(), notes.begin(), notes.end());
+  if (std::optional<Diagnostic> hint = transliterationHint(converted)) whole.push_back(*hint);
   try {
     opened.executable = buildExecutable(converted.text, *title, opened.viewer);
-    whole.push_back(sizeNote(sizeUse(converted.text)));
+    whole.push_back(sizeNote(sizeUse(converted.text, opened.viewer)));
   } catch (const BuildError& error) {
     whole.insert(whole.end(), error.problems().begin(), error.problems().end());
   }
@@ -320,12 +356,19 @@ OpenedDocument openText(std::span<const uint8_t> input, const std::string& name,
     checkText(input, ansi, options, opened);
     return opened;
   }
-  std::optional<TitleField> title = acceptedTitle(options);
+  // A --title the row cannot show is refused on its own when the text converts, and beside
+  // the text's problems when it does not, so that one run tells all there is to mend.
+  std::vector<Diagnostic> titleProblems;
+  std::optional<TitleField> title = givenTitle(options, titleProblems);
   aboutFile(name, [&] {
     std::vector<Diagnostic> errors;
     opened.converted = convertListingErrors(input, ansi, options, errors);
-    if (!errors.empty()) throw BuildError(std::move(errors));
+    if (errors.empty()) return;
+    addRefusals(*opened.converted, textViewer(options, opened.converted->sauce), errors);
+    errors.insert(errors.end(), titleProblems.begin(), titleProblems.end());
+    throw BuildError(std::move(errors));
   });
+  if (!titleProblems.empty()) throw BuildError(std::move(titleProblems));
   const ConvertedText& converted = *opened.converted;
   opened.viewer = textViewer(options, converted.sauce);
   if (opening == Opening::conversion) return opened;
@@ -344,7 +387,7 @@ std::vector<Diagnostic> storedDiagnostics(const StoredDocument& stored) {
     if (stored.text[at] == kTab) conversion.tabs.push_back(at);
   }
   std::vector<Diagnostic> found = checkDocument(stored.text, conversion);
-  found.push_back(sizeNote(sizeUse(stored.text)));
+  found.push_back(sizeNote(sizeUse(stored.text, stored.viewer)));
   return found;
 }
 
@@ -414,4 +457,9 @@ size_t documentInputLimit() {
   size_t largestExecutable = kHeaderSize + (kStackTop - kImageBase);
   return std::max(largestExecutable,
                   kByteOrderMark + kInputBytesPerStoredByte * documentCapacity());
+}
+
+std::string documentInputWhat() {
+  return "a document (room for " + withCommas(documentCapacity()) +
+         " bytes of text and line table)";
 }

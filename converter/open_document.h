@@ -112,3 +112,7 @@ std::string unknownCharacterSet(const std::string& name);
 // is read up to one byte more, so that a larger one is known to be too large without being
 // read to its end (standard input, a device, a file still growing).
 size_t documentInputLimit();
+
+// What an input larger than documentInputLimit() is too large for, as its refusal names it:
+// "a document (room for 60,829 bytes of text and line table)".
+std::string documentInputWhat();

@@ -704,7 +704,8 @@ TEST_F(CliTest, InfoJsonSaysWhyThereIsNoDocument) {
   EXPECT_EQ(parsed["file"], input.string());
   EXPECT_EQ(parsed["version"], "2.3");
   EXPECT_NE(parsed["error"].get<std::string>().find("line 2, column 5"), std::string::npos);
-  ASSERT_EQ(parsed["problems"].size(), 1u) << outcome.out;
+  ASSERT_EQ(parsed["problems"].size(), 2u) << outcome.out;
+  EXPECT_EQ(parsed["problems"][1]["severity"], "note") << "--transliterate's hint";
   EXPECT_EQ(parsed["problems"][0]["line"], 2);
   EXPECT_EQ(parsed["problems"][0]["column"], 5);
   EXPECT_EQ(parsed["problems"][0]["severity"], "error");
