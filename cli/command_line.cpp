@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -78,11 +80,17 @@ void checkValue(const OptionRow& row, const std::string& value) {
   }
 }
 
-void checkOperands(const VerbRow& verb, const std::vector<std::string>& operands) {
+// Checks the operands' count; a verb that reads standard input without one gets "-" where
+// standard input is no terminal, which no one could type a document into.
+void checkOperands(const VerbRow& verb, std::vector<std::string>& operands) {
   std::string name(verb.operand);
   if (verb.operands == OperandCount::oneOrMore) {
     if (operands.empty()) throw UsageError("give a " + name + " or more");
     return;
+  }
+  if (verb.operands == OperandCount::oneOrStandardInput && operands.empty() &&
+      !isatty(STDIN_FILENO)) {
+    operands.push_back("-");
   }
   if (operands.size() == 1) return;
   std::string message = "give one " + name;

@@ -172,7 +172,7 @@ is replaced keeps its permissions.
 Markup in the text: ~1f sets the colour (background, foreground in hex),
 ~~ shows a tilde, ~#1 to ~#0 mark bookmarks for F1 to F10.)",
             runBuild},
-    VerbRow{"view", view, "FILE", OperandCount::one,
+    VerbRow{"view", view, "FILE", OperandCount::oneOrStandardInput,
             "read FILE in this terminal, with the viewer the executable carries",
             R"(Shows FILE in this terminal with the viewer the executable carries, as it runs
 under DOS: the 80 x 25 screen at the top left, the same keys, and Esc to end,
@@ -181,7 +181,12 @@ which leaves the page above the shell's prompt. On a terminal of 24 rows, rows
 where the terminal has one. Ctrl+Z suspends, Ctrl+L redraws the terminal.)",
             R"(FILE is an executable made by build, or a text file, converted exactly as build
 converts it; - reads it from standard input (titled "stdin" unless --title
-says otherwise), and the keys still come from the terminal.
+says otherwise), and the keys still come from the terminal. Without FILE,
+standard input is read where it is not a terminal: ls | mervalo view.
+
+Where standard output is not a terminal (a pipe, a file), view shows no screen:
+it writes the document's text as 'mervalo extract' does and ends with 0, so
+that mervalo view FILE | head gives its first lines.
 
 T writes the document text, as the executable stores it (markup and CR LF
 line ends included), to the file whose name is typed: a Linux path, relative

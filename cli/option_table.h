@@ -91,8 +91,9 @@ class ParsedArguments;
 // What a verb does with its command line; returns the process's exit status.
 using VerbBody = int (*)(const ParsedArguments& arguments);
 
-// How many operands a verb takes.
-enum class OperandCount { one, oneOrMore };
+// How many operands a verb takes. With oneOrStandardInput, a command line without one reads
+// standard input, as "-" does, when standard input is not a terminal: `ls | mervalo view`.
+enum class OperandCount { one, oneOrMore, oneOrStandardInput };
 
 struct VerbRow {
   std::string_view name;     // "build"

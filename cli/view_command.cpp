@@ -4,9 +4,11 @@
 #include <set>
 
 #include "cli/command_line.h"
+#include "cli/output_target.h"
 #include "cli/verbs.h"
 #include "cli/view_watch.h"
 #include "converter/document_file.h"
+#include "converter/extract.h"
 #include "platform/host/disk_files.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/less_keys.h"
@@ -46,20 +48,25 @@ TerminalViewOptions terminalOptions(const ParsedArguments& arguments) {
   return options;
 }
 
+// With its output into a pipe or a file, view writes the document's text as extract does, so
+// that `mervalo view FILE | head` shows its first lines, as a pager's output does there.
+int writeText(const std::string& operand, const DocumentOptions& document) {
+  DocumentInput input = readDocumentOperand(operand);
+  StoredDocument stored = storedDocument(input.bytes, input.name, document);
+  ExtractedText text = storedTextAsUtf8(stored.text);
+  writeOutput("-", std::vector<uint8_t>(text.utf8.begin(), text.utf8.end()), input);
+  return kExitOk;
+}
+
 }  // namespace
 
 int runView(const ParsedArguments& arguments) {
   TerminalViewOptions options = terminalOptions(arguments);
-  if (!isatty(STDOUT_FILENO)) {
-    reportError(
-        "view: standard output is not a terminal; to print the screen as text, use "
-        "'mervalo screen FILE'");
-    return kExitUsage;
-  }
   const std::string& path = arguments.operands().front();
+  DocumentOptions document = documentOptions(arguments);
+  if (!isatty(STDOUT_FILENO)) return writeText(path, document);
   // Warnings are said once the viewer has ended, like the write failures: until then the
   // terminal is the viewer's screen. A file watched may say the same one at every reading.
-  DocumentOptions document = documentOptions(arguments);
   std::set<std::string> warnings;
   document.warn = [&](const std::string& warning) { warnings.insert(warning); };
   DiskFileSink files = hostFiles(arguments, "");

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"build /dev/null -o x --title " + std::string(81, 'T'), 1, "at most 80"},
         UsageCase{"screen", 2, "give one FILE"},
         UsageCase{"screen a.txt --keys Dwn", 2, "unknown key 'Dwn'"},
-        UsageCase{"view a.txt", 2, "standard output is not a terminal"},
+        UsageCase{"view /no/such.txt", 1, "/no/such.txt: No such file"},
         UsageCase{"html", 2, "give one FILE"}, UsageCase{"html a.txt", 2, "-o OUTPUT"},
         UsageCase{"html /no/such.txt -o x.html", 1, "/no/such.txt: No such file"},
         UsageCase{"biuld a.txt", 2, "unknown verb 'biuld' (did you mean 'build'?)"},
@@ -501,6 +501,49 @@ TEST_F(CliTest, ExtractWritesTheTextThatBuildsTheSameExecutable) {
 
   Outcome raw = run("extract --cp437 " + exe.string());
   EXPECT_EQ(raw.out, "~1f\x82 \x01\ttab\r\n~#1 ~~ \xB0\r\n");
+}
+
+// Into a pipe or a file, view writes the text as extract does and ends, as a pager does; with
+// no FILE and standard input no terminal, it reads standard input.
+TEST_F(CliTest, ViewIntoAPipeWritesTheTextAsExtractDoes) {
+  fs::path text = write("notes.txt", "~1fé ☺\ttab\r\n~#1 ~~ ░\n");
+  fs::path exe = dir_ / "NOTES.EXE";
+  ASSERT_EQ(run("build " + text.string() + " -o " + exe.string()).status, 0);
+  const std::string shown = "~1fé ☺\ttab\n~#1 ~~ ░\n";
+  struct Case {
+    std::string arguments;
+    std::string input;
+  };
+  for (const Case& c :
+       {Case{"view " + text.string(), "/dev/null"}, Case{"view " + exe.string(), "/dev/null"},
+        Case{"view - --rows 24", text.string()}, Case{"view", text.string()},
+        Case{"view +2 --less-keys", exe.string()}}) {
+    Outcome outcome = run(c.arguments, c.input);
+    EXPECT_EQ(outcome.status, 0) << c.arguments << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, shown) << c.arguments;
+    EXPECT_EQ(outcome.err, "") << c.arguments;
+  }
+  std::string lines;
+  for (int line = 1; line <= 3000; ++line) lines += "line " + std::to_string(line) + "\n";
+  fs::path longText = write("long.txt", lines);
+  std::string command = "bash -c '" + std::string(MERVALO_BINARY) + " view " + longText.string() +
+                        " 2>" + (dir_ / "stderr").string() + " | head -n 2 >" +
+                        (dir_ / "stdout").string() + "; exit ${PIPESTATUS[0]}'";
+  Outcome headed = finished(std::system(command.c_str()));
+  EXPECT_EQ(headed.status, 0);
+  EXPECT_EQ(headed.out, "line 1\nline 2\n");
+  EXPECT_EQ(headed.err, "");
+}
+
+// A view with no FILE on a terminal's standard input has nothing to read: the keys come
+// from there.
+TEST_F(CliTest, ViewWithoutAFileOnATerminalAsksForOne) {
+  std::string command = "TERM=xterm script -qec '" + std::string(MERVALO_BINARY) +
+                        " view' /dev/null </dev/null >" + (dir_ / "view").string() + " 2>&1";
+  Outcome viewed = finished(std::system(command.c_str()));
+  EXPECT_EQ(viewed.status, 2);
+  EXPECT_NE(fileText(dir_ / "view").find("give one FILE"), std::string::npos)
+      << fileText(dir_ / "view");
 }
 
 TEST_F(CliTest, ExtractOfATextWritesWhatItsExecutableWouldStore) {
