@@ -126,7 +126,8 @@ std::string completionValues() {
            "COMPREPLY=($(compgen -W \"" + std::string(row.choices) + "\" -- \"$cur\"))");
   }
   std::string free = valuePatterns(ValueKind::text);
-  for (ValueKind kind : {ValueKind::command, ValueKind::keys, ValueKind::line}) {
+  for (ValueKind kind :
+       {ValueKind::command, ValueKind::keys, ValueKind::line, ValueKind::tabStop}) {
     std::string more = valuePatterns(kind);
     if (!more.empty()) free += (free.empty() ? "" : "|") + more;
   }

@@ -64,11 +64,24 @@ void checkLine(const OptionRow& row, const std::string& value) {
   }
 }
 
+// A tab stop further apart than the screen is wide would leave no second stop to reach.
+constexpr int kWidestTabStop = 80;
+
+void checkTabStop(const OptionRow& row, const std::string& value) {
+  bool digits = !value.empty() && value.size() <= 2 &&
+                value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoi(value) < 1 || std::stoi(value) > kWidestTabStop) {
+    throw UsageError(std::string(row.name) + " takes a number of columns from 1 to " +
+                     std::to_string(kWidestTabStop) + ", not '" + value + "'");
+  }
+}
+
 void checkValue(const OptionRow& row, const std::string& value) {
   if (row.kind == ValueKind::command && value.find_first_not_of(" \t") == std::string::npos) {
     throw UsageError(std::string(row.name) + " needs a command");
   }
   if (row.kind == ValueKind::line) checkLine(row, value);
+  if (row.kind == ValueKind::tabStop) checkTabStop(row, value);
   if (row.kind != ValueKind::choice) return;
   std::string choices = " " + std::string(row.choices) + " ";
   if (value.empty() || value.find(' ') != std::string::npos ||

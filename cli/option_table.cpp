@@ -54,6 +54,11 @@ constexpr std::array kOptions = {
          "FILE is not written for the markup: every tilde in it is a literal one (stored as "
          "~~), so that ~25 or ~dave/ show as they stand",
          converting),
+    OptionRow{Option::tabs, "--tabs", "", "N", ValueKind::tabStop, "",
+              "write each tab as spaces up to the next tab stop, one every N columns of the "
+              "screen (colour escapes and bookmarks take none); without it, a tab is stored "
+              "as it stands and shows as one cell, the glyph of its byte",
+              converting | extract, 0},
     flag(Option::ansi, "--ansi",
          "FILE is ANSI art (the default for a name ending in .ans): code page 437 drawn as "
          "the PC's ANSI driver draws it, into rows of 80 cells, its SAUCE record read for "
@@ -274,7 +279,8 @@ reads standard input, named "stdin".)",
   - a second bookmark for the same F key (and says which press goes where)
   - text past the last column that Right can reach: Right stops 1,020
     columns in, so about 1,100 columns of a line can be seen
-  - a tab, which shows as one cell, not as spaces
+  - a tab, which shows as one cell, not as spaces (--tabs N writes spaces up to
+    a stop every N columns)
   - a colour escape whose foreground is its background: invisible text
   - a file name that the title row cannot show as it stands
 

@@ -36,6 +36,7 @@ enum class Option {
   encoding,
   transliterate,
   plain,
+  tabs,
   ansi,
   steadyColours,
   brightBackgrounds,
@@ -69,6 +70,7 @@ enum class ValueKind {
   keys,       // a key script, or @PATH for one in a file
   choice,     // one of the words in `choices`
   line,       // a line number that the viewer's Go to line takes: 1 to 9999
+  tabStop,    // columns from one tab stop to the next: 1 to 80, the screen's width
 };
 
 struct OptionRow {

@@ -187,6 +187,7 @@ class Checker {
     std::string message = "a tab shows as one cell (the glyph " + cp437GlyphText(kTab) +
                           "), not as spaces to the next tab stop";
     if (end - first > 1) message += " (" + std::to_string(end - first) + " tabs in this line)";
+    message += "; --tabs 8 writes spaces up to a stop every 8 columns";
     warn(k, *first - offsetOf(line), std::move(message));
   }
 

@@ -18,6 +18,7 @@
 #include "converter/document_info.h"
 #include "converter/executable.h"
 #include "converter/loader.h"
+#include "converter/markup_pieces.h"
 #include "converter/stored_document.h"
 #include "document/document.h"
 #include "platform/host/system_error.h"
@@ -163,6 +164,52 @@ void shiftColumns(TextConversion& conversion, const std::vector<uint8_t>& before
   }
 }
 
+// The stored text with each tab the input wrote replaced by spaces up to the next stop, one
+// every `stop` cells of the screen: the colour escapes and bookmarks take no cell, so a
+// column lines up where the reader sees it. The input columns follow the bytes they stand
+// for, every space its tab's.
+void expandTabs(std::vector<uint8_t>& text, TextConversion& conversion, int stop) {
+  if (conversion.tabs.empty()) return;
+  std::vector<uint8_t> expanded;
+  std::vector<std::vector<int>> columns;
+  size_t lineNumber = 0;
+  auto tab = conversion.tabs.begin();
+  for (std::span<const uint8_t> line : storedLines(text)) {
+    auto start = static_cast<size_t>(line.data() - text.data());
+    std::vector<int>& lineColumns = columns.emplace_back();
+    size_t copied = 0;
+    int cells = 0;
+    auto copyTo = [&](size_t end) {
+      for (size_t k = copied; k < end; ++k) {
+        expanded.push_back(line[k]);
+        lineColumns.push_back(conversion.sourceColumn(lineNumber, k));
+      }
+      copied = end;
+    };
+    for (const MarkupPiece& piece : markupPieces(line)) {
+      while (tab != conversion.tabs.end() && *tab < start + piece.at) ++tab;
+      if (tab == conversion.tabs.end() || *tab != start + piece.at) {
+        cells += cellsOf(piece);
+        continue;
+      }
+      copyTo(piece.at);
+      int spaces = stop - cells % stop;
+      expanded.insert(expanded.end(), static_cast<size_t>(spaces), ' ');
+      lineColumns.insert(lineColumns.end(), static_cast<size_t>(spaces),
+                         conversion.sourceColumn(lineNumber, piece.at));
+      cells += spaces;
+      copied = piece.at + 1;
+    }
+    copyTo(line.size());
+    expanded.push_back(kCR);
+    expanded.push_back(kLF);
+    ++lineNumber;
+  }
+  text = std::move(expanded);
+  conversion.sourceColumns = std::move(columns);
+  conversion.tabs.clear();
+}
+
 // The viewer a text builds with: the one that shows bit 7 as a bright background when the
 // options or the text's SAUCE record ask for it.
 ViewerKind textViewer(const DocumentOptions& options, const std::optional<SauceRecord>& sauce) {
@@ -202,6 +249,7 @@ ConvertedText convertListingErrors(std::span<const uint8_t> input, const std::st
     converted.conversion.plain = options.plain;
     converted.text =
         convertDocumentListingErrors(text, encoding, &converted.conversion, errors, from);
+    if (options.tabStop > 0) expandTabs(converted.text, converted.conversion, options.tabStop);
   }
   if (options.steadyColours) {
     SteadyColours steady = steadyColours(converted.text);
