@@ -10,8 +10,11 @@ void writeStandardOutput(std::span<const uint8_t> bytes) {
   errno = 0;
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
   if (!written || std::fflush(stdout) != 0) {
-    throw std::runtime_error(std::string("standard output: ") +
-                             (errno != 0 ? std::strerror(errno) : "write error"));
+    int error = errno;
+    std::string message =
+        std::string("standard output: ") + (error != 0 ? std::strerror(error) : "write error");
+    if (error == EPIPE) throw StandardOutputClosed(message);
+    throw std::runtime_error(message);
   }
 }
 

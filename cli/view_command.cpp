@@ -1,10 +1,13 @@
+#include <stdio_ext.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <set>
 
 #include "cli/command_line.h"
 #include "cli/output_target.h"
+#include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "cli/view_watch.h"
 #include "converter/document_file.h"
@@ -54,7 +57,14 @@ int writeText(const std::string& operand, const DocumentOptions& document) {
   DocumentInput input = readDocumentOperand(operand);
   StoredDocument stored = storedDocument(input.bytes, input.name, document);
   ExtractedText text = storedTextAsUtf8(stored.text);
-  writeOutput("-", std::vector<uint8_t>(text.utf8.begin(), text.utf8.end()), input);
+  // A reader that has seen enough and closes the pipe ends the text, not in a failure.
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    writeOutput("-", std::vector<uint8_t>(text.utf8.begin(), text.utf8.end()), input);
+  } catch (const StandardOutputClosed&) {
+    __fpurge(stdout);  // what the reader will never read
+    std::clearerr(stdout);
+  }
   return kExitOk;
 }
 

@@ -533,6 +533,13 @@ TEST_F(CliTest, ViewIntoAPipeWritesTheTextAsExtractDoes) {
   EXPECT_EQ(headed.status, 0);
   EXPECT_EQ(headed.out, "line 1\nline 2\n");
   EXPECT_EQ(headed.err, "");
+  // A reader that reads nothing at all closes the pipe before the text is written.
+  std::string closed = "bash -c 'for k in 1 2 3 4 5; do " + std::string(MERVALO_BINARY) + " view " +
+                       longText.string() + " 2>>" + (dir_ / "stderr").string() +
+                       " | true; [ ${PIPESTATUS[0]} = 0 ] || exit 1; done'";
+  Outcome unread = finished(std::system(closed.c_str()));
+  EXPECT_EQ(unread.status, 0);
+  EXPECT_EQ(unread.err, "");
 }
 
 // A view with no FILE on a terminal's standard input has nothing to read: the keys come
