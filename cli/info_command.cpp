@@ -176,10 +176,8 @@ std::string described(const DocumentInput& input, const ParsedArguments& argumen
   DocumentOptions options = documentOptions(arguments);
   StoredDocument stored = storedDocument(input.bytes, input.name, options);
   DocumentInfo info = describeDocument(stored);
-  ArtFacts art{std::nullopt, stored.viewer};
-  if (judgeDocument(input.bytes, input.name, options) == DocumentKind::text) {
-    art.sauce = splitSauce(input.bytes).sauce;
-  }
+  // A text's SAUCE record, or the one an executable carries from the art it was built of.
+  ArtFacts art{stored.sauce, stored.viewer};
   if (arguments.has(Option::json))
     return infoJson(input.name, info, art).dump(2, ' ', false) + "\n";
   return infoText(input.name, info, art);

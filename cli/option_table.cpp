@@ -81,7 +81,9 @@ constexpr std::array kOptions = {
          build),
     flag(Option::ansi, "--ansi",
          "write an ANSI file instead: the colours as SGR sequences, CR LF line ends, the "
-         "first 80 cells of each line, and a SAUCE record with the title",
+         "first 80 cells of each line, and a SAUCE record: the one the executable carries "
+         "from the art it was built of (title, author, group, date, comments, flags), or "
+         "one with the title",
          extract),
     flag(Option::text, "--text",
          "FILE is text even though it begins with \"MZ\", as a DOS executable does (without "

@@ -284,6 +284,16 @@ std::optional<std::string> notAnExecutable(std::span<const uint8_t> file) {
   return std::nullopt;
 }
 
+// The input's SAUCE record behind the executable's image, where DOS loads nothing, so that
+// its author, group, date, comments and flags come out again with the document.
+void carrySauce(std::vector<uint8_t>& executable, const std::optional<SauceRecord>& sauce) {
+  if (!sauce) return;
+  SauceRecord record = *sauce;
+  record.fileSize = static_cast<uint32_t>(executable.size());
+  std::vector<uint8_t> bytes = sauceBytes(record);
+  executable.insert(executable.end(), bytes.begin(), bytes.end());
+}
+
 // The message for a verb that needs a text and was given an executable.
 void requireText(std::span<const uint8_t> file, const std::string& name,
                  const DocumentOptions& options) {
@@ -321,6 +331,7 @@ BuiltDocument buildDocument(std::span<const uint8_t> text, const std::string& na
       }
     }
     built.executable = buildExecutable(built.converted.text, *title, built.converted.viewer);
+    carrySauce(built.executable, built.converted.sauce);
     return built;
   });
 }

@@ -16,6 +16,7 @@
 #include "converter/builder.h"
 #include "converter/document_file.h"
 #include "converter/document_info.h"
+#include "converter/sauce.h"
 #include "tests/cli/cli_fixture.h"
 
 #include <nlohmann/json.hpp>
@@ -551,6 +552,57 @@ TEST_F(CliTest, ViewWithoutAFileOnATerminalAsksForOne) {
   EXPECT_EQ(viewed.status, 2);
   EXPECT_NE(fileText(dir_ / "view").find("give one FILE"), std::string::npos)
       << fileText(dir_ / "view");
+}
+
+// Art's SAUCE record goes into the executable and out again with extract --ansi: every
+// field the art carries, in the standard executable and in the packed one alike.
+TEST_F(CliTest, ExtractAnsiKeepsTheSauceRecordTheArtCarries) {
+  SauceRecord record;
+  record.title = "Harbour at dusk";
+  record.author = "Ada";
+  record.group = "Lighthouse";
+  record.date = "19940621";
+  record.width = 80;
+  record.flags = 0x01 | 0x02;  // bright backgrounds, and 8-pixel letter spacing
+  record.comments = {"first line of the comments", "second line"};
+  std::vector<uint8_t> tail = sauceBytes(record);
+  fs::path art = write("harbour.ans", "\x1b[1;33;44mdusk\x1b[0m\r\nwater\r\n" +
+                                          std::string(tail.begin(), tail.end()));
+  for (const std::string& packing : {std::string(), std::string(" --pack")}) {
+    fs::path exe = dir_ / "HARBOUR.EXE";
+    ASSERT_EQ(run("build " + art.string() + " -o " + exe.string() + packing).status, 0);
+    Outcome shown = run("screen " + exe.string());
+    EXPECT_NE(shown.out.substr(0, shown.out.find('\n')).find("Harbour at dusk"), std::string::npos)
+        << "the title row: " << shown.out;
+    Outcome info = run("info " + exe.string());
+    EXPECT_NE(info.out.find("author        Ada\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("date          1994-06-21\n"), std::string::npos) << info.out;
+    Outcome out = run("extract --ansi " + exe.string() + " -o " + (dir_ / "again.ans").string());
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::string again = fileText(dir_ / "again.ans");
+    SaucedFile split = splitSauce(std::vector<uint8_t>(again.begin(), again.end()));
+    ASSERT_TRUE(split.sauce) << packing;
+    EXPECT_EQ(split.sauce->title, record.title) << packing;
+    EXPECT_EQ(split.sauce->author, record.author) << packing;
+    EXPECT_EQ(split.sauce->group, record.group) << packing;
+    EXPECT_EQ(split.sauce->date, record.date) << packing;
+    EXPECT_EQ(split.sauce->flags, record.flags) << packing;
+    EXPECT_EQ(split.sauce->comments, record.comments) << packing;
+    EXPECT_EQ(split.sauce->height, 2) << packing;
+    EXPECT_EQ(split.sauce->fileSize, split.content.size()) << packing;
+    EXPECT_NE(again.find("dusk"), std::string::npos) << packing;
+    EXPECT_NE(again.find("water"), std::string::npos) << packing;
+
+    // The text extract writes carries the record too, and builds the same executable.
+    fs::path text = dir_ / "harbour.txt";
+    ASSERT_EQ(run("extract " + exe.string() + " -o " + text.string()).status, 0);
+    fs::path rebuilt = dir_ / "AGAIN.EXE";
+    ASSERT_EQ(run("build " + text.string() + " -o " + rebuilt.string() + packing +
+                  " --title 'Harbour at dusk'")
+                  .status,
+              0);
+    EXPECT_EQ(fileText(rebuilt), fileText(exe)) << packing;
+  }
 }
 
 TEST_F(CliTest, ExtractOfATextWritesWhatItsExecutableWouldStore) {

@@ -7,6 +7,7 @@
 #include "converter/ansi_art.h"
 #include "converter/ansi_export.h"
 #include "converter/document_file.h"
+#include "converter/loader.h"
 #include "converter/sauce.h"
 #include "platform/host/key_script.h"
 #include "tests/support/runs.h"
@@ -22,8 +23,10 @@ std::string sauce(const std::string& title, bool brightBackgrounds) {
   SauceRecord record;
   record.title = title;
   record.author = "mervalo tests";
+  record.group = "the fixtures";
   record.date = "20240102";
   record.width = 80;
+  record.comments = {"drawn for the round trip", "second line of comments"};
   record.flags = brightBackgrounds ? 1 : 0;
   std::vector<uint8_t> out = sauceBytes(record);
   return {out.begin(), out.end()};
@@ -83,7 +86,11 @@ TEST(AnsiRoundTrip, ArtShowsCellForCellInBothBuildsAndComesBackTheSame) {
   SaucedFile again = splitSauce(out.bytes);
   ASSERT_TRUE(again.sauce);
   EXPECT_EQ(again.sauce->title, "Round trip");
-  EXPECT_EQ(again.sauce->date, "20240203");
+  EXPECT_EQ(again.sauce->author, "mervalo tests");
+  EXPECT_EQ(again.sauce->group, "the fixtures");
+  EXPECT_EQ(again.sauce->date, "20240102") << "the art's own date, not the day of the export";
+  EXPECT_EQ(again.sauce->comments,
+            (std::vector<std::string>{"drawn for the round trip", "second line of comments"}));
   EXPECT_EQ(again.sauce->height, 5);
   EXPECT_TRUE(again.sauce->brightBackgrounds());
   EXPECT_EQ(again.sauce->fileSize, again.content.size());
@@ -100,7 +107,13 @@ TEST(AnsiRoundTrip, ArtWithoutTheFlagKeepsTheStandardViewer) {
   EXPECT_EQ(built.converted.viewer, ViewerKind::standard);
   std::vector<uint8_t> standard =
       buildExecutable(built.converted.text, makeTitleField("Round trip"));
-  EXPECT_EQ(built.executable, standard) << "the standard executable, byte for byte";
+  CarriedSauce carried = splitCarriedSauce(built.executable);
+  EXPECT_TRUE(
+      std::equal(carried.image.begin(), carried.image.end(), standard.begin(), standard.end()))
+      << "the standard executable, byte for byte, and the art's SAUCE record behind it";
+  ASSERT_TRUE(carried.sauce);
+  EXPECT_EQ(carried.sauce->author, "mervalo tests");
+  EXPECT_EQ(carried.sauce->fileSize, standard.size());
   EXPECT_TRUE(runInEmulator(built.executable, {}).screen().blink());
   DocumentOptions asked;
   asked.brightBackgrounds = true;
