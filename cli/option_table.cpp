@@ -131,7 +131,8 @@ constexpr std::array kOptions = {
               screen, 0},
     OptionRow{Option::html, "--html", "", "OUT.html", ValueKind::file, "",
               "write the screen as a web page instead: the same characters and colours as text, "
-              "with no scripts and nothing from elsewhere; - writes standard output",
+              "in DejaVu Sans Mono, with no scripts and nothing from elsewhere; - writes "
+              "standard output",
               screen, 0},
     flag(Option::brightBackgrounds, "--bright-backgrounds",
          "show bit 7 of a colour as a bright background (default: blinking, as the PC's "
