@@ -41,7 +41,7 @@ constexpr std::array kOptions = {
          "write the bytes as stored: code page 437, CR LF line ends (build it again with "
          "--cp437)",
          extract),
-    OptionRow{Option::encoding, "--encoding", "", "NAME", ValueKind::text, "",
+    OptionRow{Option::encoding, "--encoding", "", "NAME", ValueKind::charset, "",
               "FILE is in the character set NAME, as iconv names them (UTF-16, WINDOWS-1252, "
               "LATIN1, ...; 'iconv -l' lists them): convert it to UTF-8, then on as usual",
               converting | extract, 0},
@@ -346,7 +346,61 @@ constexpr std::string_view kExitStatuses =
   2   the command line is wrong: an unknown verb or option, a missing operand;
       for check, also an error or a file that cannot be read)";
 
+constexpr std::string_view kExamples =
+    R"(  mervalo build notes.txt -o NOTES.EXE --title "Release notes"
+      make the DOS executable, with a title of its own
+  mervalo build notes.txt -o NOTES.EXE --pack --tabs 8
+      the same program packed, its tabs written as spaces
+  mervalo view NOTES.EXE +120
+      read it in this terminal, from line 120
+  ls -l | mervalo view
+      read a pipe: without FILE, view reads standard input that is no terminal
+  mervalo view notes.txt | head
+      into a pipe, view writes the text, as extract does
+  mervalo check notes.txt
+      every problem of the text, as FILE:LINE:COLUMN: lines
+  mervalo screen NOTES.EXE --keys 'PgDn F "cache" Enter' --png page.png
+      the screen after some keys, as the PC shows it
+  mervalo extract LOGO.EXE --ansi -o logo.ans
+      the document back out as ANSI art, with its SAUCE record)";
+
+constexpr std::string_view kEnvironment =
+    R"(TERM is the terminal type that view drives through terminfo; view refuses a
+type that terminfo does not know or that cannot move the cursor. ESCDELAY is how
+long, in milliseconds, view waits for the rest of a key sequence behind an Esc
+(default 25).
+
+SOURCE_DATE_EPOCH, where set, is the date that extract --ansi writes into the
+SAUCE record of a document that carries none, in place of today, so that its
+output repeats byte for byte.
+
+LANG, LC_ALL and LC_CTYPE are not read: a text is UTF-8 unless --cp437 or
+--encoding says otherwise, whatever the locale; view writes UTF-8 to the
+terminal; the messages are in English.)";
+
+constexpr std::string_view kFiles =
+    R"(/usr/share/consolefonts/default8x16.psf.gz
+    the VGA console font in code page 437 order, of Debian's console-data
+    package, that screen --png draws the glyphs with; read at run time)";
+
+constexpr std::string_view kSeeAlso =
+    R"(iconv(1) and iconv -l, for the names --encoding takes; less(1); lp(1), which T
+runs to print; terminfo(5); dosbox(1), to run the executables.)";
+
 }  // namespace
+
+std::string_view commandExamples() {
+  return kExamples;
+}
+std::string_view environmentVariables() {
+  return kEnvironment;
+}
+std::string_view filesUsed() {
+  return kFiles;
+}
+std::string_view seeAlso() {
+  return kSeeAlso;
+}
 
 std::span<const OptionRow> optionTable() {
   return kOptions;

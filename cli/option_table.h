@@ -71,6 +71,7 @@ enum class ValueKind {
   choice,     // one of the words in `choices`
   line,       // a line number that the viewer's Go to line takes: 1 to 9999
   tabStop,    // columns from one tab stop to the next: 1 to 80, the screen's width
+  charset,    // a character set's name, as iconv knows it
 };
 
 struct OptionRow {
@@ -142,6 +143,11 @@ std::string_view commandAbout();
 std::string_view viewerKeys();
 // What each exit status means.
 std::string_view exitStatuses();
+// The man page's examples, the environment it reads, the files it uses and its neighbours.
+std::string_view commandExamples();
+std::string_view environmentVariables();
+std::string_view filesUsed();
+std::string_view seeAlso();
 
 // The version that --version prints.
 std::string_view toolVersion();

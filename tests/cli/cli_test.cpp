@@ -94,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"html", 2, "give one FILE"}, UsageCase{"html a.txt", 2, "-o OUTPUT"},
         UsageCase{"html /no/such.txt -o x.html", 1, "/no/such.txt: No such file"},
         UsageCase{"biuld a.txt", 2, "unknown verb 'biuld' (did you mean 'build'?)"},
+        UsageCase{"-v", 2, "unknown option '-v' (did you mean '--version'?)"},
+        UsageCase{"-V", 2, "unknown option '-V' (did you mean '--version'?)"},
+        UsageCase{"--vers", 2, "unknown option '--vers' (did you mean '--version'?)"},
+        UsageCase{"-x", 2, "unknown verb '-x' (try 'mervalo help')"},
         UsageCase{"build a.txt -o x --tittle T", 2,
                   "build: unknown option --tittle (did you mean --title?) (see 'mervalo build "
                   "--help')"},
