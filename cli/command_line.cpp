@@ -83,7 +83,9 @@ void checkValue(const OptionRow& row, const std::string& value) {
   if (row.kind == ValueKind::line) checkLine(row, value);
   if (row.kind == ValueKind::tabStop) checkTabStop(row, value);
   if (row.kind != ValueKind::choice) return;
-  std::string choices = " " + std::string(row.choices) + " ";
+  // Appended, not added to a literal: GCC 12 at -O3 takes " " + std::string&& for an
+  // overlapping copy once checkValue inlines the checks above it.
+  std::string choices = std::string(" ").append(row.choices).append(" ");
   if (value.empty() || value.find(' ') != std::string::npos ||
       choices.find(" " + value + " ") == std::string::npos) {
     std::string words(row.choices);
