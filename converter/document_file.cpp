@@ -168,45 +168,75 @@ void shiftColumns(TextConversion& conversion, const std::vector<uint8_t>& before
 // every `stop` cells of the screen: the colour escapes and bookmarks take no cell, so a
 // column lines up where the reader sees it. The input columns follow the bytes they stand
 // for, every space its tab's.
-void expandTabs(std::vector<uint8_t>& text, TextConversion& conversion, int stop) {
-  if (conversion.tabs.empty()) return;
-  std::vector<uint8_t> expanded;
-  std::vector<std::vector<int>> columns;
-  size_t lineNumber = 0;
-  auto tab = conversion.tabs.begin();
-  for (std::span<const uint8_t> line : storedLines(text)) {
-    auto start = static_cast<size_t>(line.data() - text.data());
-    std::vector<int>& lineColumns = columns.emplace_back();
-    size_t copied = 0;
+class TabExpansion {
+ public:
+  TabExpansion(const TextConversion& conversion, int stop)
+      : conversion_(conversion), stop_(stop), tab_(conversion.tabs.begin()) {}
+
+  // Line `number` (from 0) of the stored text, which begins at byte `start` of it.
+  void addLine(std::span<const uint8_t> line, size_t start, size_t number) {
+    line_ = line;
+    number_ = number;
+    copied_ = 0;
+    columns.emplace_back();
     int cells = 0;
-    auto copyTo = [&](size_t end) {
-      for (size_t k = copied; k < end; ++k) {
-        expanded.push_back(line[k]);
-        lineColumns.push_back(conversion.sourceColumn(lineNumber, k));
-      }
-      copied = end;
-    };
     for (const MarkupPiece& piece : markupPieces(line)) {
-      while (tab != conversion.tabs.end() && *tab < start + piece.at) ++tab;
-      if (tab == conversion.tabs.end() || *tab != start + piece.at) {
+      if (isTab(start + piece.at)) {
+        cells += expandAt(piece.at, cells);
+      } else {
         cells += cellsOf(piece);
-        continue;
       }
-      copyTo(piece.at);
-      int spaces = stop - cells % stop;
-      expanded.insert(expanded.end(), static_cast<size_t>(spaces), ' ');
-      lineColumns.insert(lineColumns.end(), static_cast<size_t>(spaces),
-                         conversion.sourceColumn(lineNumber, piece.at));
-      cells += spaces;
-      copied = piece.at + 1;
     }
     copyTo(line.size());
-    expanded.push_back(kCR);
-    expanded.push_back(kLF);
-    ++lineNumber;
+    text.push_back(kCR);
+    text.push_back(kLF);
   }
-  text = std::move(expanded);
-  conversion.sourceColumns = std::move(columns);
+
+  std::vector<uint8_t> text;              // what is expanded so far, CR LF behind each line
+  std::vector<std::vector<int>> columns;  // for each line, the input column of each byte
+
+ private:
+  bool isTab(size_t at) {
+    while (tab_ != conversion_.tabs.end() && *tab_ < at) ++tab_;
+    return tab_ != conversion_.tabs.end() && *tab_ == at;
+  }
+
+  // Spaces for the tab at byte `at` of the line, `cells` into the row; returns how many.
+  int expandAt(size_t at, int cells) {
+    copyTo(at);
+    int spaces = stop_ - cells % stop_;
+    text.insert(text.end(), static_cast<size_t>(spaces), ' ');
+    columns.back().insert(columns.back().end(), static_cast<size_t>(spaces),
+                          conversion_.sourceColumn(number_, at));
+    copied_ = at + 1;
+    return spaces;
+  }
+
+  void copyTo(size_t end) {
+    for (size_t k = copied_; k < end; ++k) {
+      text.push_back(line_[k]);
+      columns.back().push_back(conversion_.sourceColumn(number_, k));
+    }
+    copied_ = end;
+  }
+
+  const TextConversion& conversion_;
+  int stop_;
+  std::vector<size_t>::const_iterator tab_;
+  std::span<const uint8_t> line_;
+  size_t number_ = 0;
+  size_t copied_ = 0;
+};
+
+void expandTabs(std::vector<uint8_t>& text, TextConversion& conversion, int stop) {
+  if (conversion.tabs.empty()) return;
+  TabExpansion expansion(conversion, stop);
+  size_t number = 0;
+  for (std::span<const uint8_t> line : storedLines(text)) {
+    expansion.addLine(line, static_cast<size_t>(line.data() - text.data()), number++);
+  }
+  text = std::move(expansion.text);
+  conversion.sourceColumns = std::move(expansion.columns);
   conversion.tabs.clear();
 }
 
