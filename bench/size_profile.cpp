@@ -16,8 +16,9 @@
 
 #include <unistd.h>
 
-#include "converter/document_file.h"
+#include "cli/document_input.h"
 #include "converter/executable.h"
+#include "converter/open_document.h"
 #include "converter/packing.h"
 #include "document/document.h"
 #include "platform/host/key_script.h"
@@ -93,7 +94,8 @@ double packMilliseconds(const std::vector<uint8_t>& text, const char* name) {
   std::vector<double> times;
   for (int run = 0; run < 9; ++run) {
     auto start = std::chrono::steady_clock::now();
-    std::vector<uint8_t> packed = packExecutable(buildFromText(text, name, {}));
+    std::vector<uint8_t> packed =
+        packExecutable(openDocument(text, name, {}, Opening::build).executable);
     auto end = std::chrono::steady_clock::now();
     times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
@@ -127,8 +129,8 @@ size_t gzipSize(std::span<const uint8_t> bytes) {
 }
 
 void printPacking(const char* path) {
-  std::vector<uint8_t> text = readWholeFile(path);
-  std::vector<uint8_t> standard = buildFromText(text, path, {});
+  std::vector<uint8_t> text = readDocumentFile(path);
+  std::vector<uint8_t> standard = openDocument(text, path, {}, Opening::build).executable;
   std::vector<uint8_t> packed = packExecutable(standard);
   PackedLayout layout = unpackExecutable(packed)->layout;
   size_t restored = layout.imageSize - (layout.start - kImageBase);
@@ -176,7 +178,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::vector<uint8_t> executable = buildFromText(readWholeFile(argv[1]), argv[1], {});
+    std::vector<uint8_t> executable =
+        openDocument(readDocumentFile(argv[1]), argv[1], {}, Opening::build).executable;
     printCosts(executable);
     printStackDepth(executable);
   } catch (const std::exception& e) {

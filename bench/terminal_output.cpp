@@ -11,7 +11,7 @@
 
 #include "tests/campaign/differential.h"
 #include "tests/campaign/generator.h"
-#include "tests/tmux/checked_terminal.h"
+#include "tests/terminal/checked_terminal.h"
 
 int main(int argc, char** argv) {
   uint64_t seeds = 200;

@@ -3,8 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/output_target.h"
 #include "cli/verbs.h"
-#include "converter/check.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "converter/packing.h"
 
 int runBuild(const ParsedArguments& arguments) {
@@ -12,13 +11,8 @@ int runBuild(const ParsedArguments& arguments) {
   DocumentInput file = readDocumentOperand(arguments.operands().front());
   const std::string& input = file.name;
   DocumentOptions options = documentOptions(arguments);
-  BuiltDocument built = buildDocument(file.bytes, input, options);
-  std::vector<Diagnostic> told = conversionDiagnostics(built.converted);
-  if (options.steadyColours) told.push_back(steadyColoursNote(built.converted));
-  if (built.converted.conversion.transliterated > 0) {
-    told.push_back(transliterationNote(built.converted.conversion.transliterated));
-  }
-  for (const Diagnostic& diagnostic : told) {
+  OpenedDocument built = openDocument(file.bytes, input, options, Opening::build);
+  for (const Diagnostic& diagnostic : built.diagnostics) {
     std::fprintf(stderr, "%s\n", formatDiagnostic(input, diagnostic).c_str());
   }
   writeOutput(*output,

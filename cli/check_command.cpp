@@ -2,10 +2,11 @@
 #include <stdexcept>
 
 #include "cli/command_line.h"
+#include "cli/json_text.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "converter/diagnostic.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ FileReport checkOperand(const std::string& operand, const DocumentOptions& optio
     std::string name = operandName(operand);
     return {name, {{0, 0, Severity::error, aboutTheFile(error.what(), name)}}};
   }
-  return {input.name, checkInput(input.bytes, input.name, options)};
+  return {input.name, openDocument(input.bytes, input.name, options, Opening::check).diagnostics};
 }
 
 bool shown(const Diagnostic& diagnostic, bool quiet) {
@@ -64,7 +65,7 @@ std::string reportJson(const std::vector<FileReport>& reports, bool quiet) {
     }
     files.push_back({{"file", report.name}, {"diagnostics", std::move(found)}});
   }
-  return nlohmann::ordered_json{{"files", std::move(files)}}.dump(2) + "\n";
+  return jsonText(nlohmann::ordered_json{{"files", std::move(files)}});
 }
 
 int exitStatus(const std::vector<FileReport>& reports) {

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <utility>
 
+#include "viewer/facts.h"
+
 namespace {
 
 // Every name of every row `verb` takes, and -h and --help.
@@ -49,18 +51,25 @@ std::string typedName(const OptionRow& row, const std::vector<std::string>& args
   return std::string(row.name);
 }
 
-// What the viewer's Go to line takes: four digits at the most.
-constexpr int kLastLine = 9999;
+constexpr size_t kLongestSearch = 63;  // what the viewer's search field holds
 
+// /TEXT: a text the keyboard can type into the search field.
+bool isSearch(const std::string& value) {
+  if (value.size() < 2 || value.size() > kLongestSearch + 1 || value[0] != '/') return false;
+  return std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// What the viewer's Go to line takes: as many digits as its field holds.
 void checkLine(const OptionRow& row, const std::string& value) {
-  bool digits = !value.empty() && value.size() <= 4 &&
+  if (value == "G" || isSearch(value)) return;
+  bool digits = !value.empty() && value.size() <= kLineNumberDigits &&
                 value.find_first_not_of("0123456789") == std::string::npos;
-  if (!digits || std::stoi(value) < 1 || std::stoi(value) > kLastLine) {
+  if (!digits || std::stoi(value) < 1 || std::stoi(value) > kLastTypedLine) {
     std::string names = row.glued.empty() ? std::string(row.name) + " takes"
                                           : std::string(row.glued) + std::string(row.value) +
                                                 " and " + std::string(row.name) + " take";
-    throw UsageError(names + " a line number from 1 to " + std::to_string(kLastLine) + ", not '" +
-                     value + "'");
+    throw UsageError(names + " a line number from 1 to " + std::to_string(kLastTypedLine) +
+                     ", G or /TEXT, not '" + value + "'");
   }
 }
 
@@ -76,6 +85,17 @@ void checkTabStop(const OptionRow& row, const std::string& value) {
   }
 }
 
+// `words` with a space on each side, so that a whole word is found in a list of them. Built
+// by appending: GCC 12 at -O3 warns (-Wrestrict, wrongly) of the same concatenated with +.
+std::string spaced(std::string_view words) {
+  std::string text;
+  text.reserve(words.size() + 2);
+  text += ' ';
+  text += words;
+  text += ' ';
+  return text;
+}
+
 void checkValue(const OptionRow& row, const std::string& value) {
   if (row.kind == ValueKind::command && value.find_first_not_of(" \t") == std::string::npos) {
     throw UsageError(std::string(row.name) + " needs a command");
@@ -83,11 +103,9 @@ void checkValue(const OptionRow& row, const std::string& value) {
   if (row.kind == ValueKind::line) checkLine(row, value);
   if (row.kind == ValueKind::tabStop) checkTabStop(row, value);
   if (row.kind != ValueKind::choice) return;
-  // Appended, not added to a literal: GCC 12 at -O3 takes " " + std::string&& for an
-  // overlapping copy once checkValue inlines the checks above it.
-  std::string choices = std::string(" ").append(row.choices).append(" ");
+  std::string choices = spaced(row.choices);
   if (value.empty() || value.find(' ') != std::string::npos ||
-      choices.find(" " + value + " ") == std::string::npos) {
+      choices.find(spaced(value)) == std::string::npos) {
     std::string words(row.choices);
     size_t last = words.rfind(' ');
     if (last != std::string::npos) words.replace(last, 1, " or ");
@@ -99,13 +117,13 @@ void checkValue(const OptionRow& row, const std::string& value) {
 // standard input is no terminal, which no one could type a document into.
 void checkOperands(const VerbRow& verb, std::vector<std::string>& operands) {
   std::string name(verb.operand);
-  if (verb.operands == OperandCount::oneOrMore) {
-    if (operands.empty()) throw UsageError("give a " + name + " or more");
-    return;
-  }
-  if (verb.operands == OperandCount::oneOrStandardInput && operands.empty() &&
+  if (verb.operands == OperandCount::oneOrMoreOrStandardInput && operands.empty() &&
       !isatty(STDIN_FILENO)) {
     operands.push_back("-");
+  }
+  if (verb.operands != OperandCount::one) {
+    if (operands.empty()) throw UsageError("give a " + name + " or more");
+    return;
   }
   if (operands.size() == 1) return;
   std::string message = "give one " + name;

@@ -5,11 +5,13 @@
 #include <stdexcept>
 
 #include "cli/command_line.h"
+#include "cli/document_input.h"
+#include "cli/standard_output.h"
 #include "cli/verbs.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "platform/host/disk_files.h"
+#include "platform/host/file_reading.h"
 #include "platform/host/key_script.h"
-#include "platform/host/machine.h"
 #include "text/encoding.h"
 
 DocumentOptions documentOptions(const ParsedArguments& arguments, bool cp437Reads) {
@@ -79,15 +81,8 @@ DocumentInput readDocumentOperand(const std::string& operand) {
         readDescriptorLimited(STDIN_FILENO, kStandardInputName, documentInputLimit(), "a document");
   } else {
     input.identity = regularFileIdentity(::stat(operand.c_str(), &info), info);
-    input.bytes = readWholeFile(operand);
+    input.bytes = readDocumentFile(operand);
   }
-  return input;
-}
-
-DocumentInput loadDocumentOperand(const std::string& operand, const DocumentOptions& options,
-                                  HostMachine& machine) {
-  DocumentInput input = readDocumentOperand(operand);
-  machine.titleField = loadDocument(input.bytes, input.name, options, machine.segment);
   return input;
 }
 
@@ -101,6 +96,9 @@ int reportingErrors(std::string_view verb, const std::function<int()>& body) {
   } catch (const KeyScriptError& error) {
     reportError(error.what());  // it says which script, and where in it
     return kExitUsage;
+  } catch (const OutputFailure& error) {
+    reportError(error.what());
+    return kExitOutputFailed;
   } catch (const std::exception& error) {
     reportError(error.what());
     return kExitFailure;

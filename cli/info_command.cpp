@@ -3,13 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command_line.h"
+#include "cli/json_text.h"
 #include "cli/option_table.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "converter/diagnostic.h"
-#include "converter/document_file.h"
 #include "converter/document_info.h"
 #include "converter/loader.h"
+#include "converter/open_document.h"
 #include "converter/sauce.h"
 #include "converter/stored_document.h"
 
@@ -172,14 +173,15 @@ nlohmann::ordered_json errorJson(const std::string& path, const std::exception& 
   return json;
 }
 
-std::string described(const DocumentInput& input, const ParsedArguments& arguments) {
-  DocumentOptions options = documentOptions(arguments);
-  StoredDocument stored = storedDocument(input.bytes, input.name, options);
+std::string described(const DocumentInput& input, const DocumentOptions& options,
+                      const ParsedArguments& arguments) {
+  OpenedDocument document = openDocument(input.bytes, input.name, options);
+  StoredDocument stored = storedDocument(document);
   DocumentInfo info = describeDocument(stored);
   // A text's SAUCE record, or the one an executable carries from the art it was built of.
-  ArtFacts art{stored.sauce, stored.viewer};
-  if (arguments.has(Option::json))
-    return infoJson(input.name, info, art).dump(2, ' ', false) + "\n";
+  ArtFacts art{stored.sauce, document.viewer};
+  if (document.converted) art.sauce = document.converted->sauce;
+  if (arguments.has(Option::json)) return jsonText(infoJson(input.name, info, art));
   return infoText(input.name, info, art);
 }
 
@@ -187,15 +189,17 @@ std::string described(const DocumentInput& input, const ParsedArguments& argumen
 
 int runInfo(const ParsedArguments& arguments) {
   const std::string& operand = arguments.operands().front();
+  // A usage error is one whatever the output's form: the command line is read first.
+  DocumentOptions options = documentOptions(arguments);
   if (!arguments.has(Option::json)) {
-    writeStandardOutput(described(readDocumentOperand(operand), arguments));
+    writeStandardOutput(described(readDocumentOperand(operand), options, arguments));
     return kExitOk;
   }
   std::string out;
   try {
-    out = described(readDocumentOperand(operand), arguments);
+    out = described(readDocumentOperand(operand), options, arguments);
   } catch (const std::exception& error) {
-    writeStandardOutput(errorJson(operandName(operand), error).dump(2, ' ', false) + "\n");
+    writeStandardOutput(jsonText(errorJson(operandName(operand), error)));
     reportError(error.what());
     return kExitFailure;
   }

@@ -12,20 +12,33 @@
 #include "cli/command_line.h"
 #include "cli/help_text.h"
 #include "cli/option_table.h"
+#include "cli/standard_output.h"
 #include "cli/verbs.h"
 
 namespace {
 
 // What a verb printed must have reached standard output whole: a full disk or a closed pipe
-// is a failure, not a success.
+// is a failure, not a success, and said once, here or where the verb wrote.
 int flushedStandardOutput(int status) {
+  if (standardOutputFailed()) return kExitOutputFailed;
   errno = 0;
   bool flushed = std::fflush(stdout) == 0;
   int error = errno;
   if (flushed && !std::ferror(stdout)) return status;
   reportError(std::string("standard output: ") +
               (error != 0 ? std::strerror(error) : "write error"));
-  return kExitFailure;
+  return kExitOutputFailed;
+}
+
+// Help and the version go out as every verb's output does.
+int printed(const std::string& text) {
+  try {
+    writeStandardOutput(text);
+  } catch (const OutputFailure& error) {
+    reportError(error.what());
+    return kExitOutputFailed;
+  }
+  return kExitOk;
 }
 
 std::vector<std::string> verbNamesList() {
@@ -63,32 +76,27 @@ int unknownVerb(const std::string& verb) {
 }
 
 int help(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    std::fputs(commandHelp().c_str(), stdout);
-    return kExitOk;
-  }
+  if (args.empty()) return printed(commandHelp());
   const VerbRow* verb = findVerb(args.front());
   if (!verb || args.size() > 1) {
     if (!verb) return unknownVerb(args.front());
     reportError("help: give one VERB (see 'mervalo help')");
     return kExitUsage;
   }
-  std::fputs(verbHelp(*verb).c_str(), stdout);
-  return kExitOk;
+  return printed(verbHelp(*verb));
 }
 
 int runVerb(const std::string& verb, const std::vector<std::string>& args) {
   if (verb == "help" || verb == kHelpOption || verb == kHelpAlias) return help(args);
   if (verb == "--version") {
-    std::printf("mervalo %.*s\n", static_cast<int>(toolVersion().size()), toolVersion().data());
-    return kExitOk;
+    return printed("mervalo " + std::string(toolVersion()) + "\n");
   }
   const VerbRow* row = findVerb(verb);
   if (!row) return unknownVerb(verb);
   return reportingErrors(row->name, [&] {
     ParsedArguments arguments(*row, args);
     if (arguments.helpAsked()) {
-      std::fputs(verbHelp(*row).c_str(), stdout);
+      writeStandardOutput(verbHelp(*row));
       return kExitOk;
     }
     return row->run(arguments);

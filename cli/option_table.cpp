@@ -43,7 +43,8 @@ constexpr std::array kOptions = {
          extract),
     OptionRow{Option::encoding, "--encoding", "", "NAME", ValueKind::charset, "",
               "FILE is in the character set NAME, as iconv names them (UTF-16, WINDOWS-1252, "
-              "LATIN1, ...; 'iconv -l' lists them): convert it to UTF-8, then on as usual",
+              "LATIN1, ...; 'iconv -l' lists them, and no other name is taken): convert it to "
+              "UTF-8, then on as usual",
               converting | extract, 0},
     flag(Option::transliterate, "--transliterate",
          "write the typography that 437 lacks (curly quotes, dashes, the ellipsis, special "
@@ -83,7 +84,8 @@ constexpr std::array kOptions = {
          "write an ANSI file instead: the colours as SGR sequences, CR LF line ends, the "
          "first 80 cells of each line, and a SAUCE record: the one the executable carries "
          "from the art it was built of (title, author, group, date, comments, flags), or "
-         "one with the title",
+         "one with the title and today's date (SOURCE_DATE_EPOCH's, where set: whole "
+         "seconds since 1970, else a usage error)",
          extract),
     flag(Option::text, "--text",
          "FILE is text even though it begins with \"MZ\", as a DOS executable does (without "
@@ -101,14 +103,21 @@ constexpr std::array kOptions = {
               view, 0},
     OptionRow{Option::line, "--line", "", "LINE", ValueKind::line, "",
               "open at line LINE (1-9999) the way a reader gets there, with the viewer's Go to "
-              "line: N, the number, Enter; +LINE, as for less, says the same",
+              "line: N, the number, Enter; G opens at the end (End), /TEXT at the first line "
+              "that holds TEXT, as F finds it (F, the text, Enter); +LINE, +G and +/TEXT, as "
+              "for less, say the same",
               view, 0, "+"},
     flag(Option::lessKeys, "--less-keys",
          "also take less's keys while the viewer waits for a command (never in its "
-         "prompts): q ends; Space and b page down and up; j and k scroll a line, NUMBER j "
-         "or k that many; g and G go to the start and the end, NUMBER g to that line; / "
-         "finds a text, n and N find it again (forward: the viewer searches no other way)",
+         "prompts), as listed below: q ends; Space, f and b page; j, k, d and u scroll; g "
+         "and G go to the start and the end, NUMBER g to that line; / and ? search forward "
+         "and backward, n and N again, the hits in reverse video; = says where the page "
+         "stands; Esc ends nothing",
          view),
+    OptionRow{Option::lineNumbers, "--line-numbers", "-N", "", ValueKind::none, "",
+              "with --less-keys, each text row's line number in a margin on the left, as "
+              "less's -N shows it (the key -N shows it or takes it away)",
+              view, 0},
     flag(Option::mouse, "--mouse",
          "the mouse wheel scrolls through the terminal's mouse reporting (selecting text "
          "then takes Shift); without it, view asks the terminal to send Up and Down for "
@@ -132,7 +141,7 @@ constexpr std::array kOptions = {
     OptionRow{Option::html, "--html", "", "OUT.html", ValueKind::file, "",
               "write the screen as a web page instead: the same characters and colours as text, "
               "in DejaVu Sans Mono, with no scripts and nothing from elsewhere; - writes "
-              "standard output",
+              "standard output (with --png, each must write a place of its own)",
               screen, 0},
     flag(Option::brightBackgrounds, "--bright-backgrounds",
          "show bit 7 of a colour as a bright background (default: blinking, as the PC's "
@@ -140,7 +149,8 @@ constexpr std::array kOptions = {
          kShowing),
     OptionRow{Option::files, "--files", "", "DIR", ValueKind::directory, "",
               "the drive T writes to: every name T uses is a DOS path from DIR (\\ and / "
-              "separate, .. stops at DIR) and nothing outside DIR is written, a symbolic link "
+              "separate, .. stops at DIR), each part a DOS name (any letter case, cut to 8.3, "
+              "new files in capitals), and nothing outside DIR is written, a symbolic link "
               "that leads out of it refused (default: the current directory, with Linux paths, "
               "as for view)",
               screen, 0},
@@ -150,11 +160,15 @@ constexpr std::array kOptions = {
               kRunning, 0},
     OptionRow{Option::lpt2, "--lpt2", "", "COMMAND", ValueKind::command, "",
               "what T runs to print to LPT2, as --lpt1 (default: lp)", kRunning, 0},
-    flag(Option::json, "--json", "the same as one JSON object, for scripts", info),
+    flag(Option::json, "--json",
+         "the same as one JSON object, for scripts; a byte of a name or text that is no "
+         "UTF-8 is U+FFFD there",
+         info),
     flag(Option::json, "--json",
          "the problems of every FILE as one JSON document, for scripts: {\"files\": [{\"file\", "
          "\"diagnostics\": [{\"line\", \"column\", \"severity\", \"message\"}]}]}, without "
-         "line and column where a problem is about the whole file",
+         "line and column where a problem is about the whole file; a byte of a name or text "
+         "that is no UTF-8 is U+FFFD there",
          check),
     OptionRow{Option::quiet, "--quiet", "-q", "", ValueKind::none, "",
               "only the problems, errors and warnings: no notes, such as the room a document takes",
@@ -180,7 +194,7 @@ is replaced keeps its permissions.
 Markup in the text: ~1f sets the colour (background, foreground in hex),
 ~~ shows a tilde, ~#1 to ~#0 mark bookmarks for F1 to F10.)",
             runBuild},
-    VerbRow{"view", view, "FILE", OperandCount::oneOrStandardInput,
+    VerbRow{"view", view, "FILE", OperandCount::oneOrMoreOrStandardInput,
             "read FILE in this terminal, with the viewer the executable carries",
             R"(Shows FILE in this terminal with the viewer the executable carries, as it runs
 under DOS: the 80 x 25 screen at the top left, the same keys, and Esc to end,
@@ -206,7 +220,35 @@ symbolic link is written through, and a FIFO or a device is written into.
 LPT1 and LPT2 (in any case, with a colon or an extension; PRN is LPT1) print
 instead; NUL keeps nothing, and the other DOS devices (CON, AUX, COM1-COM4,
 LPT3) fail. While a print command runs, the status row says so, and Esc ends
-it. What T could not write is said on stderr when the viewer ends.)",
+it. What T could not write is said on stderr when the viewer ends.
+
+With --less-keys, while the viewer waits for a command, less's keys work as
+well (a number N typed first changes some of them), and the status row says
+what happened until the next key: a search without a hit, the = line, how a
+write went. Esc there begins a two-key command and ends nothing.
+  e j Enter Ctrl-E Ctrl-N   forward a line (N lines)
+  y k Ctrl-Y Ctrl-K Ctrl-P  backward a line (N lines)
+  f Space Ctrl-F Ctrl-V     forward a window (N lines)
+  b Ctrl-B Esc-v            backward a window (N lines)
+  z w                       forward, backward a window (N: the window's size)
+  d Ctrl-D u Ctrl-U         forward, backward half a window (N: the half's size)
+  g < Esc-<   G > Esc->     the first line, the last page (line N)
+  p %                       the first line (N percent into the document)
+  Esc-) Esc-(               right, left 20 columns
+  /TEXT ?TEXT               search forward, backward (any case); hits stand out
+  n N Esc-n Esc-N           search again, forward, backward (the Nth hit)
+  Esc-u                     hits no longer stand out
+  m LETTER  ' LETTER        mark the top line; go back to the mark
+  ''                        back to where the page was before the last jump
+  = Ctrl-G                  the file, its lines shown, byte and percent
+  r R Ctrl-R Ctrl-L         repaint
+  v                         edit the file in $VISUAL or $EDITOR at the top line
+  -N                        line numbers in a margin, or none
+  F                         the end, again each time the file grows (--watch),
+                            until Ctrl-C
+  :n :p                     the next, the previous FILE (several may be given)
+  h H                       a summary of these keys
+  q Q :q :Q ZZ              end)",
             runView},
     VerbRow{"screen", screen, "FILE", OperandCount::one,
             "run the viewer on FILE without a terminal, type SCRIPT, and print the final "
@@ -230,8 +272,8 @@ A script types at most 65536 keys.
 
 T writes files and prints as under 'mervalo view' (see 'mervalo view --help');
 what it could not write is said on stderr. With --files DIR, DIR is the drive
-the document sees: a name is a DOS path from DIR, and nothing outside DIR is
-written.)",
+the document sees: a name is a DOS path from DIR, taken as DOS takes it (any
+letter case, 8.3), and nothing outside DIR is written.)",
             runScreen},
     VerbRow{"html", html, "FILE", OperandCount::one,
             "write OUTPUT, one self-contained web page that shows FILE with the same viewer, "
@@ -343,8 +385,10 @@ constexpr std::string_view kExitStatuses =
     R"(  0   done; for check, no error and no warning
   1   bad input: a file that cannot be read, converted or written; for check,
       warnings only
-  2   the command line is wrong: an unknown verb or option, a missing operand;
-      for check, also an error or a file that cannot be read)";
+  2   the command line is wrong: an unknown verb or option, a missing operand,
+      an --encoding name that 'iconv -l' does not list; or standard output
+      cannot be written (a full disk, a closed pipe); for check, also an error
+      or a file that cannot be read)";
 
 constexpr std::string_view kExamples =
     R"(  mervalo build notes.txt -o NOTES.EXE --title "Release notes"

@@ -46,6 +46,7 @@ enum class Option {
   rows,
   line,
   lessKeys,
+  lineNumbers,
   mouse,
   keys,
   waiting,
@@ -94,9 +95,10 @@ class ParsedArguments;
 // What a verb does with its command line; returns the process's exit status.
 using VerbBody = int (*)(const ParsedArguments& arguments);
 
-// How many operands a verb takes. With oneOrStandardInput, a command line without one reads
-// standard input, as "-" does, when standard input is not a terminal: `ls | mervalo view`.
-enum class OperandCount { one, oneOrMore, oneOrStandardInput };
+// How many operands a verb takes. With oneOrMoreOrStandardInput, a command line without one
+// reads standard input, as "-" does, when standard input is not a terminal: `ls | mervalo
+// view`.
+enum class OperandCount { one, oneOrMore, oneOrMoreOrStandardInput };
 
 struct VerbRow {
   std::string_view name;     // "build"

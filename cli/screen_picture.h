@@ -2,22 +2,14 @@
 // a console font, or a self-contained web page of the same characters and colours.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cli/console_font.h"
 #include "platform/host/cell_screen.h"
+#include "platform/host/text_palette.h"
 #include "platform/terminal/terminal_colors.h"
-
-struct Rgb {
-  uint8_t red, green, blue;
-  bool operator==(const Rgb&) const = default;
-};
-
-// The 16 colours of the PC's text mode as the VGA shows them, by PC colour number.
-extern const std::array<Rgb, 16> kTextPalette;
 
 // The PC colours a cell is drawn in: with `highBit` blinking, bit 7 leaves the dark form of
 // the background, and a picture shows the blinking text in its "on" phase.

@@ -23,12 +23,14 @@ int runView(const ParsedArguments& arguments);
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // bad input: a file that cannot be read or converted
 inline constexpr int kExitUsage = 2;    // the command line itself is wrong
+// What a verb found could not be written out (standard output full or closed): the same
+// status as an error, so that no script takes the lost result for a pass.
+inline constexpr int kExitOutputFailed = 2;
 
 // Prints "mervalo: <message>" on stderr.
 void reportError(const std::string& message);
 
 struct DocumentOptions;
-struct HostMachine;
 class DiskFileSink;
 
 // A verb's FILE operand, read: a path, or "-" for standard input, named "stdin" in messages
@@ -46,11 +48,6 @@ DocumentInput readDocumentOperand(const std::string& operand);
 inline constexpr const char* kStandardInputName = "stdin";
 // The name of a FILE operand in messages: kStandardInputName for "-".
 std::string operandName(const std::string& operand);
-
-// Loads the document a verb's FILE operand names into the machine, as DOS loads it, and
-// returns the input as read.
-DocumentInput loadDocumentOperand(const std::string& operand, const DocumentOptions& options,
-                                  HostMachine& machine);
 
 // --title, --cp437, --encoding, --transliterate and the rest, shared by every verb that
 // converts a text file. Where `cp437Reads` is false, --cp437 is about what the verb writes

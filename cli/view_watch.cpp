@@ -13,6 +13,7 @@
 
 #include "document/document.h"
 #include "platform/host/change_watch.h"
+#include "platform/host/file_reading.h"
 #include "platform/host/machine.h"
 #include "platform/host/system_error.h"
 #include "platform/key_codes.h"
@@ -72,7 +73,7 @@ std::vector<uint8_t> messageBytes(const std::string& message) {
 class WatchedView {
  public:
   WatchedView(HostMachine& machine, std::string path, DocumentOptions options,
-              std::function<bool(const CellScreen&)> waitsForCommand)
+              std::function<bool()> waitsForCommand)
       : machine_(machine),
         path_(std::move(path)),
         options_(std::move(options)),
@@ -82,6 +83,9 @@ class WatchedView {
   }
 
   int wakeFd() const { return changes_.fd(); }
+
+  // The viewer the file last opened with.
+  ViewerKind viewer() const { return viewer_; }
 
   // The terminal's wake: a change that has settled is read at once where the viewer waits
   // for a command (or shows the error), and otherwise as soon as it does again; a prompt that
@@ -112,14 +116,14 @@ class WatchedView {
     if (!(now == shown_)) chosen_ = now;
   }
 
-  bool atCommand() const {
-    return error_ || !waitsForCommand_ || waitsForCommand_(machine_.screen);
-  }
+  bool atCommand() const { return error_ || !waitsForCommand_ || waitsForCommand_(); }
 
   void load() {
     auto fresh = std::make_unique<Segment>();
     try {
-      Pos title = loadDocument(readWatchedFile(path_), path_, options_, *fresh);
+      OpenedDocument document = openDocument(readWatchedFile(path_), path_, options_);
+      Pos title = loadDocument(document, *fresh);
+      viewer_ = document.viewer;
       machine_.segment = *fresh;
       machine_.titleField = title;
       error_.reset();
@@ -198,9 +202,10 @@ class WatchedView {
   HostMachine& machine_;
   std::string path_;
   DocumentOptions options_;
-  std::function<bool(const CellScreen&)> waitsForCommand_;
+  std::function<bool()> waitsForCommand_;
   ChangeWatch changes_;
   std::optional<std::string> error_;
+  ViewerKind viewer_ = ViewerKind::standard;
   bool started_ = false;  // the viewer has run, and is resumed from now on
   bool due_ = false;      // a change has settled and waits to be read
   ViewPosition chosen_;   // where the reader put the view
@@ -220,6 +225,9 @@ void viewWatching(const std::string& path, const DocumentOptions& options,
   machine->files = &files;
   WatchedView view(*machine, path, options, terminal.waitsForCommand);
   TerminalWake wake{view.wakeFd(), [&] { return view.woken(); }};
+  // Bit 7 shows as the viewer the file opened with shows it, as `view` without --watch does.
+  TerminalViewOptions shown = terminal;
+  if (view.viewer() == ViewerKind::brightBackgrounds) shown.highBit = HighBit::brightBackground;
   viewInTerminal(
-      *machine, terminal, [&] { view.run(); }, wake);
+      *machine, shown, [&] { view.run(); }, wake);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/terminal_view.h"
 
@@ -13,7 +13,8 @@
 // for a command again. The viewer goes on where it was, with what was typed into its
 // prompts (the search text, the file name, the line number, insert mode), and shows the
 // place the reader chose as far as the new text has it, coming back to it when the text
-// grows back. While the file does not build, the error takes the page's place. A FIFO or
+// grows back. While the file does not build, the error takes the page's place. Bit 7 of a
+// colour shows as the viewer the file first opened with shows it. A FIFO or
 // anything else that is no regular file is not read. Throws TerminalError, or
 // std::runtime_error for an empty name, a name that is no regular file, or a file whose
 // directory cannot be watched. T writes to `files`.

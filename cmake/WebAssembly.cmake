@@ -41,10 +41,11 @@ add_custom_command(
 )
 
 # The stack comes first, so that an overflow traps instead of running into the segment; the
-# memory has a fixed size, since nothing is allocated.
+# memory has a fixed size, since nothing is allocated. The viewer's state is exported by its
+# address, for the page to read the mode byte in it.
 add_custom_command(
   OUTPUT ${MERVALO_WASM}
-  COMMAND ${MERVALO_WASM_LD} --no-entry --export=runViewer --stack-first -z stack-size=16384
+  COMMAND ${MERVALO_WASM_LD} --no-entry --export=runViewer --export=viewer --stack-first -z stack-size=16384
           --initial-memory=196608 --max-memory=196608 --gc-sections
           -o ${MERVALO_WEB_LINKED} ${MERVALO_WEB_OBJECT}
   COMMAND ${MERVALO_WASM_OPT} ${MERVALO_WEB_LINKED} --enable-bulk-memory --enable-sign-ext
@@ -57,14 +58,16 @@ add_custom_command(
 
 set(MERVALO_PAGE_PARTS
   ${PROJECT_SOURCE_DIR}/platform/web/page.html ${PROJECT_SOURCE_DIR}/platform/web/page.css
-  ${PROJECT_SOURCE_DIR}/platform/web/cell_screen.js ${PROJECT_SOURCE_DIR}/platform/web/page.js
+  ${PROJECT_SOURCE_DIR}/platform/web/page.js
 )
 set(MERVALO_PAGE_ASSETS_SOURCE ${PROJECT_BINARY_DIR}/generated/page_assets.cpp)
 add_custom_command(
   OUTPUT ${MERVALO_PAGE_ASSETS_SOURCE}
   COMMAND ${CMAKE_COMMAND} -DWASM=${MERVALO_WASM} -DWEB=${PROJECT_SOURCE_DIR}/platform/web
+          -DPALETTE=${PROJECT_SOURCE_DIR}/platform/host/text_palette.h
           -DOUT=${MERVALO_PAGE_ASSETS_SOURCE} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedPage.cmake
-  DEPENDS ${MERVALO_WASM} ${MERVALO_PAGE_PARTS} ${PROJECT_SOURCE_DIR}/cmake/EmbedPage.cmake
+  DEPENDS ${MERVALO_WASM} ${MERVALO_PAGE_PARTS} ${PROJECT_SOURCE_DIR}/platform/host/text_palette.h
+          ${PROJECT_SOURCE_DIR}/cmake/EmbedPage.cmake
           ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
   COMMENT "Embedding the page's viewer and scripts"
   VERBATIM

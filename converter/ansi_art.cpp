@@ -1,6 +1,7 @@
 #include "converter/ansi_art.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "converter/builder.h"
@@ -95,7 +96,8 @@ std::string sequenceText(std::span<const uint8_t> in, size_t at, size_t length) 
 
 class Renderer {
  public:
-  explicit Renderer(std::span<const uint8_t> in) : in_(in) {}
+  Renderer(std::span<const uint8_t> in, size_t declaredHeight)
+      : in_(in), declaredHeight_(declaredHeight) {}
 
   ArtCanvas run() {
     for (at_ = 0; at_ < in_.size();) {
@@ -112,6 +114,7 @@ class Renderer {
       }
       ++at_;
     }
+    finish();
     return std::move(canvas_);
   }
 
@@ -121,9 +124,26 @@ class Renderer {
         {line_, static_cast<int>(at_ - lineStart_) + 1, Severity::warning, std::move(message)});
   }
 
+  // A cell of a row drawn since the last clear, the row blank when it is new. Rows are kept
+  // by their number, so that a cursor gone far down costs nothing until it draws, and a
+  // clear forgets only the rows drawn.
   ArtCell& cell(int row, int column) {
-    if (static_cast<size_t>(row) >= canvas_.rows.size()) canvas_.rows.resize(row + 1);
-    return canvas_.rows[row][column];
+    if (row != lastRow_) {
+      auto [at, made] = drawn_.try_emplace(row);
+      if (made) ++canvas_.rowsDrawn;
+      lastRow_ = row;
+      last_ = &at->second;
+    }
+    return (*last_)[column];
+  }
+
+  // The rows down to the last one drawn in, or down to the declared height where the cursor
+  // went past that many rows: an art's blank rows at its end are only known by its record.
+  void finish() {
+    size_t height = drawn_.empty() ? 0 : static_cast<size_t>(drawn_.rbegin()->first) + 1;
+    height = std::max(height, std::min(declaredHeight_, static_cast<size_t>(lowest_)));
+    canvas_.rows.resize(height);
+    for (const auto& [row, cells] : drawn_) canvas_.rows[row] = cells;
   }
 
   void control(uint8_t byte) {
@@ -141,8 +161,9 @@ class Renderer {
         column_ = std::max(column_ - 1, 0);
         return;
       case kTab:
-        do put(' ');
-        while (column_ % kTabStop != 0);
+        // As many blanks as reach the next stop: with wrap off the last column holds the
+        // cursor, so the stop is never reached there and the count alone ends the tab.
+        for (int k = column_ % kTabStop; k < kTabStop; ++k) put(' ');
         return;
       case kBell:
         warn("a bell (07h) sounds on the PC; a document cannot ring it, and it is left out");
@@ -169,6 +190,7 @@ class Renderer {
       row = kMaxRows - 1;
     }
     row_ = std::max(row, 0);
+    lowest_ = std::max(lowest_, row_);
   }
 
   void escape() {
@@ -218,9 +240,8 @@ class Renderer {
         saved_ = {row_, column_};
         return;
       case 'u':
-        row_ = saved_.first;
         column_ = saved_.second;
-        return;
+        return moveTo(saved_.first);
       case 'J':
         return clear(sequence);
       case 'K':
@@ -235,7 +256,9 @@ class Renderer {
     if (sequence.parameter(0, 0) != 2) {
       return unknown(sequence, "clears part of the screen, which only ESC[2J does on the PC");
     }
-    canvas_.rows.clear();
+    drawn_.clear();
+    lastRow_ = -1;
+    lowest_ = 0;
     row_ = 0;
     column_ = 0;
   }
@@ -312,7 +335,12 @@ class Renderer {
   }
 
   std::span<const uint8_t> in_;
+  size_t declaredHeight_;
   ArtCanvas canvas_;
+  std::map<int, ArtRow> drawn_;
+  int lastRow_ = -1;  // the row last drawn in, whose cells last_ holds
+  ArtRow* last_ = nullptr;
+  int lowest_ = 0;  // the lowest row the cursor has been in since the last clear
   size_t at_ = 0;
   int line_ = 1;
   size_t lineStart_ = 0;
@@ -352,8 +380,8 @@ size_t keptCells(const ArtRow& row, bool trim) {
 
 }  // namespace
 
-ArtCanvas renderAnsi(std::span<const uint8_t> content) {
-  return Renderer(content).run();
+ArtCanvas renderAnsi(std::span<const uint8_t> content, size_t declaredHeight) {
+  return Renderer(content, declaredHeight).run();
 }
 
 std::vector<uint8_t> canvasDocumentText(const ArtCanvas& canvas) {

@@ -11,6 +11,7 @@
 #include "document/markup.h"
 #include "platform/services.h"
 #include "text/cp437.h"
+#include "viewer/facts.h"
 
 namespace {
 

@@ -8,16 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "converter/builder.h"
 #include "converter/diagnostic.h"
+#include "converter/text_conversion.h"
 
 // The warnings for `text` (as the converter stores it), by line and column; `conversion`
 // maps stored bytes back to input columns and tells which bytes were tabs in the input.
 std::vector<Diagnostic> checkDocument(std::span<const uint8_t> text,
                                       const TextConversion& conversion);
-
-// Right stops at this column offset: as far as the viewer scrolls sideways by itself.
-inline constexpr size_t kRightLimit = 1020;
 
 // How much of the room beside the viewer a stored text and its line table take.
 struct SizeUse {

@@ -11,29 +11,56 @@
 #include "document/document.h"
 #include "document/markup.h"
 #include "platform/services.h"
+#include "viewer/facts.h"
 
 namespace {
 
 using Line = std::span<const uint8_t>;
 using Colours = std::bitset<256>;
 
-constexpr uint8_t kStartColour = 0x07;
-constexpr size_t kColumnStep = 20;
-constexpr size_t kFarthestMarker = 0x7FFF;
-constexpr int kWindowRows = 23;
+constexpr auto kStep = static_cast<size_t>(kColumnStep);
+constexpr auto kRows = static_cast<size_t>(kWindowRows);
 constexpr int kMaxRounds = 8;
+
+// From a byte of a line on, the pieces the viewer reads up to and with the next one that
+// takes a cell: the byte behind them, and the last colour among them (-1 for none).
+struct CellStep {
+  size_t end;
+  int colour;
+};
+
+// The step from every byte of `line`, worked out from its end back: drawing from any byte
+// is then a walk of at most 80 steps, however many escapes and markers lie between cells.
+std::vector<CellStep> cellSteps(Line line) {
+  std::vector<CellStep> steps(line.size() + 1, CellStep{line.size(), -1});
+  for (size_t at = line.size(); at-- > 0;) {
+    MarkupPiece piece = markupPieceAt(line, at);
+    size_t behind = std::min(at + piece.length, line.size());
+    if (cellsOf(piece) == 1) {
+      steps[at] = {behind, -1};
+      continue;
+    }
+    CellStep rest = steps[behind];
+    bool colour = piece.kind == PieceKind::colour;
+    steps[at] = {rest.end, rest.colour >= 0 ? rest.colour : colour ? piece.value : -1};
+  }
+  return steps;
+}
 
 // How a line drawn from byte `offset` leaves the running colour: set to its last escape that
 // the viewer reads (one before its 81st cell), or as it was.
-std::optional<uint8_t> lastAppliedEscape(Line line, size_t offset) {
+std::optional<uint8_t> lastAppliedEscape(const std::vector<CellStep>& steps, size_t offset) {
   std::optional<uint8_t> last;
-  int cells = 0;
-  for (const MarkupPiece& piece : markupPieces(line, offset)) {
-    if (cells == kScreenColumns) break;
-    if (piece.kind == PieceKind::colour) last = piece.value;
-    cells += cellsOf(piece);
+  size_t end = steps.size() - 1;
+  for (int cells = 0; cells < kScreenColumns && offset < end; ++cells) {
+    if (steps[offset].colour >= 0) last = static_cast<uint8_t>(steps[offset].colour);
+    offset = steps[offset].end;
   }
   return last;
+}
+
+std::optional<uint8_t> lastAppliedEscape(Line line, size_t offset) {
+  return lastAppliedEscape(cellSteps(line), offset);
 }
 
 // Whether the line, drawn from its first byte, shows a cell before any escape of its own.
@@ -60,8 +87,8 @@ std::set<size_t> reachableOffsets(std::span<const uint8_t> text) {
     size_t offset = pending.back();
     pending.pop_back();
     if (!offsets.insert(offset).second) continue;
-    pending.push_back(offset >= kColumnStep ? offset - kColumnStep : 0);  // Left
-    pending.push_back(std::min(offset + kColumnStep, kRightLimit));       // Right
+    pending.push_back(offset >= kStep ? offset - kStep : 0);   // Left
+    pending.push_back(std::min(offset + kStep, kRightLimit));  // Right
   }
   return offsets;
 }
@@ -71,17 +98,19 @@ std::set<size_t> reachableOffsets(std::span<const uint8_t> text) {
 // start colour while the first page sets none.
 Colours runningColours(const std::vector<Line>& lines, const std::set<size_t>& offsets) {
   Colours colours;
-  for (size_t offset : offsets) {
-    for (Line line : lines) {
-      if (line.size() <= offset) continue;
-      if (auto last = lastAppliedEscape(line, offset)) colours.set(*last);
+  for (Line line : lines) {
+    auto beyond = offsets.lower_bound(line.size());
+    if (beyond == offsets.begin()) continue;
+    std::vector<CellStep> steps = cellSteps(line);
+    for (auto offset = offsets.begin(); offset != beyond; ++offset) {
+      if (auto last = lastAppliedEscape(steps, *offset)) colours.set(*last);
     }
   }
   bool firstPageSets = false;
-  for (size_t k = 0; k < lines.size() && k < kWindowRows; ++k) {
+  for (size_t k = 0; k < lines.size() && k < kRows; ++k) {
     firstPageSets = firstPageSets || lastAppliedEscape(lines[k], 0).has_value();
   }
-  if (!firstPageSets) colours.set(kStartColour);
+  if (!firstPageSets) colours.set(kInitialTextColor);
   return colours;
 }
 
@@ -92,7 +121,7 @@ struct LineColour {
 
 std::vector<LineColour> documentOrderColours(const std::vector<Line>& lines) {
   std::vector<LineColour> order;
-  LineColour running{kStartColour, 0};
+  LineColour running{kInitialTextColor, 0};
   for (size_t k = 0; k < lines.size(); ++k) {
     order.push_back(running);
     if (auto last = lastAppliedEscape(lines[k], 0)) running = {*last, static_cast<int>(k + 1)};

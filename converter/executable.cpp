@@ -27,6 +27,28 @@ std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize) {
   return header;
 }
 
+size_t sizeByHeader(std::span<const uint8_t> file) {
+  size_t lastPage = fileWord(file, 0x02);
+  size_t pages = fileWord(file, 0x04);
+  if (pages == 0) return 0;
+  return (pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage);
+}
+
+CarriedSauce splitCarriedSauce(std::span<const uint8_t> file) {
+  if (file.size() < kHeaderSize || file[0] != 'M' || file[1] != 'Z') return {file, std::nullopt};
+  size_t declared = sizeByHeader(file);
+  if (declared < kHeaderSize || declared >= file.size()) return {file, std::nullopt};
+  SaucedFile tail = splitSauce(file.subspan(declared));
+  if (!tail.sauce || !tail.content.empty()) return {file, std::nullopt};
+  return {file.first(declared), std::move(tail.sauce)};
+}
+
+bool looksLikeExecutable(std::span<const uint8_t> file) {
+  file = splitCarriedSauce(file).image;
+  return file.size() >= kHeaderSize && file[0] == 'M' && file[1] == 'Z' &&
+         sizeByHeader(file) == file.size();
+}
+
 bool hasEndOfFileMarkBeforeBanner(std::span<const uint8_t> file) {
   auto end = file.begin() + static_cast<ptrdiff_t>(std::min(file.size(), kHeaderSize + kStubSize));
   return std::find(file.begin(), end, kEndOfFileMark) != end;

@@ -1,6 +1,5 @@
 #include "converter/loader.h"
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -72,14 +71,6 @@ void checkLineTable(const Segment& s, Pos title) {
   }
 }
 
-// The file size that the header's page fields give.
-size_t sizeByHeader(std::span<const uint8_t> file) {
-  size_t lastPage = fileWord(file, 0x02);
-  size_t pages = fileWord(file, 0x04);
-  if (pages == 0) return 0;
-  return (pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage);
-}
-
 struct HeaderField {
   size_t at;
   const char* name;
@@ -121,27 +112,6 @@ void checkHeader(std::span<const uint8_t> file) {
 }
 
 }  // namespace
-
-std::string hexWord(unsigned value) {
-  char text[8];
-  snprintf(text, sizeof text, "0x%04X", value);
-  return text;
-}
-
-CarriedSauce splitCarriedSauce(std::span<const uint8_t> file) {
-  if (file.size() < kHeaderSize || file[0] != 'M' || file[1] != 'Z') return {file, std::nullopt};
-  size_t declared = sizeByHeader(file);
-  if (declared < kHeaderSize || declared >= file.size()) return {file, std::nullopt};
-  SaucedFile tail = splitSauce(file.subspan(declared));
-  if (!tail.sauce || !tail.content.empty()) return {file, std::nullopt};
-  return {file.first(declared), std::move(tail.sauce)};
-}
-
-bool looksLikeExecutable(std::span<const uint8_t> file) {
-  file = splitCarriedSauce(file).image;
-  return file.size() >= kHeaderSize && file[0] == 'M' && file[1] == 'Z' &&
-         sizeByHeader(file) == file.size();
-}
 
 Pos loadExecutable(std::span<const uint8_t> file, Segment& segment) {
   file = splitCarriedSauce(file).image;

@@ -3,37 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <stdexcept>
-#include <string>
 
-#include "converter/sauce.h"
+#include "converter/load_error.h"
 #include "platform/host/host_segment.h"
-
-class LoadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A word as load errors write it, such as a position: "0x01A0".
-std::string hexWord(unsigned value);
-
-// An executable made of art that has a SAUCE record carries the record behind the image its
-// header declares: DOS loads no byte past that size, and a SAUCE reader finds the record at
-// the file's end, where it always stands. An executable without one ends with its image.
-struct CarriedSauce {
-  std::span<const uint8_t> image;  // the header and the image DOS loads
-  std::optional<SauceRecord> sauce;
-};
-// Splits the record from an executable whose header declares fewer bytes than it has, when
-// what follows is exactly a SAUCE record (its comment block and end-of-file byte before it);
-// any other file is all image.
-CarriedSauce splitCarriedSauce(std::span<const uint8_t> file);
-
-// Whether `file` is an MZ executable (signature and size fields agreeing with its size),
-// as opposed to a text file that happens to start with "MZ".
-bool looksLikeExecutable(std::span<const uint8_t> file);
 
 // Loads the image at offset 0x100 of `segment` and returns the title field's position; a
 // packed executable's image is loaded as its unpacker restores it. Throws LoadError when the

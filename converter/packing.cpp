@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "converter/builder.h"
+#include "converter/build_error.h"
 #include "converter/executable.h"
-#include "converter/loader.h"
+#include "converter/load_error.h"
 #include "converter/zx0.h"
 #include "document/document.h"
 

@@ -11,12 +11,11 @@
 #include "platform/host/host_segment.h"
 
 // The parts every page is made of, embedded when mervalo is built: the WebAssembly viewer,
-// and the template, style and scripts of platform/web.
+// and the template, style and script of platform/web.
 struct PageAssets {
   std::string_view wasm;
   std::string_view html;
   std::string_view style;
-  std::string_view cellScreenScript;
   std::string_view pageScript;
 };
 const PageAssets& pageAssets();

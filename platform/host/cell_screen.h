@@ -1,12 +1,14 @@
 // An 80 x 25 text screen that follows the PC BIOS video rules to the cell: the same model
-// answers the host viewer, the emulator that runs the real executable, and the terminal.
+// answers the host viewer, the emulator that runs the real executable, and the terminal. The
+// rules are the BIOS screen's that the page runs too; this adds what only the host keeps: the
+// blink bit's meaning and the scrolls a terminal replays.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "platform/bios_screen.h"
 #include "platform/services.h"
 
 struct Cell {
@@ -15,31 +17,26 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-// One window scroll, as the BIOS was asked for it; a terminal can replay these instead of
-// redrawing the rows they moved.
-struct ScrollRecord {
-  Window window;
-  int8_t lines;  // > 0: up, < 0: down
-};
-
 class CellScreen {
  public:
-  static constexpr int kRows = kScreenRows;
-  static constexpr int kColumns = kScreenColumns;
+  static constexpr int kRows = BiosScreen::kRows;
+  static constexpr int kColumns = BiosScreen::kColumns;
 
-  const Cell& cell(int row, int column) const { return cells_[row * kColumns + column]; }
-  CursorPos cursor() const { return cursor_; }
+  CellScreen() { clear(); }
 
-  // INT 10h function 02h. The BIOS keeps any position; writes land at row * 80 + column.
-  void setCursor(uint8_t row, uint8_t column) { cursor_ = {row, column}; }
-  // Functions 06h and 07h: 0 lines, or more than the window holds, blanks the window.
+  Cell cell(int row, int column) const {
+    int at = row * kColumns + column;
+    return {bios_.character(at), bios_.attribute(at)};
+  }
+  CursorPos cursor() const { return bios_.cursor(); }
+
+  // The BIOS video functions, as BiosScreen has them.
+  void setCursor(uint8_t row, uint8_t column) { bios_.setCursor(row, column); }
   void scrollUp(uint8_t lines, uint8_t attribute, Window window);
   void scrollDown(uint8_t lines, uint8_t attribute, Window window);
-  // Function 09h: `count` copies from the cursor onward, row by row; the cursor stays.
-  void writeCharAttr(uint8_t character, uint8_t attribute, uint16_t count);
-  // Function 0Eh: BEL, BS, LF and CR act; other bytes print with the cell's attribute.
-  // Past the last row the screen scrolls up, the new row taking the attribute of the cell
-  // under the cursor.
+  void writeCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
+    bios_.writeCharAttr(character, attribute, count);
+  }
   void teletype(uint8_t character);
 
   // Function 10h, AL 03h: whether bit 7 of an attribute blinks (as the text mode starts) or
@@ -56,11 +53,9 @@ class CellScreen {
   static constexpr size_t kMaxScrolls = 256;
 
  private:
-  void scroll(int lines, uint8_t attribute, Window window);
-  void lineFeed();
+  void keepScroll();
 
-  std::array<Cell, kRows * kColumns> cells_{};
-  CursorPos cursor_{0, 0};
+  BiosScreen bios_;
   bool blink_ = true;
   std::vector<ScrollRecord> scrolls_;
 };

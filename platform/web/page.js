@@ -1,6 +1,6 @@
 // The page's side of the viewer: it answers the services the WebAssembly viewer imports
-// (the screen over a CellScreen, the key read, the files), shows the cells as text, fits
-// them to the window, and turns the browser's key events, the wheel, swipes, the key bar
+// (the key read, the files), shows the cells of the viewer's screen as text, fits them to
+// the window, and turns the browser's key events, the wheel, swipes, the key bar
 // and links to a line into BIOS key words.
 //
 // `page` holds what mervalo wrote into the page: the viewer (`wasm`) and the document block
@@ -8,12 +8,15 @@
 // its top line and entry count words (`topLine`, `entryCount`), the code page 437 glyphs
 // (`glyphs`), the key words of the browser's key events the viewer answers (`keys`) and
 // whether bit 7 of an attribute is a bright background (`brightBackgrounds`) rather than
-// blinking.
+// blinking. The viewer's rules it needs (its steps, the last line Go to line takes, where
+// its mode byte stands and what it says) are the "@NAME@" markers, which mervalo fills in
+// from the viewer's facts when it writes the page.
 'use strict';
 
 (() => {
   const glyphs = Array.from(page.glyphs);
-  const cells = new CellScreen();
+  const screenRows = 25;
+  const screenColumns = 80;
   const stageElement = document.getElementById('stage');
   const screenElement = document.getElementById('screen');
   const cursorElement = document.getElementById('cursor');
@@ -118,17 +121,9 @@
   let resumeKey = 0;
   let state = 'running';  // then 'waiting' for a key, or 'ended'
 
-  // Whether the viewer is editing a prompt's field, followed from the keys it reads: T, F
-  // and N (by scan code, as it reads commands) open one, Enter and Esc (by character, as the
-  // field editor reads them) close it.
-  const promptScans = new Set(['t', 'f', 'n'].map((key) => page.keys[key] >> 8));
-  const closingCharacters = new Set([page.keys.Enter & 0xff, page.keys.Escape & 0xff]);
-  let inPrompt = false;
-
-  function nextKey() {
-    const word = keyQueue.shift();
-    inPrompt = inPrompt ? !closingCharacters.has(word & 0xff) : promptScans.has(word >> 8);
-    return word;
+  // Whether the viewer waits for a key for a prompt's field, as its mode byte says.
+  function inPrompt() {
+    return state === 'waiting' && memory()[viewer.viewer.value + @MODE_AT@] !== @ON_PAGE@;
   }
 
   function readKey() {
@@ -136,19 +131,12 @@
       viewer.asyncify_stop_rewind();
       return resumeKey;
     }
-    if (keyQueue.length > 0) return nextKey();
+    if (keyQueue.length > 0) return keyQueue.shift();
     viewer.asyncify_start_unwind(viewer.keyWaitArea());
     return 0;
   }
 
   const services = {
-    setCursor: (row, column) => cells.setCursor(row, column),
-    readCursor: () => cells.row << 8 | cells.column,
-    scrollUp: (...window) => cells.scrollUp(...window),
-    scrollDown: (...window) => cells.scrollDown(...window),
-    writeCharAttr: (character, attribute, count) =>
-      cells.writeCharAttr(character, attribute, count),
-    teletype: (character) => cells.teletype(character),
     readKey,
     createFile,
     openFile,
@@ -169,6 +157,18 @@
   function segmentWord(at) {
     const segment = viewerMemory();
     return segment[at] | segment[at + 1] << 8;
+  }
+
+  // The viewer's screen, which follows the BIOS rules in its own memory: a character byte
+  // and an attribute byte for each cell, row by row, as the PC's video memory holds them;
+  // and the cursor, [row, column].
+  function screenCells() {
+    const bytes = 2 * screenRows * screenColumns;
+    return new Uint8Array(viewer.memory.buffer, viewer.screenCells(), bytes);
+  }
+  function screenCursor() {
+    const cursor = viewer.screenCursor();
+    return [cursor >> 8, cursor & 0xff];
   }
 
   // Runs the viewer until it waits for a key that is not there, or ends. A viewer that
@@ -192,7 +192,7 @@
   function feed(words) {
     for (const word of words) keyQueue.push(word & 0xffff);
     while (state === 'waiting' && keyQueue.length > 0) {
-      resumeKey = nextKey();
+      resumeKey = keyQueue.shift();
       viewer.asyncify_start_rewind(viewer.keyWaitArea());
       run();
     }
@@ -205,10 +205,9 @@
     viewer = new WebAssembly.Instance(viewerModule, { services }).exports;
     viewerMemory().set(documentBlock, page.titleField);
     viewer.setTitleField(page.titleField);
-    cells.clear(0x20, 0x07);
+    viewer.clearScreen();
     files.clear();
     keyQueue.length = 0;
-    inPrompt = false;
     againElement.hidden = true;
     document.addEventListener('keydown', onKeyDown);
     run();
@@ -222,7 +221,6 @@
   function end() {
     state = 'ended';
     keyQueue.length = 0;
-    inPrompt = false;
     document.removeEventListener('keydown', onKeyDown);
     againElement.hidden = false;
     againElement.focus();
@@ -233,7 +231,7 @@
   function afterKeys() {
     draw();
     followTopLine();
-    if (!inPrompt && document.activeElement === typingElement) screenElement.focus();
+    if (!inPrompt() && document.activeElement === typingElement) screenElement.focus();
   }
 
   // --- Links to a line: PAGE.html#L120. ---
@@ -244,14 +242,14 @@
   }
 
   // The keys that bring `line` to the top as a reader brings it: N, the number, Enter. A
-  // line beyond the four digits of the number field is Down after line 9999.
+  // line beyond the digits of the number field is Down after the last line it takes.
   function goToLineWords(line) {
     const lines = segmentWord(page.entryCount) - 1;
-    if (line > 9999 && line > lines) return [];
+    if (line > @LAST_TYPED_LINE@ && line > lines) return [];
     const words = [page.keys.n];
-    for (const digit of String(Math.min(line, 9999))) words.push(page.keys[digit]);
+    for (const digit of String(Math.min(line, @LAST_TYPED_LINE@))) words.push(page.keys[digit]);
     words.push(page.keys.Enter);
-    for (let at = 9999; at < line; ++at) words.push(page.keys.ArrowDown);
+    for (let at = @LAST_TYPED_LINE@; at < line; ++at) words.push(page.keys.ArrowDown);
     return words;
   }
 
@@ -268,7 +266,7 @@
 
   window.addEventListener('hashchange', () => {
     const line = lineInAddress();
-    if (line === null || state !== 'waiting' || inPrompt) return;
+    if (line === null || state !== 'waiting' || inPrompt()) return;
     if (line !== segmentWord(page.topLine) + 1) feed(goToLineWords(line));
   });
 
@@ -297,7 +295,7 @@
   // PC's own 8 x 16 fit; in a smaller space (a phone's, say), cells of the size that fills
   // it, the text scaled to them.
   function cellFor(width, height) {
-    const cell = Math.min(width / CellScreen.columns, height / (2 * CellScreen.rows));
+    const cell = Math.min(width / screenColumns, height / (2 * screenRows));
     return cell >= 8 ? Math.floor(cell) : Math.max(cell, 0.5);
   }
 
@@ -309,7 +307,7 @@
     const width = stageElement.clientWidth * ratio;
     let height = stageElement.clientHeight * ratio;
     let cell = cellFor(width, height);
-    if ((width - CellScreen.columns * cell) / 2 < controlsElement.offsetWidth * ratio) {
+    if ((width - screenColumns * cell) / 2 < controlsElement.offsetWidth * ratio) {
       height -= controlsElement.offsetHeight * ratio;
       cell = cellFor(width, height);
     }
@@ -322,8 +320,8 @@
     style.setProperty('--fs', fontSize + 'px');
     style.setProperty('--ls', cellWidth - fontSize * advance + 'px');
     // Centred on whole device pixels too, which centring by the style sheet would not be.
-    const left = Math.max(0, Math.floor((width - CellScreen.columns * cell) / 2));
-    const top = Math.max(0, Math.floor((height - 2 * CellScreen.rows * cell) / 2));
+    const left = Math.max(0, Math.floor((width - screenColumns * cell) / 2));
+    const top = Math.max(0, Math.floor((height - 2 * screenRows * cell) / 2));
     style.left = left / ratio + 'px';
     style.top = top / ratio + 'px';
   }
@@ -335,10 +333,10 @@
   }
 
   const rows = [];
-  const shown = { characters: new Uint8Array(2000), attributes: new Uint8Array(2000) };
+  const shown = new Uint8Array(2 * screenRows * screenColumns);  // the cells as last drawn
 
   function makeRows() {
-    for (let row = 0; row < CellScreen.rows; ++row) {
+    for (let row = 0; row < screenRows; ++row) {
       const element = document.createElement('div');
       element.className = 'row';
       element.style.top = 'calc(' + row + ' * var(--ch))';
@@ -347,30 +345,29 @@
     }
   }
 
-  function rowChanged(row) {
-    const start = row * CellScreen.columns;
-    for (let at = start; at < start + CellScreen.columns; ++at) {
-      if (cells.characters[at] !== shown.characters[at] ||
-          cells.attributes[at] !== shown.attributes[at]) return true;
+  function rowChanged(video, row) {
+    const start = 2 * row * screenColumns;
+    for (let at = start; at < start + 2 * screenColumns; ++at) {
+      if (video[at] !== shown[at]) return true;
     }
     return false;
   }
 
   // One span for each run of cells in one attribute, as wide as its cells, so that the
   // font's rounding cannot move the next run off its cell; and one for each odd-width glyph.
-  function drawRow(row) {
-    const start = row * CellScreen.columns;
-    const end = start + CellScreen.columns;
+  function drawRow(video, row) {
+    const start = row * screenColumns;
+    const end = start + screenColumns;
     const spans = [];
     let at = start;
     while (at < end) {
-      const attribute = cells.attributes[at];
+      const attribute = video[2 * at + 1];
       const span = document.createElement('span');
       span.className = classesOf(attribute);
       const first = at;
       let text = '';
-      while (at < end && cells.attributes[at] === attribute) {
-        const glyph = glyphs[cells.characters[at++]];
+      while (at < end && video[2 * at + 1] === attribute) {
+        const glyph = glyphs[video[2 * at++]];
         if (!narrowOrWide.has(glyph)) {
           text += glyph;
           continue;
@@ -387,27 +384,28 @@
       spans.push(span);
     }
     rows[row].replaceChildren(...spans);
-    shown.characters.set(cells.characters.subarray(start, end), start);
-    shown.attributes.set(cells.attributes.subarray(start, end), start);
+    shown.set(video.subarray(2 * start, 2 * end), 2 * start);
   }
 
-  function drawCursor() {
-    const visible = cells.row < CellScreen.rows && cells.column < CellScreen.columns;
+  function drawCursor(video) {
+    const [row, column] = screenCursor();
+    const visible = row < screenRows && column < screenColumns;
     cursorElement.style.display = visible ? 'block' : 'none';
     if (!visible) return;
     // The PC's cursor: scan lines 13 and 14 of the cell, in its foreground colour.
     const style = cursorElement.style;
-    style.left = 'calc(' + cells.column + ' * var(--cw))';
-    style.top = 'calc(' + cells.row + ' * var(--ch) + 13 * var(--ch) / 16)';
+    style.left = 'calc(' + column + ' * var(--cw))';
+    style.top = 'calc(' + row + ' * var(--ch) + 13 * var(--ch) / 16)';
     style.height = 'calc(2 * var(--ch) / 16)';
-    cursorElement.className = 'f' + (cells.attributes[cells.row * 80 + cells.column] & 0x0f);
+    cursorElement.className = 'f' + (video[2 * (row * screenColumns + column) + 1] & 0x0f);
   }
 
   function draw() {
-    for (let row = 0; row < CellScreen.rows; ++row) {
-      if (rowChanged(row)) drawRow(row);
+    const video = screenCells();
+    for (let row = 0; row < screenRows; ++row) {
+      if (rowChanged(video, row)) drawRow(video, row);
     }
-    drawCursor();
+    drawCursor(video);
   }
 
   // --- Keys. ---
@@ -469,8 +467,8 @@
 
   // --- The wheel and touch: the keys that move the view as far. ---
 
-  const pageLines = 22;   // what PgDn moves
-  const sideStep = 20;    // what Right moves, in columns
+  const pageLines = @PAGE_STEP@;   // what PgDn moves
+  const sideStep = @COLUMN_STEP@;    // what Right moves, in columns
   const flingPixels = 50; // a swipe still this fast at its end (per 100 ms) goes on a page
 
   function cellPixels(property) {
@@ -629,7 +627,7 @@
     }
     if (state === 'ended') return;
     feed([page.keys[name]]);
-    if (inPrompt) typingElement.focus();
+    if (inPrompt()) typingElement.focus();
   }
 
   function makeKeyBar() {
@@ -683,12 +681,12 @@
   // For tests: the cells with the cursor, and key words fed as if typed.
   window.mervalo = {
     screen() {
-      const screen = { rows: [], cursor: [cells.row, cells.column], ended: state === 'ended' };
-      for (let row = 0; row < CellScreen.rows; ++row) {
+      const video = screenCells();
+      const screen = { rows: [], cursor: screenCursor(), ended: state === 'ended' };
+      for (let row = 0; row < screenRows; ++row) {
         const cellsOfRow = [];
-        for (let column = 0; column < CellScreen.columns; ++column) {
-          const at = row * CellScreen.columns + column;
-          cellsOfRow.push([cells.characters[at], cells.attributes[at]]);
+        for (let at = row * screenColumns; at < (row + 1) * screenColumns; ++at) {
+          cellsOfRow.push([video[2 * at], video[2 * at + 1]]);
         }
         screen.rows.push(cellsOfRow);
       }

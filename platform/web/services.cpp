@@ -1,27 +1,17 @@
-// The services in the WebAssembly build: each one an import that the page's script answers
-// over its cell screen, keyboard and downloads.
+// The services in the WebAssembly build: the screen is a BiosScreen in linear memory, which
+// the page reads to show it; the key read and the files are imports that the page's script
+// answers over its keyboard and downloads.
 //
-// Imports take plain 32-bit numbers, so a window goes as its four corners and a read cursor
-// comes back as row << 8 | column. The page reads names straight out of linear memory and
+// Imports take plain 32-bit numbers. The page reads names straight out of linear memory and
 // the text to write out of the segment, so no bytes are copied here; a name is taken as DOS
 // takes it before the page sees it.
 #include "platform/services.h"
+#include "platform/bios_screen.h"
 #include "platform/dos_names.h"
 
 #define MERVALO_IMPORT(name) __attribute__((import_module("services"), import_name(name)))
 
 extern "C" {
-MERVALO_IMPORT("setCursor") void pageSetCursor(uint32_t row, uint32_t column);
-MERVALO_IMPORT("readCursor") uint32_t pageReadCursor();
-MERVALO_IMPORT("scrollUp")
-void pageScrollUp(uint32_t lines, uint32_t attribute, uint32_t top, uint32_t left, uint32_t bottom,
-                  uint32_t right);
-MERVALO_IMPORT("scrollDown")
-void pageScrollDown(uint32_t lines, uint32_t attribute, uint32_t top, uint32_t left,
-                    uint32_t bottom, uint32_t right);
-MERVALO_IMPORT("writeCharAttr")
-void pageWriteCharAttr(uint32_t character, uint32_t attribute, uint32_t count);
-MERVALO_IMPORT("teletype") void pageTeletype(uint32_t character);
 // The one import that may wait: the page suspends the viewer here until a key comes.
 MERVALO_IMPORT("readKey") uint32_t pageReadKey();
 // `what` is 0 for a file, 1 for a printer port, 2 for NUL.
@@ -32,29 +22,34 @@ MERVALO_IMPORT("writeFile") void pageWriteFile(int32_t handle, uint32_t from, ui
 MERVALO_IMPORT("closeFile") void pageCloseFile(int32_t handle);
 }
 
+namespace {
+
+BiosScreen screen;
+
+}  // namespace
+
 void setCursor(uint8_t row, uint8_t column) {
-  pageSetCursor(row, column);
+  screen.setCursor(row, column);
 }
 
 CursorPos readCursor() {
-  uint32_t position = pageReadCursor();
-  return {static_cast<uint8_t>(position >> 8), static_cast<uint8_t>(position)};
+  return screen.cursor();
 }
 
 void scrollWindowUp(uint8_t lines, uint8_t attribute, Window w) {
-  pageScrollUp(lines, attribute, w.top, w.left, w.bottom, w.right);
+  screen.scrollUp(lines, attribute, w);
 }
 
 void scrollWindowDown(uint8_t lines, uint8_t attribute, Window w) {
-  pageScrollDown(lines, attribute, w.top, w.left, w.bottom, w.right);
+  screen.scrollDown(lines, attribute, w);
 }
 
 void writeCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
-  pageWriteCharAttr(character, attribute, count);
+  screen.writeCharAttr(character, attribute, count);
 }
 
 void teletype(uint8_t character) {
-  pageTeletype(character);
+  screen.teletype(character);
 }
 
 uint16_t readKey() {
@@ -63,7 +58,7 @@ uint16_t readKey() {
 
 // DOS prints the string through the console, byte by byte, as teletype does.
 void displayString(const uint8_t* text) {
-  for (; *text != '$'; ++text) pageTeletype(*text);
+  for (; *text != '$'; ++text) screen.teletype(*text);
 }
 
 // The name as DOS takes it: what DOS refuses fails here, and the page is told what is left.
@@ -116,6 +111,25 @@ KeyWaitArea keyWait{keyWait.bytes, keyWait.bytes + sizeof keyWait.bytes, {}};
 
 }  // namespace
 
-extern "C" __attribute__((export_name("keyWaitArea"))) KeyWaitArea* pageKeyWaitArea() {
+extern "C" {
+
+__attribute__((export_name("keyWaitArea"))) KeyWaitArea* pageKeyWaitArea() {
   return &keyWait;
+}
+
+// What the page shows: the cells, a character and an attribute byte each as the PC's video
+// memory holds them, and the cursor as row << 8 | column. The page clears the screen before
+// it starts the viewer, as a DOS screen is when the program starts.
+__attribute__((export_name("clearScreen"))) void pageClearScreen() {
+  screen.clear(' ', 0x07);
+}
+
+__attribute__((export_name("screenCells"))) const uint8_t* pageScreenCells() {
+  return screen.videoMemory();
+}
+
+__attribute__((export_name("screenCursor"))) uint32_t pageScreenCursor() {
+  CursorPos cursor = screen.cursor();
+  return static_cast<uint32_t>(cursor.row << 8 | cursor.column);
+}
 }

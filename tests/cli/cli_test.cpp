@@ -13,9 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "cli/document_input.h"
 #include "converter/builder.h"
-#include "converter/document_file.h"
 #include "converter/document_info.h"
+#include "converter/open_document.h"
 #include "converter/sauce.h"
 #include "tests/cli/cli_fixture.h"
 
@@ -30,8 +31,9 @@ TEST_F(CliTest, BuildWritesTheExecutableTheConverterMakes) {
   EXPECT_EQ(outcome.err, "");
   std::string expected;
   {
-    std::vector<uint8_t> bytes = readWholeFile(input.string());
-    std::vector<uint8_t> exe = buildFromText(bytes, input.string(), DocumentOptions{});
+    std::vector<uint8_t> bytes = readDocumentFile(input.string());
+    std::vector<uint8_t> exe =
+        openDocument(bytes, input.string(), DocumentOptions{}, Opening::build).executable;
     expected.assign(exe.begin(), exe.end());
   }
   EXPECT_EQ(fileText(dir_ / "NOTES.EXE"), expected);
@@ -110,6 +112,32 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"screen a.txt --lpt2 ' '", 2, "--lpt2 needs a command"},
         UsageCase{"help biuld", 2, "did you mean 'build'?"}));
 
+// screen's two pictures never go to one place: by the same name, another name for it, a
+// link to it, or standard output twice. Nothing is written then.
+TEST_F(CliTest, ScreenRefusesTwoPicturesInOnePlace) {
+  fs::path input = write("notes.txt", "one\n");
+  write("real.html", "kept");
+  fs::create_symlink("real.html", dir_ / "link.html");
+  const std::pair<std::string, std::string> places[] = {
+      {"x.html", "x.html"},        {"x.html", "./x.html"},     {"-", "-"},
+      {"x.html", "sub/../x.html"}, {"link.html", "real.html"}, {"-", "/dev/stdout"}};
+  fs::create_directory(dir_ / "sub");
+  for (const auto& [png, html] : places) {
+    Outcome outcome = runShell("cd " + dir_.string() + " &&",
+                               "screen notes.txt --png " + png + " --html " + html);
+    EXPECT_EQ(outcome.status, 2) << png << " " << html;
+    EXPECT_NE(outcome.err.find(": give each a place of its own"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "") << png << " " << html;
+  }
+  EXPECT_EQ(leftovers(), (std::vector<std::string>{"link.html", "notes.txt", "real.html", "sub"}));
+  EXPECT_EQ(fileText(dir_ / "real.html"), "kept");
+  Outcome apart =
+      runShell("cd " + dir_.string() + " &&", "screen notes.txt --png a.png --html real.html");
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_TRUE(fs::exists(dir_ / "a.png"));
+  EXPECT_NE(fileText(dir_ / "real.html"), "kept");
+}
+
 TEST_F(CliTest, HtmlMakesTheSamePageOfAnExecutableAsOfItsText) {
   fs::path input = write("notes.txt", "~1fone\ntwo\n");
   ASSERT_EQ(run("build " + input.string() + " -o " + (dir_ / "NOTES.EXE").string()).status, 0);
@@ -151,6 +179,31 @@ TEST_F(CliTest, HelpGoesToStandardOutput) {
     EXPECT_NE(outcome.out.find("usage: mervalo"), std::string::npos) << arguments;
     EXPECT_EQ(outcome.err, "") << arguments;
   }
+}
+
+TEST_F(CliTest, SeveralFilesAreViewedWithLessKeysOnly) {
+  std::string a = write("a.txt", "A\n").string();
+  std::string b = write("b.txt", "B\n").string();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"view " + a + " " + b,
+       "several FILEs are gone through with less's :n and :p: give --less-keys"},
+      {"view --less-keys --watch " + a + " " + b, "--watch takes one FILE"},
+      {"view --less-keys " + a + " -", "standard input can only be the one FILE"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 2) << arguments;
+    EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
+  }
+}
+
+TEST_F(CliTest, LineNumbersNeedLessKeys) {
+  fs::path input = write("short.txt", "Hello\n");
+  Outcome outcome = run("view " + input.string() + " -N");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("--line-numbers is a mode of --less-keys; give both"),
+            std::string::npos)
+      << outcome.err;
 }
 
 TEST_F(CliTest, ScreenPrintsTextAttributesAndCursor) {
@@ -433,14 +486,15 @@ TEST_P(CliDriveTest, KeepsEveryNameOnTheDrive) {
   EXPECT_EQ(fileText(dir_ / "outside" / "victim.txt"), "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), fs::directory_iterator()), 1);
   EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "X.TXT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CliDriveTest,
     ::testing::Values(
-        TypedName{"../x.txt", "x.txt", ""}, TypedName{"..\\..\\x.txt", "x.txt", ""},
-        TypedName{"/x.txt", "x.txt", ""}, TypedName{"C:\\sub\\x.txt", "sub/x.txt", ""},
-        TypedName{"sub\\..\\..\\sub/./x.txt", "sub/x.txt", ""},
+        TypedName{"../x.txt", "X.TXT", ""}, TypedName{"..\\..\\x.txt", "X.TXT", ""},
+        TypedName{"/x.txt", "X.TXT", ""}, TypedName{"C:\\sub\\x.txt", "sub/X.TXT", ""},
+        TypedName{"sub\\..\\..\\sub/./x.txt", "sub/X.TXT", ""},
         TypedName{"here\\inside.txt", "sub/inside.txt", ""},
         TypedName{"away/x.txt", "",
                   "cannot write away/x.txt: a symbolic link that leads out of the files directory"},
@@ -471,7 +525,11 @@ INSTANTIATE_TEST_SUITE_P(
     Names, CliDosNameTest,
     ::testing::Values(
         TypedName{"OUT.TXT   ", "OUT.TXT", ""},
-        TypedName{"a long Linux name with blanks.text", "a long Linux name with blanks.text", ""},
+        TypedName{"a long Linux name with blanks.text", "A LONG L.TEX", ""},
+        TypedName{"out.txt", "OUT.TXT", ""}, TypedName{"OUT.TXT.", "OUT.TXT", ""},
+        TypedName{"DOC.TXTPRN", "DOC.TXT", ""}, TypedName{"LONGFILENAME.TXT", "LONGFILE.TXT", ""},
+        TypedName{".profile", "",
+                  "cannot write .profile: DOS takes no name that begins with a dot"},
         TypedName{"NUL", "", ""}, TypedName{"nul.txt", "", ""},
         TypedName{"   ", "", "cannot write '': the name is blank"},
         TypedName{"*.TXT", "", "cannot write *.TXT: DOS takes no '*' in a name"},
@@ -482,6 +540,73 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot write com1:: a DOS device that is neither a printer port nor NUL"},
         TypedName{"..", "", "cannot write ..: Is a directory"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
+
+// Files already on the drive (a name ending in "/" a directory, the others holding "old"),
+// a name typed into T, the file that then holds the text, and every name on the drive after.
+struct ExistingCase {
+  std::vector<std::string> existing;
+  std::string typed;
+  std::string holds;
+  std::vector<std::string> after;
+  friend std::ostream& operator<<(std::ostream& out, const ExistingCase& c) {
+    return out << '"' << c.typed << '"';
+  }
+};
+
+class CliDriveNamesTest : public CliWriteTest,
+                          public ::testing::WithParamInterface<ExistingCase> {};
+
+// On the drive a name finds a file or directory whose Linux name is its DOS name in any
+// letter case; the other files stay as they were.
+TEST_P(CliDriveNamesTest, FindsTheFileDosFinds) {
+  const ExistingCase& c = GetParam();
+  for (const std::string& name : c.existing) {
+    if (name.ends_with('/')) {
+      fs::create_directory(files() / name);
+    } else {
+      std::ofstream(files() / name) << "old";
+    }
+  }
+  Outcome outcome = writeAs(c.typed);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(fileText(files() / c.holds), kStoredText);
+  std::vector<std::string> after;
+  for (const auto& entry : fs::recursive_directory_iterator(files())) {
+    std::string name = fs::relative(entry.path(), files()).string();
+    after.push_back(name);
+    if (entry.is_regular_file() && name != c.holds) {
+      EXPECT_EQ(fileText(entry.path()), "old") << name;
+    }
+  }
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CliDriveNamesTest,
+    ::testing::Values(
+        ExistingCase{{"OUT.TXT"}, "out.txt", "OUT.TXT", {"OUT.TXT"}},
+        ExistingCase{{"OUT.TXT"}, "OUT.TXT.", "OUT.TXT", {"OUT.TXT"}},
+        ExistingCase{{"SUB/"}, "sub/y.txt", "SUB/Y.TXT", {"SUB", "SUB/Y.TXT"}},
+        ExistingCase{{"readme.txt"}, "README.TXT", "readme.txt", {"readme.txt"}},
+        ExistingCase{{"out.txt", "OUT.TXT"}, "Out.Txt", "OUT.TXT", {"OUT.TXT", "out.txt"}},
+        ExistingCase{{"LongFileName.txt"},
+                     "LONGFILENAME.TXT",
+                     "LONGFILE.TXT",
+                     {"LONGFILE.TXT", "LongFileName.txt"}},
+        ExistingCase{
+            {"Sub/", "Sub/Doc.Txt"}, "SUB\\DOC.TXTPRN", "Sub/Doc.Txt", {"Sub", "Sub/Doc.Txt"}}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
+
+// Without --files, T's names are Linux paths, letter case and all.
+TEST_F(CliWriteTest, WithoutAFilesDirectoryNamesStayLinuxNames) {
+  std::ofstream(files() / "OUT.TXT") << "old";
+  Outcome outcome = runShell("cd " + files().string() + " &&",
+                             "screen " + input_.string() + " --keys 'T \"out.txt.\" Enter'");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(fileText(files() / "OUT.TXT"), "old");
+  EXPECT_EQ(fileText(files() / "out.txt."), kStoredText);
+}
 
 }  // namespace
 
@@ -554,7 +679,7 @@ TEST_F(CliTest, ViewWithoutAFileOnATerminalAsksForOne) {
                         " view' /dev/null </dev/null >" + (dir_ / "view").string() + " 2>&1";
   Outcome viewed = finished(std::system(command.c_str()));
   EXPECT_EQ(viewed.status, 2);
-  EXPECT_NE(fileText(dir_ / "view").find("give one FILE"), std::string::npos)
+  EXPECT_NE(fileText(dir_ / "view").find("give a FILE or more"), std::string::npos)
       << fileText(dir_ / "view");
 }
 
@@ -606,6 +731,34 @@ TEST_F(CliTest, ExtractAnsiKeepsTheSauceRecordTheArtCarries) {
                   .status,
               0);
     EXPECT_EQ(fileText(rebuilt), fileText(exe)) << packing;
+  }
+}
+
+// The SAUCE date of extract --ansi is SOURCE_DATE_EPOCH's day where it is set; a value that
+// is not a whole number of seconds a SAUCE date can hold is refused, and nothing written.
+TEST_F(CliTest, ExtractAnsiTakesOnlyAWholeSourceDateEpoch) {
+  fs::path text = write("notes.txt", "one\n");
+  auto extracted = [&](const std::string& epoch) {
+    return runShell("SOURCE_DATE_EPOCH='" + epoch + "'", "extract --ansi " + text.string());
+  };
+  const std::pair<std::string, std::string> days[] = {
+      {"0", "19700101"}, {"1700000000", "20231114"}, {"253402300799", "99991231"}};
+  for (const auto& [epoch, day] : days) {
+    Outcome outcome = extracted(epoch);
+    ASSERT_EQ(outcome.status, 0) << epoch << ": " << outcome.err;
+    ASSERT_GE(outcome.out.size(), 128u);
+    std::string sauce = outcome.out.substr(outcome.out.size() - 128);
+    EXPECT_EQ(sauce.substr(0, 7), "SAUCE00") << epoch;
+    EXPECT_EQ(sauce.substr(82, 8), day) << epoch;
+  }
+  for (std::string epoch :
+       {"abc", "1e9", "1.5", "-1", " 1", "0x10", "253402300800", "99999999999999999999", "1 2"}) {
+    Outcome outcome = extracted(epoch);
+    EXPECT_EQ(outcome.status, 2) << epoch;
+    EXPECT_EQ(outcome.out, "") << epoch;
+    EXPECT_EQ(outcome.err, "mervalo: extract: SOURCE_DATE_EPOCH is '" + epoch +
+                               "': it must be a whole number of seconds since 1970, at most "
+                               "253402300799 (the end of 9999) (see 'mervalo extract --help')\n");
   }
 }
 
@@ -755,6 +908,46 @@ TEST_F(CliTest, ReadsThePackedExecutablesWhoseStreamCarriesTheLineTable) {
     std::string args = std::string(" --keys '") + keys + "' --attrs";
     EXPECT_EQ(run("screen " + earlier + args).out, run("screen " + standard.string() + args).out)
         << keys;
+  }
+}
+
+// A packed executable carries the viewer of the one it restores: packed ANSI art whose SAUCE
+// record asks for bright backgrounds shows bit 7 as a bright background in the page and in
+// the screen's picture, as the standard executable does.
+TEST_F(CliTest, APackedExecutableShowsBit7AsTheExecutableItRestores) {
+  fs::path art = fs::path(MERVALO_FIXTURES) / "bright_art.ans";
+  fs::path standard = dir_ / "ART.EXE";
+  fs::path packed = dir_ / "PACKED.EXE";
+  ASSERT_EQ(run("build " + art.string() + " -o " + standard.string()).status, 0);
+  ASSERT_EQ(run("build --pack " + art.string() + " -o " + packed.string()).status, 0);
+  struct Shown {
+    std::string verb;
+    std::string output;  // to standard output
+  };
+  for (const Shown& shown : {Shown{"html", " -o -"}, Shown{"screen", " --html -"}}) {
+    Outcome fromPacked = run(shown.verb + " " + packed.string() + shown.output);
+    ASSERT_EQ(fromPacked.status, 0) << shown.verb << ": " << fromPacked.err;
+    EXPECT_EQ(fromPacked.out, run(shown.verb + " " + standard.string() + shown.output).out)
+        << shown.verb;
+  }
+}
+
+// A SAUCE record is bytes of its own layout, read from the file whatever character set its
+// text is in: its title and its bright backgrounds are the executable's under --encoding too.
+TEST_F(CliTest, TheSauceRecordIsReadWhateverTheTextsCharacterSet) {
+  std::string art = (fs::path(MERVALO_FIXTURES) / "bright_art.ans").string();
+  fs::path exe = dir_ / "ART.EXE";
+  for (const char* encoding : {"CP437", "ISO-8859-1"}) {
+    Outcome built =
+        run(std::string("build --encoding ") + encoding + " " + art + " -o " + exe.string());
+    ASSERT_EQ(built.status, 0) << encoding << ": " << built.err;
+    std::string described = run("info " + exe.string()).out;
+    EXPECT_NE(described.find("title         Bright backgrounds\n"), std::string::npos)
+        << encoding << ":\n"
+        << described;
+    EXPECT_NE(described.find("bit 7         a bright background"), std::string::npos)
+        << encoding << ":\n"
+        << described;
   }
 }
 

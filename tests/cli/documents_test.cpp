@@ -40,6 +40,19 @@ std::string sectionOf(const std::string& page, const std::string& verb) {
   return begin == std::string::npos ? "" : page.substr(begin, end - begin);
 }
 
+// view --help and the man page's view section list less's keys as --less-keys takes them.
+TEST(ManPageTest, ViewsHelpAndSectionListLesssKeys) {
+  std::string page = fileText(MERVALO_MAN_PAGE);
+  std::string section = sectionOf(page, "view");
+  std::string help = outputOf(std::string(MERVALO_BINARY) + " view --help");
+  for (std::string_view keys :
+       {"e j Enter Ctrl-E Ctrl-N", "f Space Ctrl-F Ctrl-V", "d Ctrl-D u Ctrl-U", "/TEXT ?TEXT",
+        "n N Esc-n Esc-N", "Esc-u", "m LETTER  ' LETTER", "= Ctrl-G", "q Q :q :Q ZZ"}) {
+    EXPECT_NE(help.find("  " + std::string(keys) + " "), std::string::npos) << keys;
+    EXPECT_NE(section.find(roffName(keys)), std::string::npos) << keys;
+  }
+}
+
 TEST(ManPageTest, EachVerbsSectionHoldsExactlyTheOptionsItTakes) {
   std::string page = fileText(MERVALO_MAN_PAGE);
   ASSERT_FALSE(page.empty());

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "converter/builder.h"
-#include "converter/document_file.h"
 #include "converter/executable.h"
+#include "converter/open_document.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace {
@@ -21,8 +21,10 @@ class InputTest : public CliTest {
 
   // An executable made of "one\ntwo\n", written to `name`, and its bytes.
   std::string executable(const std::string& name) {
-    std::vector<uint8_t> exe = buildFromText(
-        std::vector<uint8_t>{'o', 'n', 'e', '\n', 't', 'w', 'o', '\n'}, name, DocumentOptions{});
+    std::vector<uint8_t> exe =
+        openDocument(std::vector<uint8_t>{'o', 'n', 'e', '\n', 't', 'w', 'o', '\n'}, name,
+                     DocumentOptions{}, Opening::build)
+            .executable;
     std::string bytes(exe.begin(), exe.end());
     write(name, bytes);
     return bytes;

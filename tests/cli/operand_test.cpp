@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "converter/builder.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace {
@@ -48,7 +48,8 @@ class OperandTest : public CliTest, public ::testing::WithParamInterface<VerbLin
     return GetParam().verb != "extract" || (option != "--cp437" && option != "--title");
   }
   std::string executable() {
-    std::vector<uint8_t> exe = buildFromText(bytesOf("hello\n"), "notes.txt", DocumentOptions{});
+    std::vector<uint8_t> exe =
+        openDocument(bytesOf("hello\n"), "notes.txt", DocumentOptions{}, Opening::build).executable;
     return write("NOTES.EXE", std::string(exe.begin(), exe.end())).string();
   }
   static std::vector<uint8_t> bytesOf(const std::string& text) {
@@ -158,8 +159,9 @@ class OutputOperandTest : public CliTest, public ::testing::WithParamInterface<W
     CliTest::SetUp();
     input_ = write("notes.txt", "hello\n").string();
     if (GetParam().name == "extract") {
-      std::vector<uint8_t> exe =
-          buildFromText(std::vector<uint8_t>{'h', 'i', '\n'}, "notes.txt", DocumentOptions{});
+      std::vector<uint8_t> exe = openDocument(std::vector<uint8_t>{'h', 'i', '\n'}, "notes.txt",
+                                              DocumentOptions{}, Opening::build)
+                                     .executable;
       input_ = write("NOTES.EXE", std::string(exe.begin(), exe.end())).string();
     }
   }

@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/document_input.h"
 #include "converter/ansi_art.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "converter/packing.h"
 #include "converter/sauce.h"
 #include "platform/host/key_script.h"
 #include "platform/host/screen_text.h"
 #include "tests/dosbox/dosbox_viewer.h"
 #include "tests/scenarios/scenario.h"
+#include "viewer/facts.h"
 
 namespace {
 
@@ -25,8 +27,6 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = MERVALO_FIXTURE_DIR;
 const fs::path kScenarios = MERVALO_SCENARIO_DIR;
-
-constexpr int kWindowRows = 23;
 
 struct Art {
   std::vector<uint8_t> executable;
@@ -36,8 +36,9 @@ struct Art {
 // `mervalo build FIXTURE.ans`, and the renderer's cells of the art in front of its SAUCE record.
 Art artOf(const std::string& name) {
   std::string path = (kFixtures / name).string();
-  std::vector<uint8_t> file = readWholeFile(path);
-  Art art{buildFromText(file, name, DocumentOptions{}), renderAnsi(splitSauce(file).content)};
+  std::vector<uint8_t> file = readDocumentFile(path);
+  Art art{openDocument(file, name, DocumentOptions{}, Opening::build).executable,
+          renderAnsi(splitSauce(file).content)};
   EXPECT_TRUE(art.canvas.warnings.empty())
       << name << ": " << art.canvas.warnings.front().message << " (a fixture should draw cleanly)";
   return art;

@@ -12,8 +12,9 @@
 #include <tuple>
 #include <vector>
 
+#include "cli/document_input.h"
 #include "converter/builder.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "converter/packing.h"
 #include "platform/host/key_script.h"
 #include "platform/host/screen_text.h"
@@ -35,7 +36,8 @@ std::string formName(Form form) {
 // What `mervalo build docs/sample.txt` writes, or with --pack.
 std::vector<uint8_t> sampleExecutable(Form form) {
   std::vector<uint8_t> standard =
-      buildFromText(readWholeFile(kSamplePath), kSamplePath, DocumentOptions{});
+      openDocument(readDocumentFile(kSamplePath), kSamplePath, DocumentOptions{}, Opening::build)
+          .executable;
   return form == Form::packed ? packExecutable(standard) : standard;
 }
 
@@ -105,7 +107,7 @@ void expectAttribute(const CellScreen& screen, int row, int from, int to, uint8_
 // What T writes under a real DOS: the document text as the executable stores it, to a file on
 // the drive and to each printer port (captured by PRNCAP.COM), print job after print job.
 TEST_P(SampleFormUnderDosbox, WritesTheStoredTextToAFileAndThePrinterPorts) {
-  std::vector<uint8_t> text = convertDocument(readWholeFile(kSamplePath), InputEncoding::utf8);
+  std::vector<uint8_t> text = convertDocument(readDocumentFile(kSamplePath), {InputEncoding::utf8});
   ASSERT_GE(text.size(), 5u);
   EXPECT_EQ(std::string(text.begin(), text.begin() + 5), "~1f\r\n") << "the sample's first line";
   std::vector<uint16_t> keys = parseKeyScript(

@@ -7,7 +7,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "converter/document_file.h"
+#include "cli/document_input.h"
+#include "converter/open_document.h"
 #include "platform/host/screen_text.h"
 #include "tests/dosbox/dosbox_run.h"
 #include "tests/support/runs.h"
@@ -26,7 +27,7 @@ std::vector<uint8_t> helperProgram(const char* path) {
     throw std::runtime_error(std::string(path) +
                              " was not built: nasm is missing (scripts/setup installs it)");
   }
-  return readWholeFile(path);
+  return readDocumentFile(path);
 }
 
 std::vector<uint8_t> keyFile(const std::vector<uint16_t>& keys) {

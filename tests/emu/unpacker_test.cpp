@@ -150,7 +150,7 @@ TEST(PackedUnderEmulator, RunsAsTheStandardOneAndUsesTheSameStack) {
       R"(F "colour" Enter C Right Down Down Up PgDn End Home)",
   };
   std::vector<uint8_t> standard =
-      buildExecutable(convertDocument(bytes, InputEncoding::utf8), makeTitleField("T"));
+      buildExecutable(convertDocument(bytes, {InputEncoding::utf8}), makeTitleField("T"));
   std::vector<uint8_t> packed = packExecutable(standard);
   for (const char* script : scripts) {
     SCOPED_TRACE(script);

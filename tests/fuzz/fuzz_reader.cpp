@@ -5,9 +5,9 @@
 #include <memory>
 #include <span>
 
-#include "converter/document_file.h"
 #include "converter/executable.h"
 #include "converter/loader.h"
+#include "converter/open_document.h"
 #include "document/document.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto segment = std::make_unique<Segment>();
   DocumentOptions options;
   try {
-    Pos title = loadDocument(std::span(data, size), "fuzz.exe", options, *segment);
+    Pos title = loadDocument(openDocument(std::span(data, size), "fuzz.exe", options), *segment);
     checkBlock(*segment, title);
   } catch (const LoadError&) {
   } catch (const BuildError&) {

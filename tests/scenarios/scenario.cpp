@@ -8,7 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "converter/document_file.h"
+#include "cli/document_input.h"
+#include "converter/open_document.h"
 #include "platform/host/screen_text.h"
 
 namespace {
@@ -317,6 +318,7 @@ DocumentOptions buildOptions(const Scenario& scenario) {
 
 std::vector<uint8_t> scenarioExecutable(const Scenario& scenario, const std::string& fixtures) {
   std::filesystem::path document = std::filesystem::path(fixtures) / scenario.document;
-  std::vector<uint8_t> text = readWholeFile(document.string());
-  return buildFromText(text, document.filename().string(), buildOptions(scenario));
+  std::vector<uint8_t> text = readDocumentFile(document.string());
+  return openDocument(text, document.filename().string(), buildOptions(scenario), Opening::build)
+      .executable;
 }

@@ -24,5 +24,5 @@ RunResult runOnHost(std::span<const uint8_t> executable, const std::vector<uint1
 
 std::vector<uint8_t> executableFor(const std::string& text, const std::string& title) {
   auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  return buildExecutable(convertDocument(bytes, InputEncoding::utf8), makeTitleField(title));
+  return buildExecutable(convertDocument(bytes, {InputEncoding::utf8}), makeTitleField(title));
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "cli/document_input.h"
 #include "cli/scripted_run.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/machine.h"
@@ -59,7 +60,8 @@ Key typed(char c) {
 CellScreen hostScreen(const std::string& path, const DocumentOptions& options,
                       const std::vector<Key>& keys) {
   auto machine = std::make_unique<HostMachine>();
-  machine->titleField = loadDocumentFile(path, options, machine->segment);
+  machine->titleField =
+      loadDocument(openDocument(readDocumentFile(path), path, options), machine->segment);
   std::vector<uint16_t> words;
   for (const Key& key : keys) words.push_back(key.word);
   MemoryFileSink files;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "platform/host/cell_screen.h"
 #include "platform/terminal/terminal_colors.h"
 #include "tests/support/temporary_directory.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cli/scripted_run.h"
-#include "converter/document_file.h"
+#include "converter/open_document.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/terminal_colors.h"
@@ -130,6 +130,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {ColorDepth::sixteen, HighBit::brightBackground}},
         LookCase{
             "EightColorsBoldForBright", {}, "TERM=screen", {ColorDepth::eight, HighBit::blink}}),
+    [](const auto& param) { return param.param.name; });
+
+// ANSI art whose SAUCE record asks for bright backgrounds shows bit 7 of its colours as a
+// bright background, not as a blink, whether the file is viewed once or watched.
+class SauceAskingForBrightBackgrounds : public ::testing::TestWithParam<LookCase> {};
+
+TEST_P(SauceAskingForBrightBackgrounds, ShowsBit7AsABrightBackground) {
+  const LookCase& c = GetParam();
+  ViewInPane view(std::string(MERVALO_FIXTURE_DIR) + "/bright_art.ans", c.options);
+  ASSERT_EQ(view.showsHostScreen(c.look), "");
+  view.press(named("Escape", "Esc"));
+  EXPECT_EQ(waitForRow(view.pane(), kRows - 1, "status 0"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, SauceAskingForBrightBackgrounds,
+    ::testing::Values(
+        LookCase{"Viewed", {}, "", {ColorDepth::sixteen, HighBit::brightBackground}},
+        LookCase{"Watched", {"--watch"}, "", {ColorDepth::sixteen, HighBit::brightBackground}}),
     [](const auto& param) { return param.param.name; });
 
 // The message names the keys that end the viewer: Esc, and q among less's keys.

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """The page `mervalo html` writes, in headless Chromium, against the host build.
 
-One browser session runs every case: the page's port of the cell screen model on the host
-model's traces, every scenario file (the page must show what the host build shows, cell for
-cell, cursor included, while it waits for a key and when it ends), and what only a browser
-has: key events for the command keys and the prompts, the text and colours on the page.
+The cases: the BIOS screen, compiled for WebAssembly as the page's viewer compiles it, on the
+host model's traces, every scenario file (the page must show what the host build shows, cell
+for cell, cursor included, while it waits for a key and when it ends), and what only a browser
+has: key events for the command keys and the prompts, the text and colours on the page. One
+browser session runs every case, or, with --group, the cases of one group (GROUPS below), so
+that ctest runs the groups side by side, each in a browser of its own; --list-groups names them.
 
-    page_test.py --mervalo PATH --cases PATH --scenarios DIR --fixtures DIR
-                 --chromium PATH --chromedriver PATH
+    page_test.py --mervalo PATH --cases PATH --bios-screen PATH --scenarios DIR --fixtures DIR
+                 --chromium PATH --chromedriver PATH [--group NAME] [unittest arguments]
+    page_test.py --list-groups
 """
 import argparse
+import base64
 import json
 import os
 import pathlib
@@ -235,12 +239,15 @@ def page_as_host_prints(glyph):
     return text, attributes, screen["cursor"]
 
 
-class CellScreenPort(unittest.TestCase):
-    """The page's CellScreen follows the host model's rules on every call."""
+class BiosScreenInWebAssembly(unittest.TestCase):
+    """The BIOS screen the page's viewer runs on, built for WebAssembly, leaves the host's
+    cells and cursor after every trace of calls."""
 
     def test_traces_leave_the_host_cells_and_cursor(self):
-        DRIVER.get((HERE / "cell_screen_port.html").as_uri())
-        found = DRIVER.execute_script("return differencesFrom(arguments[0])", CASES["traces"])
+        DRIVER.get((HERE / "bios_screen_traces.html").as_uri())
+        wasm = base64.b64encode(pathlib.Path(ARGS.bios_screen).read_bytes()).decode("ascii")
+        found = DRIVER.execute_script("return differencesFrom(arguments[0], arguments[1])", wasm,
+                                      CASES["traces"])
         self.assertEqual(found, [])
         self.assertGreater(len(CASES["traces"]), 100)
 
@@ -365,12 +372,13 @@ class Writing(unittest.TestCase):
         open_page(self.DOCUMENT)
 
     def host_file(self, name):
-        """What the host build writes for T and `name`."""
+        """What the host build writes for T and `name`: the one file on its drive, named
+        as DOS stores the name."""
         with tempfile.TemporaryDirectory(dir=WORK.name) as drive:
             subprocess.run([ARGS.mervalo, "screen", str(self.DOCUMENT), "--files", drive,
                             "--lpt1", QUIET_PRINTER, "--keys", f'T "{name}" Enter'],
                            check=True, capture_output=True)
-            return (pathlib.Path(drive) / name).read_bytes()
+            return (pathlib.Path(drive) / name.upper()).read_bytes()
 
     def test_a_name_becomes_a_download_of_the_text(self):
         press("t", "copy.txt", Keys.ENTER)
@@ -949,14 +957,50 @@ class PageItself(unittest.TestCase):
         self.assertLess(top, (row + 1) * height / 25)
 
 
+# The groups of cases ctest runs side by side, each in a browser of its own; every class of
+# cases is in exactly one.
+GROUPS = {
+    "scenarios": ["Scenarios"],
+    "input": ["KeyEvents", "BrowserKeys", "KeyBar", "WheelAndTouch"],
+    "page": ["BiosScreenInWebAssembly", "Layout", "ScreenPicture", "PageItself", "LinkToLine",
+             "ReadAgain", "Writing"],
+}
+
+
+def case_classes():
+    """The names of the classes here that hold cases."""
+    loader = unittest.TestLoader()
+    return {name for name, value in globals().items()
+            if isinstance(value, type) and issubclass(value, unittest.TestCase)
+            and loader.getTestCaseNames(value)}
+
+
+def check_groups():
+    """Fails unless every class of cases is in exactly one group, so that no case is left out
+    of the ctest entries or run twice."""
+    grouped = [name for classes in GROUPS.values() for name in classes]
+    found = [("leave out", case_classes() - set(grouped)),
+             ("hold more than once", {name for name in grouped if grouped.count(name) > 1}),
+             ("name no class of cases:", set(grouped) - case_classes())]
+    problems = [f"{what} {', '.join(sorted(names))}" for what, names in found if names]
+    if problems:
+        sys.exit("page_test.py: the groups " + "; ".join(problems))
+
+
 def main():
     global ARGS
+    check_groups()
+    if sys.argv[1:] == ["--list-groups"]:
+        print("\n".join(GROUPS))
+        return
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for option in ("--mervalo", "--cases", "--scenarios", "--fixtures", "--chromium",
-                   "--chromedriver"):
+    for option in ("--mervalo", "--cases", "--bios-screen", "--scenarios", "--fixtures",
+                   "--chromium", "--chromedriver"):
         parser.add_argument(option, required=True)
+    parser.add_argument("--group", choices=GROUPS)
     ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    selected = GROUPS[ARGS.group] if ARGS.group else []
+    unittest.main(argv=[sys.argv[0], *rest, *selected], verbosity=2)
 
 
 if __name__ == "__main__":

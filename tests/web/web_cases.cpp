@@ -4,7 +4,8 @@
 //                out (or null) and the screen it ended on;
 //   "traces":    calls of the screen services, hand-picked and random, with the cells and
 //                cursor the host's cell screen model is left with;
-// for the browser tests (page_test.py), which run the same in the page and compare.
+// for the browser tests (page_test.py), which run the scenarios in the page and the traces on
+// the BIOS screen built for WebAssembly, and compare.
 //
 //   web_cases SCENARIO_DIR FIXTURE_DIR
 #include <algorithm>
@@ -17,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/document_file.h"
+#include "cli/document_input.h"
+#include "converter/open_document.h"
 #include "platform/host/cell_screen.h"
 #include "platform/host/key_script.h"
 #include "tests/scenarios/scenario.h"
@@ -64,9 +66,10 @@ std::string screenJson(const CellScreen& screen) {
 std::string scenarioJson(const fs::path& file, const fs::path& fixtures) {
   Scenario scenario = readScenario(file.string());
   fs::path document = fixtures / scenario.document;
-  std::vector<uint8_t> text = readWholeFile(document.string());
+  std::vector<uint8_t> text = readDocumentFile(document.string());
   std::vector<uint8_t> executable =
-      buildFromText(text, document.filename().string(), DocumentOptions{});
+      openDocument(text, document.filename().string(), DocumentOptions{}, Opening::build)
+          .executable;
   std::vector<uint16_t> words = parseKeyScript(scenario.keys);
   MemoryFileSink drive;
   for (const auto& [name, bytes] : scenario.filesBefore) drive.putFile(name, bytes);
@@ -82,8 +85,8 @@ std::string scenarioJson(const fs::path& file, const fs::path& fixtures) {
   return out.str();
 }
 
-// One call of a screen service, by the name the page's CellScreen gives it, with its
-// arguments as the BIOS takes them.
+// One call of a screen service, by the name the WebAssembly BIOS screen exports it under, with
+// its arguments as the BIOS takes them.
 struct Call {
   std::string name;
   std::vector<int> arguments;

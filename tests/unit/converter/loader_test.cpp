@@ -1,0 +1,157 @@
+// Reading an executable back: a sound one loads as DOS would load it, a damaged one is
+// refused with a reason, never read beyond its segment.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "converter/builder.h"
+#include "converter/executable.h"
+#include "converter/loader.h"
+#include "document/document.h"
+#include "tests/support/cells.h"
+#include "tests/support/every_command.h"
+#include "tests/support/runs.h"
+
+namespace {
+
+// File offsets in an executable of "ab\ncd\n": the block's words behind the title field,
+// the text, the table. They follow the viewer's image, whatever zero padding may follow them
+// for DOS's end-of-file rule.
+struct Layout {
+  std::vector<uint8_t> file = executableFor("ab\ncd\n");
+  size_t block = viewerImage().titleField - kImageBase + kHeaderSize + 80;
+  size_t text = block + 12;
+  size_t table = text + 8;
+};
+
+TEST(Loader, LoadsTheImageAtOffset0x100AndFindsTheTitle) {
+  Layout layout;
+  Segment segment;
+  Pos title = loadExecutable(layout.file, segment);
+  EXPECT_EQ(title, layout.block - 80 - kHeaderSize + kImageBase);
+  for (size_t k = kHeaderSize; k < layout.file.size(); ++k) {
+    ASSERT_EQ(segment.bytes[kImageBase + k - kHeaderSize], layout.file[k]) << k;
+  }
+}
+
+TEST(Loader, TellsExecutablesFromTextThatStartsWithMZ) {
+  Layout layout;
+  EXPECT_TRUE(looksLikeExecutable(layout.file));
+  std::string text = "MZ is how this note begins, and it is long enough to fill a header easily.\n";
+  EXPECT_FALSE(looksLikeExecutable({reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+  std::vector<uint8_t> shorter(layout.file.begin(), layout.file.end() - 1);
+  EXPECT_FALSE(looksLikeExecutable(shorter));
+}
+
+struct Damage {
+  std::string name;
+  std::function<void(Layout&)> apply;
+  std::string message;  // a part of the reason given
+  friend std::ostream& operator<<(std::ostream& out, const Damage& d) { return out << d.name; }
+};
+
+class DamagedExecutableTest : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedExecutableTest, IsRefusedWithAReason) {
+  Layout layout;
+  GetParam().apply(layout);
+  Segment segment;
+  try {
+    loadExecutable(layout.file, segment);
+    FAIL() << "loaded";
+  } catch (const LoadError& error) {
+    EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
+        << error.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedExecutableTest,
+    ::testing::Values(
+        Damage{"truncated", [](Layout& l) { l.file.pop_back(); },
+               "a broken MZ executable: its header gives"},
+        Damage{"shorter than a header", [](Layout& l) { l.file.resize(12); },
+               "not an MZ executable: 12 bytes, too few for its 64-byte header"},
+        Damage{"other entry point", [](Layout& l) { putFileWord(l.file, 0x14, 0); },
+               "its initial IP is 0x0000, where a document executable of this size has 0x0100"},
+        Damage{"other code segment", [](Layout& l) { putFileWord(l.file, 0x16, 0); },
+               "its initial CS is 0x0000"},
+        Damage{"other stack segment", [](Layout& l) { putFileWord(l.file, 0x0E, 0); },
+               "its initial SS is 0x0000"},
+        Damage{"stack pointer inside the image",
+               [](Layout& l) { putFileWord(l.file, 0x10, 0x1000); },
+               "its initial SP is 0x1000, where a document executable of this size has 0xFFFE"},
+        Damage{"less memory than the segment",
+               [](Layout& l) { putFileWord(l.file, 0x0A, fileWord(l.file, 0x0A) - 1); },
+               "its minimum extra memory is"},
+        Damage{"a memory limit", [](Layout& l) { putFileWord(l.file, 0x0C, 0x0FFF); },
+               "its maximum extra memory is 0x0FFF, where a document executable of this size "
+               "has 0xFFFF"},
+        Damage{"relocations", [](Layout& l) { putFileWord(l.file, 0x06, 1); },
+               "its relocation count is 0x0001"},
+        Damage{"a longer header", [](Layout& l) { putFileWord(l.file, 0x08, 8); },
+               "its header size is 0x0008"},
+        Damage{"image into the stack reserve",
+               [](Layout& l) {
+                 // Zero padding that a reader accepts, but so much that the stack has no room.
+                 l.file.resize(kHeaderSize + kStackTop - kImageBase - kStackReserve + 2);
+                 auto header = mzHeader(l.file.size());
+                 std::copy(header.begin(), header.end(), l.file.begin());
+               },
+               "the image leaves less than the 1024 bytes of stack the viewer needs"},
+        Damage{"entry 0 elsewhere",
+               [](Layout& l) { putFileWord(l.file, l.table, fileWord(l.file, l.table) + 1); },
+               "entry 0"},
+        Damage{"entries out of order",
+               [](Layout& l) { putFileWord(l.file, l.table + 2, fileWord(l.file, l.table)); },
+               "is not behind entry 0"},
+        Damage{
+            "line without CR LF",
+            [](Layout& l) { putFileWord(l.file, l.table + 2, fileWord(l.file, l.table + 2) - 1); },
+            "line 1 does not end with CR LF"},
+        Damage{"LF inside a line", [](Layout& l) { l.file[l.text + 1] = '\n'; },
+               "line 1 holds an LF"},
+        Damage{"sentinel before the end",
+               [](Layout& l) { l.file[l.text + 7] = 'x'; },  // the last line loses its LF
+               "line 2 does not end with CR LF"},
+        Damage{"view state not as stored", [](Layout& l) { putFileWord(l.file, l.block, 5); },
+               "no document block"},
+        Damage{"table beyond the file", [](Layout& l) { putFileWord(l.file, l.block + 8, 40); },
+               "no document block"},
+        Damage{"text length wrong", [](Layout& l) { putFileWord(l.file, l.block + 6, 7); },
+               "no document block"}),
+    [](const auto& test) { return caseName(test.param.name); });
+
+// Whatever a byte of the header or the document block is changed to, the loader either
+// accepts a layout the viewer can walk, every command on it, or refuses the file; it never
+// fails otherwise.
+TEST(Loader, SurvivesEveryByteOfTheBlockAndHeaderChanged) {
+  Layout sound;
+  std::vector<size_t> places;
+  for (size_t at = 0; at < 0x1C; ++at) places.push_back(at);
+  for (size_t at = sound.block; at < sound.file.size(); ++at) places.push_back(at);
+  size_t walked = 0;
+  for (size_t at : places) {
+    for (int value : {0x00, 0x01, 0x0A, 0x0D, 0x7F, 0xFF}) {
+      SCOPED_TRACE("byte " + std::to_string(at) + " changed to " + std::to_string(value));
+      Layout layout;
+      layout.file[at] = static_cast<uint8_t>(value);
+      Segment segment;
+      Pos title = 0;
+      try {
+        title = loadExecutable(layout.file, segment);
+      } catch (const LoadError&) {
+        continue;
+      }
+      expectEveryCommandWalks(layout.file, segment, title);
+      if (HasFailure()) return;  // the first layout that fails is enough to read
+      ++walked;
+    }
+  }
+  // The header's checksum, which the loader leaves unread, takes any value: some changed
+  // files are walked, whatever else is refused.
+  EXPECT_GT(walked, 0u);
+}
+
+}  // namespace
