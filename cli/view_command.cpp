@@ -199,7 +199,7 @@ int runView(const ParsedArguments& arguments) {
     if (path == "-") throw UsageError("--watch needs a file: standard input cannot change");
     viewWatching(path, document, options, files);
   } else {
-    HostMachine machine;
+    HostMachine machine(Segment::unfilled);  // loaded just below
     DocumentInput input = readDocumentOperand(path);
     OpenedDocument opened = openDocument(input.bytes, input.name, document);
     machine.titleField = loadDocument(opened, machine.segment);

@@ -10,7 +10,15 @@
 // 65,536 bytes addressed by 16-bit positions, so no position can reach outside them; words
 // are little-endian and wrap at the segment's end, as a PC's do.
 struct Segment {
-  std::array<uint8_t, 0x10000> bytes{};
+  // A segment the loader is about to fill is left as it was allocated: loading writes every
+  // one of its bytes, and zeroing them before would only be done twice.
+  struct Unfilled {};
+  static constexpr Unfilled unfilled{};
+
+  Segment() : bytes{} {}
+  explicit Segment(Unfilled) {}
+
+  std::array<uint8_t, 0x10000> bytes;
 
   uint8_t byte(Pos pos) const { return bytes[pos]; }
   uint16_t word(Pos pos) const {

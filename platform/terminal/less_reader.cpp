@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "platform/host/keyboard.h"
+#include "viewer/facts.h"
 
 namespace {
 
-constexpr int kFirstTextRow = 1;
-constexpr int kLastTextRow = CellScreen::kRows - 2;
+constexpr int kFirstTextRow = kWindowTop;
+constexpr int kLastTextRow = kWindowBottom;
 constexpr uint8_t kMessageAttribute = 0x70;  // in reverse video, as less stands its messages out
 constexpr uint8_t kPromptAttribute = 0x07;
 constexpr uint8_t kHelpAttribute = 0x07;
@@ -26,7 +27,6 @@ const LessReader::Taken kNotTaken{false, {}, false, std::nullopt, false};
 const LessReader::Taken kTaken{
     true, {}, false, std::nullopt, false};  // the key did all it does here
 
-// One row each, to fit the text window's 23.
 // One row each, to fit the text window's 23 rows and 80 columns.
 const std::vector<std::string> kHelpRows = {
     "                     SUMMARY OF LESS'S KEYS IN THIS VIEWER",

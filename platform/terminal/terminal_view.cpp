@@ -619,6 +619,8 @@ void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options,
   if (!leaveDocument) return;
   std::string rows =
       shellRows(machine.screen, firstRow, kLastShellRow, screen.depth(), options.highBit, columns);
-  std::fwrite(rows.data(), 1, rows.size(), stdout);
+  // Sent as the screens were: stdio would copy the rows into its buffer a byte at a time
+  // (standard output is a terminal, so line-buffered) before writing them.
   std::fflush(stdout);
+  send(rows);
 }
