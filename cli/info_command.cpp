@@ -177,8 +177,10 @@ nlohmann::ordered_json errorJson(const std::string& path, const std::exception& 
 std::string described(const DocumentInput& input, const DocumentOptions& options,
                       const ParsedArguments& arguments) {
   OpenedDocument document = openDocument(input.bytes, input.name, options);
-  DocumentInfo info = describeDocument(storedDocument(document));
-  ArtFacts art{std::nullopt, document.viewer};
+  StoredDocument stored = storedDocument(document);
+  DocumentInfo info = describeDocument(stored);
+  // A text's SAUCE record, or the one an executable carries from the art it was built of.
+  ArtFacts art{stored.sauce, document.viewer};
   if (document.converted) art.sauce = document.converted->sauce;
   if (arguments.has(Option::json)) return jsonText(infoJson(input.name, info, art));
   return infoText(input.name, info, art);

@@ -243,6 +243,7 @@ class Checker {
                           "), not as spaces to the next tab stop";
     if (end - first > 1)
       message += " (" + withCommas(static_cast<size_t>(end - first)) + " tabs in this line)";
+    message += "; --tabs 8 writes spaces up to a stop every 8 columns";
     warn(k, *first - offsetOf(line), std::move(message), Severity::warning, "a tab");
   }
 

@@ -124,6 +124,7 @@ void checkHeader(std::span<const uint8_t> file) {
 }  // namespace
 
 Pos loadExecutable(std::span<const uint8_t> file, Segment& segment) {
+  file = splitCarriedSauce(file).image;
   checkHeader(file);
   if (std::optional<UnpackedExecutable> unpacked = unpackExecutable(file)) {
     return loadStandardExecutable(unpacked->standard, segment);

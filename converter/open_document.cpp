@@ -12,6 +12,7 @@
 #include "converter/document_info.h"
 #include "converter/executable.h"
 #include "converter/loader.h"
+#include "converter/markup_pieces.h"
 #include "converter/transliterate.h"
 #include "document/document.h"
 #include "platform/host/system_error.h"
@@ -135,6 +136,82 @@ void shiftColumns(TextConversion& conversion, const std::vector<uint8_t>& before
   }
 }
 
+// The stored text with each tab the input wrote replaced by spaces up to the next stop, one
+// every `stop` cells of the screen: the colour escapes and bookmarks take no cell, so a
+// column lines up where the reader sees it. The input columns follow the bytes they stand
+// for, every space its tab's.
+class TabExpansion {
+ public:
+  TabExpansion(const TextConversion& conversion, int stop)
+      : conversion_(conversion), stop_(stop), tab_(conversion.tabs.begin()) {}
+
+  // Line `number` (from 0) of the stored text, which begins at byte `start` of it.
+  void addLine(std::span<const uint8_t> line, size_t start, size_t number) {
+    line_ = line;
+    number_ = number;
+    copied_ = 0;
+    columns.emplace_back();
+    int cells = 0;
+    for (const MarkupPiece& piece : markupPieces(line)) {
+      if (isTab(start + piece.at)) {
+        cells += expandAt(piece.at, cells);
+      } else {
+        cells += cellsOf(piece);
+      }
+    }
+    copyTo(line.size());
+    text.push_back(kCR);
+    text.push_back(kLF);
+  }
+
+  std::vector<uint8_t> text;              // what is expanded so far, CR LF behind each line
+  std::vector<std::vector<int>> columns;  // for each line, the input column of each byte
+
+ private:
+  bool isTab(size_t at) {
+    while (tab_ != conversion_.tabs.end() && *tab_ < at) ++tab_;
+    return tab_ != conversion_.tabs.end() && *tab_ == at;
+  }
+
+  // Spaces for the tab at byte `at` of the line, `cells` into the row; returns how many.
+  int expandAt(size_t at, int cells) {
+    copyTo(at);
+    int spaces = stop_ - cells % stop_;
+    text.insert(text.end(), static_cast<size_t>(spaces), ' ');
+    columns.back().insert(columns.back().end(), static_cast<size_t>(spaces),
+                          conversion_.sourceColumn(number_, at));
+    copied_ = at + 1;
+    return spaces;
+  }
+
+  void copyTo(size_t end) {
+    for (size_t k = copied_; k < end; ++k) {
+      text.push_back(line_[k]);
+      columns.back().push_back(conversion_.sourceColumn(number_, k));
+    }
+    copied_ = end;
+  }
+
+  const TextConversion& conversion_;
+  int stop_;
+  std::vector<size_t>::const_iterator tab_;
+  std::span<const uint8_t> line_;
+  size_t number_ = 0;
+  size_t copied_ = 0;
+};
+
+void expandTabs(std::vector<uint8_t>& text, TextConversion& conversion, int stop) {
+  if (conversion.tabs.empty()) return;
+  TabExpansion expansion(conversion, stop);
+  size_t number = 0;
+  for (std::span<const uint8_t> line : storedLines(text)) {
+    expansion.addLine(line, static_cast<size_t>(line.data() - text.data()), number++);
+  }
+  text = std::move(expansion.text);
+  conversion.sourceColumns = std::move(expansion.columns);
+  conversion.tabs.clear();
+}
+
 // The viewer a text builds with: the one that shows bit 7 as a bright background when the
 // options or the text's SAUCE record ask for it.
 ViewerKind textViewer(const DocumentOptions& options, const std::optional<SauceRecord>& sauce) {
@@ -197,6 +274,7 @@ ConvertedText convertListingErrors(std::span<const uint8_t> input, bool ansi,
         upToEndOfFileMark(content, encoding == InputEncoding::utf8, converted.warnings);
     ConversionOptions how{encoding, options.transliterate, options.plain};
     converted.text = convertDocumentListingErrors(text, how, converted.conversion, errors, from);
+    if (options.tabStop > 0) expandTabs(converted.text, converted.conversion, options.tabStop);
   }
   if (options.steadyColours) {
     SteadyColours steady = steadyColours(converted.text);
@@ -220,6 +298,16 @@ std::optional<std::string> notAnExecutable(std::span<const uint8_t> file) {
     return std::string(error.what()) + " (--text reads it as text)";
   }
   return std::nullopt;
+}
+
+// The input's SAUCE record behind the executable's image, where DOS loads nothing, so that
+// its author, group, date, comments and flags come out again with the document.
+void carrySauce(std::vector<uint8_t>& executable, const std::optional<SauceRecord>& sauce) {
+  if (!sauce) return;
+  SauceRecord record = *sauce;
+  record.fileSize = static_cast<uint32_t>(executable.size());
+  std::vector<uint8_t> bytes = sauceBytes(record);
+  executable.insert(executable.end(), bytes.begin(), bytes.end());
 }
 
 Diagnostic steadyColoursNote(const ConvertedText& converted) {
@@ -327,6 +415,7 @@ void checkText(std::span<const uint8_t> input, bool ansi, const DocumentOptions&
   if (std::optional<Diagnostic> hint = transliterationHint(converted)) whole.push_back(*hint);
   try {
     opened.executable = buildExecutable(converted.text, *title, opened.viewer);
+    carrySauce(opened.executable, converted.sauce);
     whole.push_back(sizeNote(sizeUse(converted.text, opened.viewer)));
   } catch (const BuildError& error) {
     whole.insert(whole.end(), error.problems().begin(), error.problems().end());
@@ -375,6 +464,7 @@ OpenedDocument openText(std::span<const uint8_t> input, const std::string& name,
   if (!title) title = warnedDefaultTitle(name, converted, options);
   opened.executable =
       aboutFile(name, [&] { return buildExecutable(converted.text, *title, opened.viewer); });
+  carrySauce(opened.executable, converted.sauce);
   if (opening == Opening::build) opened.diagnostics = buildDiagnostics(converted, ansi, options);
   return opened;
 }

@@ -27,7 +27,8 @@ const std::string kDropped =
     "'~5' is no colour escape, a second hex digit is missing: the tilde is dropped and '5' "
     "shows (write ~~ for a tilde)";
 const std::string kTab =
-    "a tab shows as one cell (the glyph ○), not as spaces to the next tab stop";
+    "a tab shows as one cell (the glyph ○), not as spaces to the next tab stop; --tabs 8 "
+    "writes spaces up to a stop every 8 columns";
 
 class CheckTest : public CliTest {
  protected:
