@@ -34,7 +34,9 @@ FileReport checkOperand(const std::string& operand, const DocumentOptions& optio
     std::string name = operandName(operand);
     return {name, {{0, 0, Severity::error, aboutTheFile(error.what(), name)}}};
   }
-  return {input.name, openDocument(input.bytes, input.name, options, Opening::check).diagnostics};
+  return {
+      input.name,
+      groupRepeated(openDocument(input.bytes, input.name, options, Opening::check).diagnostics)};
 }
 
 bool shown(const Diagnostic& diagnostic, bool quiet) {
@@ -61,6 +63,10 @@ std::string reportJson(const std::vector<FileReport>& reports, bool quiet) {
       if (diagnostic.line > 0) record = {{"line", diagnostic.line}, {"column", diagnostic.column}};
       record["severity"] = severityName(diagnostic.severity);
       record["message"] = diagnostic.message;
+      if (diagnostic.grouped > 0) {
+        record["grouped"] = diagnostic.grouped;
+        if (diagnostic.line > 0) record["lastLine"] = diagnostic.lastLine;
+      }
       found.push_back(std::move(record));
     }
     files.push_back({{"file", report.name}, {"diagnostics", std::move(found)}});

@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -71,6 +73,18 @@ void checkLine(const OptionRow& row, const std::string& value) {
   }
 }
 
+// A tab stop further apart than the screen is wide would leave no second stop to reach.
+constexpr int kWidestTabStop = 80;
+
+void checkTabStop(const OptionRow& row, const std::string& value) {
+  bool digits = !value.empty() && value.size() <= 2 &&
+                value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoi(value) < 1 || std::stoi(value) > kWidestTabStop) {
+    throw UsageError(std::string(row.name) + " takes a number of columns from 1 to " +
+                     std::to_string(kWidestTabStop) + ", not '" + value + "'");
+  }
+}
+
 // `words` with a space on each side, so that a whole word is found in a list of them. Built
 // by appending: GCC 12 at -O3 warns (-Wrestrict, wrongly) of the same concatenated with +.
 std::string spaced(std::string_view words) {
@@ -87,6 +101,7 @@ void checkValue(const OptionRow& row, const std::string& value) {
     throw UsageError(std::string(row.name) + " needs a command");
   }
   if (row.kind == ValueKind::line) checkLine(row, value);
+  if (row.kind == ValueKind::tabStop) checkTabStop(row, value);
   if (row.kind != ValueKind::choice) return;
   std::string choices = spaced(row.choices);
   if (value.empty() || value.find(' ') != std::string::npos ||
@@ -98,9 +113,15 @@ void checkValue(const OptionRow& row, const std::string& value) {
   }
 }
 
-void checkOperands(const VerbRow& verb, const std::vector<std::string>& operands) {
+// Checks the operands' count; a verb that reads standard input without one gets "-" where
+// standard input is no terminal, which no one could type a document into.
+void checkOperands(const VerbRow& verb, std::vector<std::string>& operands) {
   std::string name(verb.operand);
-  if (verb.operands == OperandCount::oneOrMore) {
+  if (verb.operands == OperandCount::oneOrMoreOrStandardInput && operands.empty() &&
+      !isatty(STDIN_FILENO)) {
+    operands.push_back("-");
+  }
+  if (verb.operands != OperandCount::one) {
     if (operands.empty()) throw UsageError("give a " + name + " or more");
     return;
   }

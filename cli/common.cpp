@@ -30,6 +30,9 @@ DocumentOptions documentOptions(const ParsedArguments& arguments, bool cp437Read
   options.transliterate = arguments.has(Option::transliterate);
   options.text = arguments.has(Option::text);
   options.plain = arguments.has(Option::plain);
+  if (std::optional<std::string> tabs = arguments.value(Option::tabs)) {
+    options.tabStop = std::stoi(*tabs);
+  }
   if (arguments.has(Option::ansi)) options.ansi = true;
   options.steadyColours = arguments.has(Option::steadyColours);
   options.brightBackgrounds = arguments.has(Option::brightBackgrounds);
@@ -74,8 +77,8 @@ DocumentInput readDocumentOperand(const std::string& operand) {
   struct stat info {};
   if (operand == "-") {
     input.identity = regularFileIdentity(::fstat(STDIN_FILENO, &info), info);
-    input.bytes =
-        readDescriptorLimited(STDIN_FILENO, kStandardInputName, documentInputLimit(), "a document");
+    input.bytes = readDescriptorLimited(STDIN_FILENO, kStandardInputName, documentInputLimit(),
+                                        documentInputWhat());
   } else {
     input.identity = regularFileIdentity(::stat(operand.c_str(), &info), info);
     input.bytes = readDocumentFile(operand);

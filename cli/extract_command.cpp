@@ -10,6 +10,7 @@
 #include "converter/extract.h"
 #include "converter/loader.h"
 #include "converter/open_document.h"
+#include "converter/sauce.h"
 #include "converter/stored_document.h"
 
 namespace {
@@ -76,6 +77,14 @@ int runExtract(const ParsedArguments& arguments) {
     ExtractedText text = storedTextAsUtf8(stored.text);
     warnOfInnerCrs(path, text.linesWithInnerCr);
     out.assign(text.utf8.begin(), text.utf8.end());
+  }
+  // A SAUCE record the executable carries goes behind the text, where build reads it again,
+  // so that the text builds the same executable.
+  if (stored.sauce && !arguments.has(Option::ansi)) {
+    SauceRecord record = *stored.sauce;
+    record.fileSize = static_cast<uint32_t>(out.size());
+    std::vector<uint8_t> bytes = sauceBytes(record);
+    out.insert(out.end(), bytes.begin(), bytes.end());
   }
   writeOutput(arguments.value(Option::output).value_or("-"), out, input);
   return kExitOk;

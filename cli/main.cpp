@@ -1,9 +1,12 @@
 // mervalo: turns a text file into a self-displaying DOS executable, and shows such
 // documents on the host.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -44,7 +47,24 @@ std::vector<std::string> verbNamesList() {
   return names;
 }
 
+// Whether `typed` is an option the way version is asked for elsewhere: -v, -V, --vers.
+bool asksForVersion(const std::string& typed) {
+  std::string bare = typed.substr(std::min(typed.find_first_not_of('-'), typed.size()));
+  if (typed.empty() || typed[0] != '-' || bare.empty()) return false;
+  std::string_view version = "version";
+  for (size_t k = 0; k < bare.size(); ++k) {
+    if (k >= version.size() || std::tolower(static_cast<unsigned char>(bare[k])) != version[k]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 int unknownVerb(const std::string& verb) {
+  if (asksForVersion(verb)) {
+    reportError("unknown option '" + verb + "' (did you mean '--version'?)");
+    return kExitUsage;
+  }
   std::string message = "unknown verb '" + verb + "'";
   if (std::optional<std::string> near = nearestName(verb, verbNamesList())) {
     message += " (did you mean '" + *near + "'?)";

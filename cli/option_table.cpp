@@ -41,7 +41,7 @@ constexpr std::array kOptions = {
          "write the bytes as stored: code page 437, CR LF line ends (build it again with "
          "--cp437)",
          extract),
-    OptionRow{Option::encoding, "--encoding", "", "NAME", ValueKind::text, "",
+    OptionRow{Option::encoding, "--encoding", "", "NAME", ValueKind::charset, "",
               "FILE is in the character set NAME, as iconv names them (UTF-16, WINDOWS-1252, "
               "LATIN1, ...; 'iconv -l' lists them, and no other name is taken): convert it to "
               "UTF-8, then on as usual",
@@ -55,6 +55,11 @@ constexpr std::array kOptions = {
          "FILE is not written for the markup: every tilde in it is a literal one (stored as "
          "~~), so that ~25 or ~dave/ show as they stand",
          converting),
+    OptionRow{Option::tabs, "--tabs", "", "N", ValueKind::tabStop, "",
+              "write each tab as spaces up to the next tab stop, one every N columns of the "
+              "screen (colour escapes and bookmarks take none); without it, a tab is stored "
+              "as it stands and shows as one cell, the glyph of its byte",
+              converting | extract, 0},
     flag(Option::ansi, "--ansi",
          "FILE is ANSI art (the default for a name ending in .ans): code page 437 drawn as "
          "the PC's ANSI driver draws it, into rows of 80 cells, its SAUCE record read for "
@@ -77,8 +82,10 @@ constexpr std::array kOptions = {
          build),
     flag(Option::ansi, "--ansi",
          "write an ANSI file instead: the colours as SGR sequences, CR LF line ends, the "
-         "first 80 cells of each line, and a SAUCE record with the title and today's date "
-         "(SOURCE_DATE_EPOCH's, where set: whole seconds since 1970, else a usage error)",
+         "first 80 cells of each line, and a SAUCE record: the one the executable carries "
+         "from the art it was built of (title, author, group, date, comments, flags), or "
+         "one with the title and today's date (SOURCE_DATE_EPOCH's, where set: whole "
+         "seconds since 1970, else a usage error)",
          extract),
     flag(Option::text, "--text",
          "FILE is text even though it begins with \"MZ\", as a DOS executable does (without "
@@ -133,8 +140,8 @@ constexpr std::array kOptions = {
               screen, 0},
     OptionRow{Option::html, "--html", "", "OUT.html", ValueKind::file, "",
               "write the screen as a web page instead: the same characters and colours as text, "
-              "with no scripts and nothing from elsewhere; - writes standard output (with --png, "
-              "each must write a place of its own)",
+              "in DejaVu Sans Mono, with no scripts and nothing from elsewhere; - writes "
+              "standard output (with --png, each must write a place of its own)",
               screen, 0},
     flag(Option::brightBackgrounds, "--bright-backgrounds",
          "show bit 7 of a colour as a bright background (default: blinking, as the PC's "
@@ -160,8 +167,9 @@ constexpr std::array kOptions = {
     flag(Option::json, "--json",
          "the problems of every FILE as one JSON document, for scripts: {\"files\": [{\"file\", "
          "\"diagnostics\": [{\"line\", \"column\", \"severity\", \"message\"}]}]}, without "
-         "line and column where a problem is about the whole file; a byte of a name or text "
-         "that is no UTF-8 is U+FFFD there",
+         "line and column where a problem is about the whole file; a record that counts the "
+         "rest of a kind adds \"grouped\" (how many) and \"lastLine\"; a byte of a name or "
+         "text that is no UTF-8 is U+FFFD there",
          check),
     OptionRow{Option::quiet, "--quiet", "-q", "", ValueKind::none, "",
               "only the problems, errors and warnings: no notes, such as the room a document takes",
@@ -187,7 +195,7 @@ is replaced keeps its permissions.
 Markup in the text: ~1f sets the colour (background, foreground in hex),
 ~~ shows a tilde, ~#1 to ~#0 mark bookmarks for F1 to F10.)",
             runBuild},
-    VerbRow{"view", view, "FILE", OperandCount::oneOrMore,
+    VerbRow{"view", view, "FILE", OperandCount::oneOrMoreOrStandardInput,
             "read FILE in this terminal, with the viewer the executable carries",
             R"(Shows FILE in this terminal with the viewer the executable carries, as it runs
 under DOS: the 80 x 25 screen at the top left, the same keys, and Esc to end,
@@ -196,7 +204,12 @@ which leaves the page above the shell's prompt. On a terminal of 24 rows, rows
 where the terminal has one. Ctrl+Z suspends, Ctrl+L redraws the terminal.)",
             R"(FILE is an executable made by build, or a text file, converted exactly as build
 converts it; - reads it from standard input (titled "stdin" unless --title
-says otherwise), and the keys still come from the terminal.
+says otherwise), and the keys still come from the terminal. Without FILE,
+standard input is read where it is not a terminal: ls | mervalo view.
+
+Where standard output is not a terminal (a pipe, a file), view shows no screen:
+it writes the document's text as 'mervalo extract' does and ends with 0, so
+that mervalo view FILE | head gives its first lines.
 
 T writes the document text, as the executable stores it (markup and CR LF
 line ends included), to the file whose name is typed: a Linux path, relative
@@ -317,9 +330,22 @@ reads standard input, named "stdin".)",
   - a second bookmark for the same F key (and says which press goes where)
   - text past the last column that Right can reach: Right stops 1,020
     columns in, so about 1,100 columns of a line can be seen
-  - a tab, which shows as one cell, not as spaces
+  - a tab, which shows as one cell, not as spaces (--tabs N writes spaces up to
+    a stop every N columns)
   - a colour escape whose foreground is its background: invisible text
+  - a colour escape that leaves its colour running to the end of the
+    document, such as ~25 in "holds ~25 entries": at its own place, and then
+    the lines it colours, in one warning with their count and first and last
   - a file name that the title row cannot show as it stands
+
+It notes a text that begins with a colour escape whose background is not
+black: the viewer fills the whole window in it, and ~07 in front of it keeps
+the rest of the window in the default colours.
+
+Of each kind of problem, the first five are listed and the rest counted in
+one record at the next one's place, with the first and last line they stand
+in; --transliterate's hint is said once, with the count of the characters it
+would change. A long ANSI sequence is quoted by its start and its length.
 
 Exits with 0 when no FILE has an error or a warning, 1 when there are warnings
 only, 2 when there is an error or a FILE cannot be read.)",
@@ -382,7 +408,61 @@ constexpr std::string_view kExitStatuses =
       cannot be written (a full disk, a closed pipe); for check, also an error
       or a file that cannot be read)";
 
+constexpr std::string_view kExamples =
+    R"(  mervalo build notes.txt -o NOTES.EXE --title "Release notes"
+      make the DOS executable, with a title of its own
+  mervalo build notes.txt -o NOTES.EXE --pack --tabs 8
+      the same program packed, its tabs written as spaces
+  mervalo view NOTES.EXE +120
+      read it in this terminal, from line 120
+  ls -l | mervalo view
+      read a pipe: without FILE, view reads standard input that is no terminal
+  mervalo view notes.txt | head
+      into a pipe, view writes the text, as extract does
+  mervalo check notes.txt
+      every problem of the text, as FILE:LINE:COLUMN: lines
+  mervalo screen NOTES.EXE --keys 'PgDn F "cache" Enter' --png page.png
+      the screen after some keys, as the PC shows it
+  mervalo extract LOGO.EXE --ansi -o logo.ans
+      the document back out as ANSI art, with its SAUCE record)";
+
+constexpr std::string_view kEnvironment =
+    R"(TERM is the terminal type that view drives through terminfo; view refuses a
+type that terminfo does not know or that cannot move the cursor. ESCDELAY is how
+long, in milliseconds, view waits for the rest of a key sequence behind an Esc
+(default 25).
+
+SOURCE_DATE_EPOCH, where set, is the date that extract --ansi writes into the
+SAUCE record of a document that carries none, in place of today, so that its
+output repeats byte for byte.
+
+LANG, LC_ALL and LC_CTYPE are not read: a text is UTF-8 unless --cp437 or
+--encoding says otherwise, whatever the locale; view writes UTF-8 to the
+terminal; the messages are in English.)";
+
+constexpr std::string_view kFiles =
+    R"(/usr/share/consolefonts/default8x16.psf.gz
+    the VGA console font in code page 437 order, of Debian's console-data
+    package, that screen --png draws the glyphs with; read at run time)";
+
+constexpr std::string_view kSeeAlso =
+    R"(iconv(1) and iconv -l, for the names --encoding takes; less(1); lp(1), which T
+runs to print; terminfo(5); dosbox(1), to run the executables.)";
+
 }  // namespace
+
+std::string_view commandExamples() {
+  return kExamples;
+}
+std::string_view environmentVariables() {
+  return kEnvironment;
+}
+std::string_view filesUsed() {
+  return kFiles;
+}
+std::string_view seeAlso() {
+  return kSeeAlso;
+}
 
 std::span<const OptionRow> optionTable() {
   return kOptions;

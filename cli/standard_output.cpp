@@ -1,5 +1,7 @@
 #include "cli/standard_output.h"
 
+#include <stdio_ext.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +17,12 @@ void writeStandardOutput(std::span<const uint8_t> bytes) {
   errno = 0;
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
   if (!written || std::fflush(stdout) != 0) {
+    int error = errno;
     failed = true;
-    throw OutputFailure(std::string("standard output: ") +
-                        (errno != 0 ? std::strerror(errno) : "write error"));
+    std::string message =
+        std::string("standard output: ") + (error != 0 ? std::strerror(error) : "write error");
+    if (error == EPIPE) throw StandardOutputClosed(message);
+    throw OutputFailure(message);
   }
 }
 
@@ -27,4 +32,10 @@ void writeStandardOutput(std::string_view text) {
 
 bool standardOutputFailed() {
   return failed;
+}
+
+void dropUnreadStandardOutput() {
+  __fpurge(stdout);
+  std::clearerr(stdout);
+  failed = false;
 }

@@ -1,13 +1,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <set>
 
 #include "cli/command_line.h"
+#include "cli/output_target.h"
+#include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "cli/view_watch.h"
+#include "converter/extract.h"
 #include "converter/open_document.h"
 #include "document/document.h"
 #include "platform/host/disk_files.h"
@@ -89,6 +93,26 @@ TerminalViewOptions terminalOptions(const ParsedArguments& arguments) {
   return options;
 }
 
+// With its output into a pipe or a file, view writes the text of each FILE in turn as extract
+// does, so that `mervalo view FILE | head` shows its first lines, as a pager's output does
+// there.
+int writeTexts(const std::vector<std::string>& operands, const DocumentOptions& document) {
+  // A reader that has seen enough and closes the pipe ends the text, not in a failure.
+  std::signal(SIGPIPE, SIG_IGN);
+  for (const std::string& operand : operands) {
+    DocumentInput input = readDocumentOperand(operand);
+    StoredDocument stored = storedDocument(openDocument(input.bytes, input.name, document));
+    ExtractedText text = storedTextAsUtf8(stored.text);
+    try {
+      writeOutput("-", std::vector<uint8_t>(text.utf8.begin(), text.utf8.end()), input);
+    } catch (const StandardOutputClosed&) {
+      dropUnreadStandardOutput();
+      break;
+    }
+  }
+  return kExitOk;
+}
+
 // The FILEs of one view, shown one at a time: less's :n and :p ready the next or the previous
 // one while the viewer runs, and it is shown once the viewer has ended.
 class FileList {
@@ -163,16 +187,11 @@ void checkSeveralFiles(const ParsedArguments& arguments) {
 int runView(const ParsedArguments& arguments) {
   checkSeveralFiles(arguments);
   TerminalViewOptions options = terminalOptions(arguments);
-  if (!isatty(STDOUT_FILENO)) {
-    reportError(
-        "view: standard output is not a terminal; to print the screen as text, use "
-        "'mervalo screen FILE'");
-    return kExitUsage;
-  }
   const std::string& path = arguments.operands().front();
+  DocumentOptions document = documentOptions(arguments);
+  if (!isatty(STDOUT_FILENO)) return writeTexts(arguments.operands(), document);
   // Warnings are said once the viewer has ended, like the write failures: until then the
   // terminal is the viewer's screen. A file watched may say the same one at every reading.
-  DocumentOptions document = documentOptions(arguments);
   std::set<std::string> warnings;
   document.warn = [&](const std::string& warning) { warnings.insert(warning); };
   DiskFileSink files = hostFiles(arguments, "");

@@ -41,7 +41,7 @@ std::vector<uint8_t> readWatchedFile(const std::string& path) {
   }
   try {
     std::vector<uint8_t> bytes =
-        readDescriptorLimited(fd, path, documentInputLimit(), "a document");
+        readDescriptorLimited(fd, path, documentInputLimit(), documentInputWhat());
     ::close(fd);
     return bytes;
   } catch (...) {

@@ -6,6 +6,7 @@
 
 #include "converter/builder.h"
 #include "converter/colour_paths.h"
+#include "converter/document_info.h"
 #include "converter/executable.h"
 #include "converter/markup_pieces.h"
 #include "converter/stored_document.h"
@@ -85,12 +86,40 @@ Sequence readSequence(std::span<const uint8_t> in, size_t at) {
   return sequence;
 }
 
+// The sequence as a message quotes it: a long one as its start, "...", its final byte and its
+// length, so that a sequence of thousands of parameters costs a message a few words.
 std::string sequenceText(std::span<const uint8_t> in, size_t at, size_t length) {
+  constexpr size_t kQuoted = 24;
+  auto shown = [](uint8_t byte) {
+    return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
+  };
+  size_t end = std::min(at + length, in.size());
   std::string text = "ESC";
-  for (size_t k = at + 1; k < at + length && k < in.size(); ++k) {
-    uint8_t byte = in[k];
-    text.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?');
+  if (end - at <= kQuoted + 1) {
+    for (size_t k = at + 1; k < end; ++k) text.push_back(shown(in[k]));
+    return text;
   }
+  for (size_t k = at + 1; k <= at + kQuoted; ++k) text.push_back(shown(in[k]));
+  return text + "..." + shown(in[end - 1]) + " (" + withCommas(length) + " bytes)";
+}
+
+// "SGR 99", "SGR 99 and 98", "SGR 99, 98, 97 and 4 more (16,001 in all)": the codes of one
+// sequence, each once.
+std::string codeList(const std::vector<int>& codes) {
+  constexpr size_t kListed = 3;
+  std::vector<int> distinct;
+  for (int code : codes) {
+    if (std::find(distinct.begin(), distinct.end(), code) == distinct.end())
+      distinct.push_back(code);
+  }
+  std::string text = "SGR ";
+  size_t listed = std::min(distinct.size(), kListed);
+  for (size_t k = 0; k < listed; ++k) {
+    if (k > 0) text += k + 1 == distinct.size() ? " and " : ", ";
+    text += std::to_string(distinct[k]);
+  }
+  if (listed < distinct.size()) text += " and " + withCommas(distinct.size() - listed) + " more";
+  if (codes.size() > distinct.size()) text += " (" + withCommas(codes.size()) + " in all)";
   return text;
 }
 
@@ -119,9 +148,9 @@ class Renderer {
   }
 
  private:
-  void warn(std::string message) {
-    canvas_.warnings.push_back(
-        {line_, static_cast<int>(at_ - lineStart_) + 1, Severity::warning, std::move(message)});
+  void warn(std::string message, std::string kind = {}) {
+    canvas_.warnings.push_back({line_, static_cast<int>(at_ - lineStart_) + 1, Severity::warning,
+                                std::move(message), std::move(kind)});
   }
 
   // A cell of a row drawn since the last clear, the row blank when it is new. Rows are kept
@@ -166,7 +195,8 @@ class Renderer {
         for (int k = column_ % kTabStop; k < kTabStop; ++k) put(' ');
         return;
       case kBell:
-        warn("a bell (07h) sounds on the PC; a document cannot ring it, and it is left out");
+        warn("a bell (07h) sounds on the PC; a document cannot ring it, and it is left out",
+             "a bell");
         return;
       default:
         put(byte);
@@ -185,7 +215,8 @@ class Renderer {
 
   void moveTo(int row) {
     if (row >= kMaxRows) {
-      if (!tooFar_) warn("the art goes below row " + std::to_string(kMaxRows) + ": cut there");
+      if (!tooFar_)
+        warn("the art goes below row " + withCommas(static_cast<size_t>(kMaxRows)) + ": cut there");
       tooFar_ = true;
       row = kMaxRows - 1;
     }
@@ -195,14 +226,16 @@ class Renderer {
 
   void escape() {
     if (at_ + 1 >= in_.size() || in_[at_ + 1] != '[') {
-      warn("ESC not followed by '[' starts no sequence the ANSI driver knows: left out");
+      warn("ESC not followed by '[' starts no sequence the ANSI driver knows: left out",
+           "an ESC that starts no sequence");
       ++at_;
       return;
     }
     Sequence sequence = readSequence(in_, at_);
     if (!sequence.complete()) {
       warn("the sequence " + sequenceText(in_, at_, sequence.length) +
-           " has no final letter: left out");
+               " has no final letter: left out",
+           "a sequence without its final letter");
     } else {
       apply(sequence);
     }
@@ -210,7 +243,8 @@ class Renderer {
   }
 
   void unknown(const Sequence& sequence, const std::string& why) {
-    warn("the sequence " + sequenceText(in_, at_, sequence.length) + " " + why + ": left out");
+    warn("the sequence " + sequenceText(in_, at_, sequence.length) + " " + why + ": left out",
+         "a sequence the document cannot carry out");
   }
 
   void apply(const Sequence& sequence) {
@@ -275,21 +309,34 @@ class Renderer {
     unknown(sequence, "sets a screen mode the document cannot");
   }
 
+  // The codes it cannot carry out are told once for the sequence, each kind in one warning.
   void select(const Sequence& sequence) {
     const std::vector<int>& codes = sequence.parameters;
     if (codes.empty()) graphics_ = Graphics{};
+    std::vector<int> palette;
+    std::vector<int> unknown;
     for (size_t k = 0; k < codes.size(); ++k) {
       int code = std::max(codes[k], 0);
       if (code == 38 || code == 48) {
         // A colour of a larger palette: 5 and an index, or 2 and red, green, blue.
         size_t more = k + 1 < codes.size() && codes[k + 1] == 2 ? 4 : 2;
-        warn("SGR " + std::to_string(code) + " in " + sequenceText(in_, at_, sequence.length) +
-             " picks a colour from beyond the PC's 16: left out");
+        palette.push_back(code);
         k += std::min(more, codes.size() - k - 1);
       } else if (!selectOne(code)) {
-        warn("SGR " + std::to_string(code) + " in " + sequenceText(in_, at_, sequence.length) +
-             " is no colour of the PC's text mode: left out");
+        unknown.push_back(code);
       }
+    }
+    if (!palette.empty()) {
+      warn(codeList(palette) + " in " + sequenceText(in_, at_, sequence.length) +
+               (palette.size() == 1 ? " picks" : " each pick") +
+               " a colour from beyond the PC's 16: left out",
+           "an SGR colour from beyond the PC's 16");
+    }
+    if (!unknown.empty()) {
+      warn(codeList(unknown) + " in " + sequenceText(in_, at_, sequence.length) +
+               (unknown.size() == 1 ? " is" : " are each") +
+               " no colour of the PC's text mode: left out",
+           "an SGR that is no colour of the PC's text mode");
     }
   }
 

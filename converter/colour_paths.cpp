@@ -176,13 +176,14 @@ std::string colourList(const std::vector<uint8_t>& colours) {
 
 std::string runMessage(const ColourRun& run) {
   bool one = run.firstLine == run.lastLine;
-  std::string lines = one ? "line " + std::to_string(run.firstLine) + " takes its"
-                          : "lines " + std::to_string(run.firstLine) + " to " +
-                                std::to_string(run.lastLine) + " take their";
+  std::string lines = one ? "line " + withCommas(static_cast<size_t>(run.firstLine)) + " takes its"
+                          : "lines " + withCommas(static_cast<size_t>(run.firstLine)) + " to " +
+                                withCommas(static_cast<size_t>(run.lastLine)) + " take their";
   std::string they = one ? "it" : "they";
-  std::string source = run.setInLine == 0
-                           ? "the start colour"
-                           : "the colour line " + std::to_string(run.setInLine) + " leaves";
+  std::string source =
+      run.setInLine == 0
+          ? "the start colour"
+          : "the colour line " + withCommas(static_cast<size_t>(run.setInLine)) + " leaves";
   return lines + " colour from whatever was drawn before: read down from the top " + they +
          (one ? " shows " : " show ") + attributeDescription(run.documentColour) + " (" +
          colourEscape(run.documentColour) + ", " + source +
@@ -221,17 +222,98 @@ std::vector<ColourRun> unsteadyColourRuns(std::span<const uint8_t> text) {
   return runs;
 }
 
+namespace {
+
+struct StrayEscape {
+  size_t line;  // from 0
+  size_t at;    // its tilde's byte in the line
+  uint8_t colour;
+};
+
+// The escape that leaves its colour running to the end of the document when it reads as text
+// that happens to begin with a tilde ("holds ~25 entries"): the document's last, of a colour
+// other than the start colour, with no word run into it. One such escape makes every line
+// above it that is reached from below, and every line below it, take its colour.
+std::optional<StrayEscape> strayEscape(const std::vector<Line>& lines) {
+  for (size_t k = lines.size(); k-- > 0;) {
+    std::optional<MarkupPiece> last;
+    for (const MarkupPiece& piece : markupPieces(lines[k])) {
+      if (piece.kind == PieceKind::colour) last = piece;
+    }
+    if (!last) continue;
+    if (last->value == kInitialTextColor) return std::nullopt;
+    size_t after = last->at + last->length;
+    uint8_t next = after < lines[k].size() ? lines[k][after] : ' ';
+    bool word = (next | 0x20) >= 'a' && (next | 0x20) <= 'z';
+    if (word || (next >= '0' && next <= '9')) return std::nullopt;
+    return StrayEscape{k, last->at, last->value};
+  }
+  return std::nullopt;
+}
+
+std::string strayMessage(const StrayEscape& stray) {
+  std::string escape = colourEscape(stray.colour);
+  return "the colour escape '" + escape + "' turns everything after it " +
+         attributeDescription(stray.colour) +
+         ", to the end of the document, as no escape follows it; if it is meant as text, write ~" +
+         escape + " (or build with --plain, which takes every tilde as a literal one)";
+}
+
+// The runs that follow from a stray escape, as one warning.
+std::string followingMessage(const std::vector<ColourRun>& runs) {
+  size_t count = 0;
+  std::bitset<256> others;
+  for (const ColourRun& run : runs) {
+    count += static_cast<size_t>(run.lastLine - run.firstLine + 1);
+    for (uint8_t colour : run.otherColours) others.set(colour);
+  }
+  std::vector<uint8_t> colours;
+  for (size_t c = 0; c < others.size(); ++c) {
+    if (others.test(c)) colours.push_back(static_cast<uint8_t>(c));
+  }
+  bool one = count == 1;
+  std::string lines = one ? "line " + withCommas(static_cast<size_t>(runs[0].firstLine))
+                          : withCommas(count) + " lines from line " +
+                                withCommas(static_cast<size_t>(runs.front().firstLine)) +
+                                " to line " + withCommas(static_cast<size_t>(runs.back().lastLine));
+  return "because of it, the colour of " + lines +
+         (one ? " depends on the way the reader reaches it: "
+              : " depends on the way the reader reaches them: ") +
+         "reached another way than read down from the top (N, F, a bookmark, Up, PgUp), " +
+         (one ? "it" : "they") + " can show " + colourList(colours) + "; --steady-colours begins " +
+         (one ? "it" : "each") + " with its colour";
+}
+
+bool canRun(const std::vector<ColourRun>& runs, uint8_t colour) {
+  return std::any_of(runs.begin(), runs.end(), [&](const ColourRun& run) {
+    return run.documentColour == colour ||
+           std::find(run.otherColours.begin(), run.otherColours.end(), colour) !=
+               run.otherColours.end();
+  });
+}
+
+}  // namespace
+
 std::vector<Diagnostic> colourRunWarnings(std::span<const uint8_t> text,
                                           const TextConversion& conversion) {
   std::vector<Diagnostic> warnings;
   std::vector<ColourRun> runs = unsteadyColourRuns(text);
   if (runs.empty()) return warnings;
   std::vector<Line> lines = drawnLines(text);
+  std::optional<StrayEscape> stray = strayEscape(lines);
+  if (stray && !canRun(runs, stray->colour)) stray.reset();  // never applied, as beyond the reach
+  if (stray) {
+    auto line = static_cast<int>(stray->line + 1);
+    int column = conversion.sourceColumn(stray->line, stray->at);
+    warnings.push_back({line, column, Severity::warning, strayMessage(*stray)});
+    warnings.push_back({line, column, Severity::warning, followingMessage(runs)});
+    return warnings;
+  }
   for (const ColourRun& run : runs) {
     auto line = static_cast<size_t>(run.firstLine - 1);
     size_t cell = firstCellBeforeEscape(lines[line]).value_or(0);
-    warnings.push_back(
-        {run.firstLine, conversion.sourceColumn(line, cell), Severity::warning, runMessage(run)});
+    warnings.push_back({run.firstLine, conversion.sourceColumn(line, cell), Severity::warning,
+                        runMessage(run), "lines whose colour depends on the way to them"});
   }
   return warnings;
 }

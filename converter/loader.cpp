@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "converter/document_info.h"
 #include "converter/executable.h"
 #include "converter/packing.h"
 #include "document/document.h"
@@ -97,13 +98,12 @@ constexpr HeaderField kLoadFields[] = {
 
 void checkHeader(std::span<const uint8_t> file) {
   if (file.size() < kHeaderSize || file[0] != 'M' || file[1] != 'Z') {
-    throw LoadError("not an MZ executable: " + std::to_string(file.size()) +
+    throw LoadError("not an MZ executable: " + withCommas(file.size()) +
                     " bytes, too few for its 64-byte header");
   }
   if (sizeByHeader(file) != file.size()) {
-    throw LoadError("a broken MZ executable: its header gives " +
-                    std::to_string(sizeByHeader(file)) + " bytes, and the file has " +
-                    std::to_string(file.size()));
+    throw LoadError("a broken MZ executable: its header gives " + withCommas(sizeByHeader(file)) +
+                    " bytes, and the file has " + withCommas(file.size()));
   }
   if (kImageBase + (file.size() - kHeaderSize) + kStackReserve > kStackTop) {
     throw LoadError("the image leaves less than the " + std::to_string(kStackReserve) +
@@ -124,6 +124,7 @@ void checkHeader(std::span<const uint8_t> file) {
 }  // namespace
 
 Pos loadExecutable(std::span<const uint8_t> file, Segment& segment) {
+  file = splitCarriedSauce(file).image;
   checkHeader(file);
   if (std::optional<UnpackedExecutable> unpacked = unpackExecutable(file)) {
     return loadStandardExecutable(unpacked->standard, segment);

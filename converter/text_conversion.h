@@ -30,6 +30,11 @@ struct ConversionOptions {
 // What a conversion did, for the messages about the text.
 struct TextConversion {
   size_t transliterated = 0;  // characters replaced
+  // Characters that could not be stored but that --transliterate has a form for: how many,
+  // and the first few different ones, in the order met.
+  size_t transliterable = 0;
+  std::vector<char32_t> transliterableKinds;
+  bool moreTransliterableKinds = false;  // than those kept
   // When transliterating or taking tildes literally: for each stored line, the input column
   // of each of its bytes.
   std::vector<std::vector<int>> sourceColumns;

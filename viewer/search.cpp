@@ -109,7 +109,9 @@ void setSearchText(const uint8_t* text, uint16_t length) {
   uint8_t* field = promptFields.searchField.record;
   clearField(field);
   uint8_t* slots = fieldSlots(field);
-  if (length > fieldCapacity(field)) length = fieldCapacity(field);
+  // The field's capacity as its type gives it, the same as its capacity byte: a bound GCC
+  // can see, where it takes the byte for one that lets the loop run past the fields.
+  if (length > promptFields.searchField.capacity) length = promptFields.searchField.capacity;
   for (uint16_t k = 0; k < length; ++k) slots[k] = upperCase(text[k]);
   viewer.searchLength = length;
 }

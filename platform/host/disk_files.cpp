@@ -37,13 +37,17 @@ std::string shownByte(uint8_t byte) {
   return std::string("'") + static_cast<char>(byte) + "'";
 }
 
-// 20504 as "20,504".
+// 20504 as "20,504". Built by appending: GCC 12 at -O3 takes an insert into the digits'
+// own string for an overlapping copy (-Wrestrict, wrongly).
 std::string groupedThousands(size_t number) {
   std::string digits = std::to_string(number);
-  for (auto at = static_cast<ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-    digits.insert(static_cast<size_t>(at), ",");
+  std::string grouped;
+  grouped.reserve(digits.size() + digits.size() / 3);
+  for (size_t k = 0; k < digits.size(); ++k) {
+    if (k > 0 && (digits.size() - k) % 3 == 0) grouped += ',';
+    grouped += digits[k];
   }
-  return digits;
+  return grouped;
 }
 
 // "cannot write NAME: why", the name's control bytes shown as \xNN.

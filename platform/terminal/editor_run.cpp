@@ -22,7 +22,10 @@ std::string editorCommand() {
 int runEditor(const std::string& path, int line) {
   // The path and the line go as the shell's own arguments, never into its command text.
   std::string command = editorCommand() + " \"$@\"";
-  std::string at = "+" + std::to_string(line);
+  // Appended, not added to a literal: GCC 12 at -O3 takes "+" + std::string&& for an
+  // overlapping copy.
+  std::string at(1, '+');
+  at += std::to_string(line);
   pid_t child = ::fork();
   if (child < 0) return -1;
   if (child == 0) {

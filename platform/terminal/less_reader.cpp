@@ -111,7 +111,9 @@ LessReader::Taken LessReader::ask(const LessStep& step) {
   switch (step.ask) {
     case LessAsk::findForward:
     case LessAsk::findBackward:
-      prompt_ = step.ask == LessAsk::findForward ? "/" : "?";
+      // Made afresh, not assigned: GCC 12 at -O3 takes the assignment of a literal for an
+      // overlapping copy.
+      prompt_.emplace(1, step.ask == LessAsk::findForward ? '/' : '?');
       break;
     case LessAsk::unhighlight:
       highlight_ = false;

@@ -17,6 +17,7 @@
 #include "converter/builder.h"
 #include "converter/document_info.h"
 #include "converter/open_document.h"
+#include "converter/sauce.h"
 #include "tests/cli/cli_fixture.h"
 
 #include <nlohmann/json.hpp>
@@ -91,10 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"build /dev/null -o x --title " + std::string(81, 'T'), 1, "at most 80"},
         UsageCase{"screen", 2, "give one FILE"},
         UsageCase{"screen a.txt --keys Dwn", 2, "unknown key 'Dwn'"},
-        UsageCase{"view a.txt", 2, "standard output is not a terminal"},
+        UsageCase{"view /no/such.txt", 1, "/no/such.txt: No such file"},
         UsageCase{"html", 2, "give one FILE"}, UsageCase{"html a.txt", 2, "-o OUTPUT"},
         UsageCase{"html /no/such.txt -o x.html", 1, "/no/such.txt: No such file"},
         UsageCase{"biuld a.txt", 2, "unknown verb 'biuld' (did you mean 'build'?)"},
+        UsageCase{"-v", 2, "unknown option '-v' (did you mean '--version'?)"},
+        UsageCase{"-V", 2, "unknown option '-V' (did you mean '--version'?)"},
+        UsageCase{"--vers", 2, "unknown option '--vers' (did you mean '--version'?)"},
+        UsageCase{"-x", 2, "unknown verb '-x' (try 'mervalo help')"},
         UsageCase{"build a.txt -o x --tittle T", 2,
                   "build: unknown option --tittle (did you mean --title?) (see 'mervalo build "
                   "--help')"},
@@ -628,6 +633,107 @@ TEST_F(CliTest, ExtractWritesTheTextThatBuildsTheSameExecutable) {
   EXPECT_EQ(raw.out, "~1f\x82 \x01\ttab\r\n~#1 ~~ \xB0\r\n");
 }
 
+// Into a pipe or a file, view writes the text as extract does and ends, as a pager does; with
+// no FILE and standard input no terminal, it reads standard input.
+TEST_F(CliTest, ViewIntoAPipeWritesTheTextAsExtractDoes) {
+  fs::path text = write("notes.txt", "~1fé ☺\ttab\r\n~#1 ~~ ░\n");
+  fs::path exe = dir_ / "NOTES.EXE";
+  ASSERT_EQ(run("build " + text.string() + " -o " + exe.string()).status, 0);
+  const std::string shown = "~1fé ☺\ttab\n~#1 ~~ ░\n";
+  struct Case {
+    std::string arguments;
+    std::string input;
+  };
+  for (const Case& c :
+       {Case{"view " + text.string(), "/dev/null"}, Case{"view " + exe.string(), "/dev/null"},
+        Case{"view - --rows 24", text.string()}, Case{"view", text.string()},
+        Case{"view +2 --less-keys", exe.string()}}) {
+    Outcome outcome = run(c.arguments, c.input);
+    EXPECT_EQ(outcome.status, 0) << c.arguments << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, shown) << c.arguments;
+    EXPECT_EQ(outcome.err, "") << c.arguments;
+  }
+  std::string lines;
+  for (int line = 1; line <= 3000; ++line) lines += "line " + std::to_string(line) + "\n";
+  fs::path longText = write("long.txt", lines);
+  std::string command = "bash -c '" + std::string(MERVALO_BINARY) + " view " + longText.string() +
+                        " 2>" + (dir_ / "stderr").string() + " | head -n 2 >" +
+                        (dir_ / "stdout").string() + "; exit ${PIPESTATUS[0]}'";
+  Outcome headed = finished(std::system(command.c_str()));
+  EXPECT_EQ(headed.status, 0);
+  EXPECT_EQ(headed.out, "line 1\nline 2\n");
+  EXPECT_EQ(headed.err, "");
+  // A reader that reads nothing at all closes the pipe before the text is written.
+  std::string closed = "bash -c 'for k in 1 2 3 4 5; do " + std::string(MERVALO_BINARY) + " view " +
+                       longText.string() + " 2>>" + (dir_ / "stderr").string() +
+                       " | true; [ ${PIPESTATUS[0]} = 0 ] || exit 1; done'";
+  Outcome unread = finished(std::system(closed.c_str()));
+  EXPECT_EQ(unread.status, 0);
+  EXPECT_EQ(unread.err, "");
+}
+
+// A view with no FILE on a terminal's standard input has nothing to read: the keys come
+// from there.
+TEST_F(CliTest, ViewWithoutAFileOnATerminalAsksForOne) {
+  std::string command = "TERM=xterm script -qec '" + std::string(MERVALO_BINARY) +
+                        " view' /dev/null </dev/null >" + (dir_ / "view").string() + " 2>&1";
+  Outcome viewed = finished(std::system(command.c_str()));
+  EXPECT_EQ(viewed.status, 2);
+  EXPECT_NE(fileText(dir_ / "view").find("give a FILE or more"), std::string::npos)
+      << fileText(dir_ / "view");
+}
+
+// Art's SAUCE record goes into the executable and out again with extract --ansi: every
+// field the art carries, in the standard executable and in the packed one alike.
+TEST_F(CliTest, ExtractAnsiKeepsTheSauceRecordTheArtCarries) {
+  SauceRecord record;
+  record.title = "Harbour at dusk";
+  record.author = "Ada";
+  record.group = "Lighthouse";
+  record.date = "19940621";
+  record.width = 80;
+  record.flags = 0x01 | 0x02;  // bright backgrounds, and 8-pixel letter spacing
+  record.comments = {"first line of the comments", "second line"};
+  std::vector<uint8_t> tail = sauceBytes(record);
+  fs::path art = write("harbour.ans", "\x1b[1;33;44mdusk\x1b[0m\r\nwater\r\n" +
+                                          std::string(tail.begin(), tail.end()));
+  for (const std::string& packing : {std::string(), std::string(" --pack")}) {
+    fs::path exe = dir_ / "HARBOUR.EXE";
+    ASSERT_EQ(run("build " + art.string() + " -o " + exe.string() + packing).status, 0);
+    Outcome shown = run("screen " + exe.string());
+    EXPECT_NE(shown.out.substr(0, shown.out.find('\n')).find("Harbour at dusk"), std::string::npos)
+        << "the title row: " << shown.out;
+    Outcome info = run("info " + exe.string());
+    EXPECT_NE(info.out.find("author        Ada\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("date          1994-06-21\n"), std::string::npos) << info.out;
+    Outcome out = run("extract --ansi " + exe.string() + " -o " + (dir_ / "again.ans").string());
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::string again = fileText(dir_ / "again.ans");
+    SaucedFile split = splitSauce(std::vector<uint8_t>(again.begin(), again.end()));
+    ASSERT_TRUE(split.sauce) << packing;
+    EXPECT_EQ(split.sauce->title, record.title) << packing;
+    EXPECT_EQ(split.sauce->author, record.author) << packing;
+    EXPECT_EQ(split.sauce->group, record.group) << packing;
+    EXPECT_EQ(split.sauce->date, record.date) << packing;
+    EXPECT_EQ(split.sauce->flags, record.flags) << packing;
+    EXPECT_EQ(split.sauce->comments, record.comments) << packing;
+    EXPECT_EQ(split.sauce->height, 2) << packing;
+    EXPECT_EQ(split.sauce->fileSize, split.content.size()) << packing;
+    EXPECT_NE(again.find("dusk"), std::string::npos) << packing;
+    EXPECT_NE(again.find("water"), std::string::npos) << packing;
+
+    // The text extract writes carries the record too, and builds the same executable.
+    fs::path text = dir_ / "harbour.txt";
+    ASSERT_EQ(run("extract " + exe.string() + " -o " + text.string()).status, 0);
+    fs::path rebuilt = dir_ / "AGAIN.EXE";
+    ASSERT_EQ(run("build " + text.string() + " -o " + rebuilt.string() + packing +
+                  " --title 'Harbour at dusk'")
+                  .status,
+              0);
+    EXPECT_EQ(fileText(rebuilt), fileText(exe)) << packing;
+  }
+}
+
 // The SAUCE date of extract --ansi is SOURCE_DATE_EPOCH's day where it is set; a value that
 // is not a whole number of seconds a SAUCE date can hold is refused, and nothing written.
 TEST_F(CliTest, ExtractAnsiTakesOnlyAWholeSourceDateEpoch) {
@@ -704,7 +810,8 @@ TEST_F(CliTest, InfoJsonSaysWhyThereIsNoDocument) {
   EXPECT_EQ(parsed["file"], input.string());
   EXPECT_EQ(parsed["version"], "2.3");
   EXPECT_NE(parsed["error"].get<std::string>().find("line 2, column 5"), std::string::npos);
-  ASSERT_EQ(parsed["problems"].size(), 1u) << outcome.out;
+  ASSERT_EQ(parsed["problems"].size(), 2u) << outcome.out;
+  EXPECT_EQ(parsed["problems"][1]["severity"], "note") << "--transliterate's hint";
   EXPECT_EQ(parsed["problems"][0]["line"], 2);
   EXPECT_EQ(parsed["problems"][0]["column"], 5);
   EXPECT_EQ(parsed["problems"][0]["severity"], "error");

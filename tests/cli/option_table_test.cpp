@@ -27,7 +27,7 @@ std::vector<std::string> lineWith(const VerbRow& verb, const OptionRow& row) {
   args.emplace_back(row.name);
   if (row.kind == ValueKind::choice) {
     args.emplace_back(row.choices.substr(0, row.choices.find(' ')));
-  } else if (row.kind == ValueKind::line) {
+  } else if (row.kind == ValueKind::line || row.kind == ValueKind::tabStop) {
     args.emplace_back("12");
   } else if (row.kind != ValueKind::none) {
     args.emplace_back("value");

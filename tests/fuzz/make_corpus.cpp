@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   for (const fs::path& fixture : filesIn(fixtures, ".txt")) {
     std::string name = fixture.stem().string();
     std::vector<uint8_t> text =
-        readFileLimited(fixture.string(), documentInputLimit(), "a document");
+        readFileLimited(fixture.string(), documentInputLimit(), documentInputWhat());
     std::vector<uint8_t> executable =
         openDocument(text, fixture.filename().string(), {}, Opening::build).executable;
     put(corpus / "reader" / name, executable);
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     std::string name = file.stem().string();
     put(corpus / "key_script" / name, bytesOf(keys));
     std::vector<uint8_t> text =
-        readFileLimited((fixtures / document).string(), documentInputLimit(), "a document");
+        readFileLimited((fixtures / document).string(), documentInputLimit(), documentInputWhat());
     if (text.size() > 0xFFFF) continue;
     put(corpus / "viewer" / name, encodeViewerInput(text, 1, parseKeyScript(keys)));
   }

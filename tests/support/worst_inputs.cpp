@@ -48,6 +48,7 @@ void addArt(std::vector<WorstInput>& cases, size_t limit) {
   cases.push_back(art("saves and restores across clears",
                       filled(limit, "", "\x1b[29999B\x1b[s\x1b[2J\x1b[uX")));
   cases.push_back(art("one long colour sequence", filled(limit, "\x1b[", "1;", "31mX")));
+  cases.push_back(art("one long sequence of unknown codes", filled(limit, "\x1b[", "99;", "99mX")));
   cases.push_back(art("one sequence without its final letter", filled(limit, "\x1b[", "9")));
   cases.push_back(art("one sequence of empty parameters", filled(limit, "\x1b[", ";", "HX")));
   cases.push_back(
@@ -66,6 +67,7 @@ void addText(std::vector<WorstInput>& cases, size_t limit) {
   cases.push_back(text("many short lines", filled(limit, "", "x\n")));
   cases.push_back(text("many colour changes", filled(limit, "", "~1fx~2e")));
   cases.push_back(text("many tildes", filled(limit, "", "~")));
+  cases.push_back(text("many bookmarks of one key", filled(limit, "", "~#1\n")));
   cases.push_back(text("many tabs", filled(limit, "", "\t")));
   cases.push_back(text("one run of bytes that are no UTF-8", filled(limit, "", "\xFF")));
   cases.push_back(text("many bytes that are no UTF-8", filled(limit, "",

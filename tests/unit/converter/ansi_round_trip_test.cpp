@@ -6,6 +6,7 @@
 
 #include "converter/ansi_art.h"
 #include "converter/ansi_export.h"
+#include "converter/executable.h"
 #include "converter/open_document.h"
 #include "converter/sauce.h"
 #include "platform/host/key_script.h"
@@ -22,8 +23,10 @@ std::string sauce(const std::string& title, bool brightBackgrounds) {
   SauceRecord record;
   record.title = title;
   record.author = "mervalo tests";
+  record.group = "the fixtures";
   record.date = "20240102";
   record.width = 80;
+  record.comments = {"drawn for the round trip", "second line of comments"};
   record.flags = brightBackgrounds ? 1 : 0;
   std::vector<uint8_t> out = sauceBytes(record);
   return {out.begin(), out.end()};
@@ -83,7 +86,11 @@ TEST(AnsiRoundTrip, ArtShowsCellForCellInBothBuildsAndComesBackTheSame) {
   SaucedFile again = splitSauce(out.bytes);
   ASSERT_TRUE(again.sauce);
   EXPECT_EQ(again.sauce->title, "Round trip");
-  EXPECT_EQ(again.sauce->date, "20240203");
+  EXPECT_EQ(again.sauce->author, "mervalo tests");
+  EXPECT_EQ(again.sauce->group, "the fixtures");
+  EXPECT_EQ(again.sauce->date, "20240102") << "the art's own date, not the day of the export";
+  EXPECT_EQ(again.sauce->comments,
+            (std::vector<std::string>{"drawn for the round trip", "second line of comments"}));
   EXPECT_EQ(again.sauce->height, 5);
   EXPECT_TRUE(again.sauce->brightBackgrounds());
   EXPECT_EQ(again.sauce->fileSize, again.content.size());
@@ -100,7 +107,13 @@ TEST(AnsiRoundTrip, ArtWithoutTheFlagKeepsTheStandardViewer) {
   EXPECT_EQ(built.viewer, ViewerKind::standard);
   std::vector<uint8_t> standard =
       buildExecutable(built.converted->text, makeTitleField("Round trip"));
-  EXPECT_EQ(built.executable, standard) << "the standard executable, byte for byte";
+  CarriedSauce carried = splitCarriedSauce(built.executable);
+  EXPECT_TRUE(
+      std::equal(carried.image.begin(), carried.image.end(), standard.begin(), standard.end()))
+      << "the standard executable, byte for byte, and the art's SAUCE record behind it";
+  ASSERT_TRUE(carried.sauce);
+  EXPECT_EQ(carried.sauce->author, "mervalo tests");
+  EXPECT_EQ(carried.sauce->fileSize, standard.size());
   EXPECT_TRUE(runInEmulator(built.executable, {}).screen().blink());
   DocumentOptions asked;
   asked.brightBackgrounds = true;
@@ -147,8 +160,10 @@ TEST(AnsiInput, TheSauceTitleIsTheDefaultTitleAndAnotherMarkEndsTheText) {
 // its title from the file's name; in art, and behind the byte, it is the record.
 TEST(AnsiInput, ARecordInATextNeedsTheEndOfFileByteInFront) {
   std::vector<uint8_t> record = bytes(sauce("Art title", false));
-  std::vector<uint8_t> bare(record.begin() + 1, record.end());  // the record alone, no 0x1A
-  ASSERT_EQ(bare.size(), kSauceSize);
+  // The comment block and the record alone, without the end-of-file byte in front of them.
+  ASSERT_EQ(record.front(), 0x1A);
+  std::vector<uint8_t> bare(record.begin() + 1, record.end());
+  ASSERT_EQ(std::string(bare.end() - kSauceSize, bare.end() - kSauceSize + 7), "SAUCE00");
   struct Case {
     std::string name;
     std::vector<uint8_t> behind;
