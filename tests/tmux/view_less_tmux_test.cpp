@@ -133,7 +133,9 @@ TEST(ViewLessKeysInTmux, TheHitsInViewStandOutUntilEscU) {
   // Line 40 at the top shows line 40 on row 1 and line 62 on row 23; /e also hits "here".
   auto backgrounds = [&](int row) {
     std::string shown;
-    for (const PaneCell& cell : view.pane().cells()[static_cast<size_t>(row)]) {
+    // The screen held here: a range over a row of the temporary would outlive it.
+    PaneRows cells = view.pane().cells();
+    for (const PaneCell& cell : cells[static_cast<size_t>(row)]) {
       shown += cell.background == 7 ? '#' : '.';
     }
     return shown.substr(0, 20);
