@@ -9,7 +9,7 @@
 #include "cli/console_font.h"
 #include "platform/host/cell_screen.h"
 #include "platform/host/text_palette.h"
-#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_colours.h"
 
 // The PC colours a cell is drawn in: with `highBit` blinking, bit 7 leaves the dark form of
 // the background, and a picture shows the blinking text in its "on" phase.

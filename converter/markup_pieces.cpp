@@ -22,7 +22,7 @@ struct LineBytes {
 class PieceList {
  public:
   PieceList(std::span<const uint8_t> line, size_t from, const uint8_t& textColor)
-      : line_(line), start_(from), textColor_(textColor) {}
+      : line_(line), start_(from), textColour_(textColor) {}
 
   // A tilde shown is "~~", two bytes, or a lone "~".
   void glyph(size_t behind, size_t, uint8_t byte) {
@@ -32,7 +32,7 @@ class PieceList {
                        : PieceKind::plainTilde,
         behind, byte);
   }
-  void colour(size_t behind) { add(PieceKind::colour, behind, textColor_); }
+  void colour(size_t behind) { add(PieceKind::colour, behind, textColour_); }
   // "~#" at the line's end marks nothing: the character it would take is the line's end.
   void marker(size_t behind) {
     if (start_ + 2 >= line_.size()) {
@@ -53,7 +53,7 @@ class PieceList {
 
   std::span<const uint8_t> line_;
   size_t start_;
-  const uint8_t& textColor_;
+  const uint8_t& textColour_;
 };
 
 }  // namespace

@@ -53,7 +53,7 @@ RowPainter::RowState RowPainter::bestPlan(int row, const TerminalRow& target, co
     --tail;
   }
   const TerminalCapabilities& caps = draft_.caps();
-  bool erasable = caps.eraseLine != nullptr && (caps.eraseInColor || background == -1) &&
+  bool erasable = caps.eraseLine != nullptr && (caps.eraseInColour || background == -1) &&
                   (draft_.columns() == kColumns || background == -1);
   std::optional<RowState> best;
   // A plan that loses the cursor pays for finding it again.
@@ -165,7 +165,7 @@ void RowPainter::paintLastCell(int row, const TerminalRow& target) {
   const TerminalCapabilities& caps = draft_.caps();
   const TerminalCell& last = target[kColumns - 1];
   if (isBlank(last) && caps.eraseLine != nullptr &&
-      (caps.eraseInColor || last.style.background == -1)) {
+      (caps.eraseInColour || last.style.background == -1)) {
     draft_.eraseTail(row, kColumns - 1, last.style);
     return;
   }

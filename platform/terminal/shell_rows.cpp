@@ -17,7 +17,7 @@ class Renditions {
  public:
   Renditions()
       : plain_(stringCapability("sgr0")),
-        defaultColors_(stringCapability("op")),
+        defaultColours_(stringCapability("op")),
         bold_(stringCapability("bold")),
         blink_(stringCapability("blink")),
         reverse_(stringCapability("rev")),
@@ -39,12 +39,12 @@ class Renditions {
   }
 
   std::string reset() const {
-    return TerminfoOutput::of(plain_) + TerminfoOutput::of(defaultColors_);
+    return TerminfoOutput::of(plain_) + TerminfoOutput::of(defaultColours_);
   }
 
  private:
   const char* plain_;
-  const char* defaultColors_;
+  const char* defaultColours_;
   const char* bold_;
   const char* blink_;
   const char* reverse_;
@@ -53,7 +53,7 @@ class Renditions {
   std::vector<std::pair<TerminalStyle, std::string>> known_;
 };
 
-void appendRow(std::string& out, const CellScreen& cells, int row, ColorDepth depth,
+void appendRow(std::string& out, const CellScreen& cells, int row, ColourDepth depth,
                HighBit highBit, Renditions& renditions) {
   // A run of cells in one attribute, as most of a row is, needs its style worked out once.
   int attribute = -1;
@@ -78,7 +78,7 @@ void appendRow(std::string& out, const CellScreen& cells, int row, ColorDepth de
 
 }  // namespace
 
-std::string shellRows(const CellScreen& cells, int first, int last, ColorDepth depth,
+std::string shellRows(const CellScreen& cells, int first, int last, ColourDepth depth,
                       HighBit highBit, int terminalColumns) {
   bool wrapsAtOnce =
       terminalColumns == CellScreen::kColumns && tigetflag("am") > 0 && tigetflag("xenl") <= 0;

@@ -157,7 +157,7 @@ bool TerminalDraft::scrollRows(TerminalRegion region, int lines, const TerminalS
     setRegion(region);
   }
   // Beyond the 80 columns the terminal keeps its own colours.
-  if (caps_.eraseInColor) {
+  if (caps_.eraseInColour) {
     setBackground(columns_ == kColumns ? fill.background : -1,
                   columns_ == kColumns ? fill : TerminalStyle{});
   }
@@ -182,10 +182,10 @@ void TerminalDraft::shiftRow(int row, int shift, const TerminalStyle& entering) 
   int distance = std::abs(shift);
   moveTo({row, 0});
   TerminalCell blank{U' ', TerminalStyle{}};
-  if (caps_.eraseInColor && columns_ == kColumns) {
+  if (caps_.eraseInColour && columns_ == kColumns) {
     setBackground(entering.background, entering);
     blank.style.background = style_->background;
-  } else if (caps_.eraseInColor) {
+  } else if (caps_.eraseInColour) {
     setBackground(-1, TerminalStyle{});
   }
   TerminfoOutput(out_).put(left ? caps_.deleteCharacters : caps_.insertCharacters, distance);
@@ -223,7 +223,7 @@ bool TerminalDraft::plainRendition() const {
 // colour, else in the terminal's own.
 TerminalCell TerminalDraft::erased() const {
   TerminalCell blank{U' ', TerminalStyle{}};
-  blank.style.background = caps_.eraseInColor ? style_->background : -1;
+  blank.style.background = caps_.eraseInColour ? style_->background : -1;
   return blank;
 }
 
@@ -244,7 +244,7 @@ void TerminalDraft::setRendition(const TerminalStyle& style) {
   if (style.reverse && !now.reverse) pieces += strings_.of(caps_.reverse);
   if ((style.foreground < 0 && now.foreground >= 0) ||
       (style.background < 0 && now.background >= 0)) {
-    pieces += strings_.of(caps_.defaultColors);
+    pieces += strings_.of(caps_.defaultColours);
     now.foreground = now.background = -1;
   }
   if (style.foreground >= 0 && style.foreground != now.foreground) {

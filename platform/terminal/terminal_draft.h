@@ -12,7 +12,7 @@
 
 #include "platform/host/cell_screen.h"
 #include "platform/terminal/cursor_motions.h"
-#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminfo.h"
 #include "text/utf8.h"
 

@@ -176,7 +176,7 @@ void TerminalScreen::repaintFrom(const CellScreen& cells) {
     draft_.setRegion(keptRegion_.value_or(TerminalRegion{0, draft_.lines() - 1}));
   }
   std::optional<TerminalStyle> fill;
-  if (caps.eraseInColor && draft_.lines() == layout_.rows && draft_.columns() == kColumns) {
+  if (caps.eraseInColour && draft_.lines() == layout_.rows && draft_.columns() == kColumns) {
     // By background: -1, the terminal's own, and the colour numbers up to 255.
     std::array<int, 257> counts{};
     std::array<TerminalStyle, 257> first{};
@@ -276,7 +276,7 @@ std::string TerminalScreen::leave() {
   const TerminalCapabilities& caps = draft_.caps();
   if (draft_.style() != TerminalStyle{}) {
     TerminfoOutput(draft_.out()).put(caps.plain);
-    TerminfoOutput(draft_.out()).put(caps.defaultColors);
+    TerminfoOutput(draft_.out()).put(caps.defaultColours);
     draft_.assumeStyle(TerminalStyle{});
   }
   if (caps.scrollRegion != nullptr && !(draft_.region() == TerminalRegion{0, draft_.lines() - 1})) {
@@ -294,7 +294,7 @@ std::string TerminalScreen::restoring() const {
   std::string out;
   TerminfoOutput output(out);
   output.put(caps.plain);
-  output.put(caps.defaultColors);
+  output.put(caps.defaultColours);
   output.put(caps.scrollRegion, 0, draft_.lines() - 1);
   return out + titleGivenBack();
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/host/cell_screen.h"
-#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_draft.h"
 #include "platform/terminal/terminfo.h"
 
@@ -54,7 +54,7 @@ class TerminalScreen {
   // (a signal's handler), without changing what the screen knows.
   std::string restoring() const;
 
-  ColorDepth depth() const { return depth_; }
+  ColourDepth depth() const { return depth_; }
 
  private:
   using Rows = std::array<TerminalRow, CellScreen::kRows>;
@@ -74,7 +74,7 @@ class TerminalScreen {
 
   TerminalDraft draft_;
   HighBit highBit_;
-  ColorDepth depth_;
+  ColourDepth depth_;
   mutable std::array<std::optional<TerminalStyle>, 256> styles_{};  // each attribute as shown
   ScreenLayout layout_;
   bool repaint_ = true;                       // nothing is known: clear and draw everything

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host/machine.h"
-#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_colours.h"
 
 class TerminalError : public std::runtime_error {
  public:

@@ -145,7 +145,7 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   c.plain = present(exit_attribute_mode);
   c.foreground = present(set_a_foreground);
   c.background = present(set_a_background);
-  c.defaultColors = present(orig_pair);
+  c.defaultColours = present(orig_pair);
   c.bold = present(enter_bold_mode);
   c.blink = present(enter_blink_mode);
   c.reverse = present(enter_reverse_mode);
@@ -163,19 +163,19 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
     c.titlePush = kXtermTitlePush;
     c.titlePop = kXtermTitlePop;
   }
-  c.eraseInColor = back_color_erase > 0;
+  c.eraseInColour = back_color_erase > 0;
   c.autoMargins = auto_right_margin > 0;
   c.lateWrap = eat_newline_glitch > 0;
   c.moveInRendition = move_standout_mode > 0;
-  c.colors = max_colors;
+  c.colours = max_colors;
   return c;
 }
 
-ColorDepth TerminalCapabilities::depth() const {
-  if (foreground == nullptr || background == nullptr) return ColorDepth::none;
-  if (colors >= 16) return ColorDepth::sixteen;
-  if (colors >= 8) return ColorDepth::eight;
-  return ColorDepth::none;
+ColourDepth TerminalCapabilities::depth() const {
+  if (foreground == nullptr || background == nullptr) return ColourDepth::none;
+  if (colours >= 16) return ColourDepth::sixteen;
+  if (colours >= 8) return ColourDepth::eight;
+  return ColourDepth::none;
 }
 
 void TerminfoOutput::put(const char* capability) {

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_keys.h"
 
 struct TerminalCapabilities {
@@ -42,10 +42,10 @@ struct TerminalCapabilities {
   const char* deleteCharacters = nullptr;  // dch
   const char* insertCharacters = nullptr;  // ich
   // Renditions.
-  const char* plain = nullptr;          // sgr0
-  const char* foreground = nullptr;     // setaf
-  const char* background = nullptr;     // setab
-  const char* defaultColors = nullptr;  // op
+  const char* plain = nullptr;           // sgr0
+  const char* foreground = nullptr;      // setaf
+  const char* background = nullptr;      // setab
+  const char* defaultColours = nullptr;  // op
   const char* bold = nullptr;
   const char* blink = nullptr;
   const char* reverse = nullptr;
@@ -58,16 +58,16 @@ struct TerminalCapabilities {
   const char* titlePush = nullptr;
   const char* titlePop = nullptr;
 
-  bool eraseInColor = false;     // bce: erased cells take the current background
+  bool eraseInColour = false;    // bce: erased cells take the current background
   bool autoMargins = false;      // am
   bool lateWrap = false;         // xenl: the cursor waits at the last column before wrapping
   bool moveInRendition = false;  // msgr: moving keeps the rendition
-  int colors = 0;
+  int colours = 0;
 
   // From the terminal entry set up (setUpTerminalEntry).
   static TerminalCapabilities fromTerminfo();
 
-  ColorDepth depth() const;
+  ColourDepth depth() const;
 };
 
 // What terminfo says of TERM for the terminal on `fd`. A known entry stays set up, for the

@@ -94,7 +94,7 @@ class CheckingKeys : public KeySource {
         screen_(caps, run.highBit),
         geometry_(run.geometries.front()),
         terminal_(geometry_.lines, geometry_.columns,
-                  EmulatedRules{caps.eraseInColor, caps.autoMargins && !caps.lateWrap}),
+                  EmulatedRules{caps.eraseInColour, caps.autoMargins && !caps.lateWrap}),
         events_(run.eventSeed) {
     screen_.resize(geometry_.lines, geometry_.columns, geometry_.layout);
     screen_.assumePlainRendition();
@@ -175,7 +175,7 @@ class CheckingKeys : public KeySource {
   bool unreachable(int row, int column) const {
     bool wrapsAtOnce = caps_.autoMargins && !caps_.lateWrap;
     bool last = row == terminal_.rows() - 1 && column == terminal_.columns() - 1;
-    return wrapsAtOnce && last && caps_.insertCharacters == nullptr && !caps_.eraseInColor;
+    return wrapsAtOnce && last && caps_.insertCharacters == nullptr && !caps_.eraseInColour;
   }
 
   std::string differences() const {

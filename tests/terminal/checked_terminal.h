@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_screen.h"
 
 // A terminal's size and the rows of the PC screen it shows.

@@ -7,9 +7,9 @@
 
 namespace {
 
-int colorNumber(const VTermColor& color) {
-  if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
-  if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
+int colourNumber(const VTermColor& colour) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
   return -2;  // a direct colour: the writer sends none
 }
 
@@ -66,9 +66,9 @@ struct EmulatedTerminalCallbacks {
   static int erase(VTermRect rect, int, void* user) {
     EmulatedTerminal& t = of(user);
     EmulatedCell blank;
-    if (t.rules_.eraseInColor) blank.background = t.pen_.background;
+    if (t.rules_.eraseInColour) blank.background = t.pen_.background;
     // Terminals differ on whether an erase in reverse video shows reversed.
-    blank.known = !(t.rules_.eraseInColor && t.pen_.reverse);
+    blank.known = !(t.rules_.eraseInColour && t.pen_.reverse);
     for (int row = rect.start_row; row < rect.end_row; ++row) {
       for (int column = rect.start_col; column < rect.end_col; ++column) t.at(row, column) = blank;
     }
@@ -94,10 +94,10 @@ struct EmulatedTerminalCallbacks {
         p.reverse = value->boolean != 0;
         break;
       case VTERM_ATTR_FOREGROUND:
-        p.foreground = colorNumber(value->color);
+        p.foreground = colourNumber(value->color);
         break;
       case VTERM_ATTR_BACKGROUND:
-        p.background = colorNumber(value->color);
+        p.background = colourNumber(value->color);
         break;
       default:
         // Underline, italic, fonts and the like: the writer sets none of them, and a reset

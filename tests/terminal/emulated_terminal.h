@@ -26,8 +26,8 @@ struct EmulatedCell {
 
 // What a terminal type does that libvterm does not ask about.
 struct EmulatedRules {
-  bool eraseInColor = false;  // bce
-  bool wrapsAtOnce = false;   // am without xenl: writing the last column wraps at once
+  bool eraseInColour = false;  // bce
+  bool wrapsAtOnce = false;    // am without xenl: writing the last column wraps at once
 };
 
 class EmulatedTerminal {

@@ -11,7 +11,7 @@
 #include "platform/host/key_script.h"
 #include "platform/terminal/less_keys.h"
 #include "platform/terminal/less_reader.h"
-#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_keys.h"
 #include "tests/support/case_name.h"
 
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, EscWithKeyTest,
 struct StyleCase {
   std::string description;
   uint8_t attribute;
-  ColorDepth depth;
+  ColourDepth depth;
   HighBit highBit;
   TerminalStyle style;
   const std::string& what() const { return description; }
@@ -171,9 +171,9 @@ TEST_P(StyleTest, ShowsThePcColours) {
       << c.description;
 }
 
-constexpr ColorDepth k16 = ColorDepth::sixteen;
-constexpr ColorDepth k8 = ColorDepth::eight;
-constexpr ColorDepth kMono = ColorDepth::none;
+constexpr ColourDepth k16 = ColourDepth::sixteen;
+constexpr ColourDepth k8 = ColourDepth::eight;
+constexpr ColourDepth kMono = ColourDepth::none;
 constexpr HighBit kBlink = HighBit::blink;
 constexpr HighBit kBright = HighBit::brightBackground;
 

@@ -31,7 +31,7 @@ std::vector<int> sgrParameters(const std::string& text) {
 }
 
 // A 38;5;N or 48;5;N colour: takes its parameters and returns N.
-int extendedColor(const std::vector<int>& p, size_t& k) {
+int extendedColour(const std::vector<int>& p, size_t& k) {
   if (k + 2 < p.size() && p[k + 1] == 5) {
     k += 2;
     return p[k];
@@ -59,13 +59,13 @@ void applySgr(Rendition& r, const std::vector<int>& p) {
     else if (n >= 30 && n <= 37)
       r.foreground = n - 30;
     else if (n == 38)
-      r.foreground = extendedColor(p, k);
+      r.foreground = extendedColour(p, k);
     else if (n == 39)
       r.foreground = -1;
     else if (n >= 40 && n <= 47)
       r.background = n - 40;
     else if (n == 48)
-      r.background = extendedColor(p, k);
+      r.background = extendedColour(p, k);
     else if (n == 49)
       r.background = -1;
     else if (n >= 90 && n <= 97)

@@ -13,7 +13,7 @@ namespace {
 
 // PC colour numbers in the terminal's order, written out here rather than taken from the
 // viewer's own table.
-constexpr int kTerminalColor[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+constexpr int kTerminalColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 PaneCell expectedCell(Cell cell, Look look) {
   PaneCell shown;
@@ -25,13 +25,13 @@ PaneCell expectedCell(Cell cell, Look look) {
     shown.blink = background >= 8;
     background &= 0x07;
   }
-  if (look.depth == ColorDepth::eight) {
+  if (look.depth == ColourDepth::eight) {
     shown.bold = foreground >= 8;
     foreground &= 0x07;
     background &= 0x07;
   }
-  shown.foreground = kTerminalColor[foreground];
-  shown.background = kTerminalColor[background];
+  shown.foreground = kTerminalColour[foreground];
+  shown.background = kTerminalColour[background];
   return shown;
 }
 

@@ -11,7 +11,7 @@
 
 #include "converter/open_document.h"
 #include "platform/host/cell_screen.h"
-#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_colours.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/tmux/tmux_pane.h"
 
@@ -35,7 +35,7 @@ CellScreen hostScreen(const std::string& path, const DocumentOptions& options,
                       const std::vector<Key>& keys);
 
 struct Look {
-  ColorDepth depth = ColorDepth::sixteen;
+  ColourDepth depth = ColourDepth::sixteen;
   HighBit highBit = HighBit::blink;
   // Under a terminal type that erases in colour (bce), the viewer erases blanks, and tmux's
   // capture leaves erased cells out at the end of a row: those can only be taken as blank.

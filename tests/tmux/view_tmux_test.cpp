@@ -19,7 +19,7 @@
 #include "converter/open_document.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/machine.h"
-#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_colours.h"
 #include "tests/support/case_name.h"
 #include "tests/tmux/tmux_pane.h"
 #include "tests/tmux/view_in_pane.h"
@@ -104,9 +104,9 @@ struct LookCase {
   friend std::ostream& operator<<(std::ostream& out, const LookCase& c) { return out << c.name; }
 };
 
-class GlyphsAndColors : public ::testing::TestWithParam<LookCase> {};
+class GlyphsAndColours : public ::testing::TestWithParam<LookCase> {};
 
-TEST_P(GlyphsAndColors, ShowAsThePcShowsThemAndStayAfterEsc) {
+TEST_P(GlyphsAndColours, ShowAsThePcShowsThemAndStayAfterEsc) {
   const LookCase& c = GetParam();
   Fixtures fixtures;
   std::vector<std::string> options = {"--cp437", "--title", "◙ ♪ ends of lines"};
@@ -121,15 +121,15 @@ TEST_P(GlyphsAndColors, ShowAsThePcShowsThemAndStayAfterEsc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Looks, GlyphsAndColors,
+    Looks, GlyphsAndColours,
     ::testing::Values(
-        LookCase{"SixteenColorsBit7Blinks", {}, "", {ColorDepth::sixteen, HighBit::blink}},
+        LookCase{"SixteenColorsBit7Blinks", {}, "", {ColourDepth::sixteen, HighBit::blink}},
         LookCase{"SixteenColorsBrightBackgrounds",
                  {"--bright-backgrounds"},
                  "",
-                 {ColorDepth::sixteen, HighBit::brightBackground}},
+                 {ColourDepth::sixteen, HighBit::brightBackground}},
         LookCase{
-            "EightColorsBoldForBright", {}, "TERM=screen", {ColorDepth::eight, HighBit::blink}}),
+            "EightColorsBoldForBright", {}, "TERM=screen", {ColourDepth::eight, HighBit::blink}}),
     [](const auto& param) { return param.param.name; });
 
 // ANSI art whose SAUCE record asks for bright backgrounds shows bit 7 of its colours as a
@@ -147,8 +147,8 @@ TEST_P(SauceAskingForBrightBackgrounds, ShowsBit7AsABrightBackground) {
 INSTANTIATE_TEST_SUITE_P(
     Views, SauceAskingForBrightBackgrounds,
     ::testing::Values(
-        LookCase{"Viewed", {}, "", {ColorDepth::sixteen, HighBit::brightBackground}},
-        LookCase{"Watched", {"--watch"}, "", {ColorDepth::sixteen, HighBit::brightBackground}}),
+        LookCase{"Viewed", {}, "", {ColourDepth::sixteen, HighBit::brightBackground}},
+        LookCase{"Watched", {"--watch"}, "", {ColourDepth::sixteen, HighBit::brightBackground}}),
     [](const auto& param) { return param.param.name; });
 
 // The message names the keys that end the viewer: Esc, and q among less's keys.
@@ -231,9 +231,9 @@ TEST(ViewInTmux, TwentyFourRowsShowTheTextAndStatusRowsAndTitleTheWindow) {
 
 TEST(ViewInTmux, AsksForTwentyFourRowsOnALargerTerminal) {
   ViewInPane view(PaneRun{kSample, {"--rows", "24"}, kColumns, kRows, "TERM=screen"});
-  ASSERT_EQ(view.showsHostScreen({ColorDepth::eight, HighBit::blink}, 1), "");
+  ASSERT_EQ(view.showsHostScreen({ColourDepth::eight, HighBit::blink}, 1), "");
   view.press(named("Down", "Down"));
-  ASSERT_EQ(view.showsHostScreen({ColorDepth::eight, HighBit::blink}, 1), "");
+  ASSERT_EQ(view.showsHostScreen({ColourDepth::eight, HighBit::blink}, 1), "");
 }
 
 TEST(ViewInTmux, RefusesATerminalThatCannotMoveTheCursor) {
@@ -251,7 +251,7 @@ class KeypadInTmux : public ::testing::TestWithParam<std::string> {};
 TEST_P(KeypadInTmux, MovesAndTypesDigits) {
   ViewInPane view(PaneRun{kSample, {}, kColumns, kRows, "TERM=" + GetParam()});
   Look look;
-  if (GetParam() == "screen") look.depth = ColorDepth::eight;
+  if (GetParam() == "screen") look.depth = ColourDepth::eight;
   look.erasedCellsUnseen = GetParam() == "xterm-256color";
   ASSERT_EQ(view.showsHostScreen(look), "");
   const std::vector<Key> keys = {

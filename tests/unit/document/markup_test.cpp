@@ -24,37 +24,38 @@ class MarkupTest : public ::testing::Test {
   AttachedMachine attached_{*machine_};
 };
 
-struct ColorCase {
+struct ColourCase {
   std::string bytes;
   bool applies;
-  uint8_t color;
-  friend std::ostream& operator<<(std::ostream& out, const ColorCase& c) {
+  uint8_t colour;
+  friend std::ostream& operator<<(std::ostream& out, const ColourCase& c) {
     return out << '"' << escaped(c.bytes) << '"';
   }
 };
 
-class ParseColorEscapeTest : public MarkupTest, public ::testing::WithParamInterface<ColorCase> {};
+class ParseColorEscapeTest : public MarkupTest, public ::testing::WithParamInterface<ColourCase> {};
 
 TEST_P(ParseColorEscapeTest, ReadsTwoHexDigitsOrNothing) {
-  const ColorCase& c = GetParam();
+  const ColourCase& c = GetParam();
   place(c.bytes);
-  uint8_t color = 0x07;
-  Pos behind = parseColorEscape(kLineAt, color);
+  uint8_t colour = 0x07;
+  Pos behind = parseColorEscape(kLineAt, colour);
   EXPECT_EQ(behind, c.applies ? kLineAt + 2 : kLineAt) << escaped(c.bytes);
-  EXPECT_EQ(color, c.applies ? c.color : 0x07) << escaped(c.bytes);
+  EXPECT_EQ(colour, c.applies ? c.colour : 0x07) << escaped(c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Digits, ParseColorEscapeTest,
-                         ::testing::Values(ColorCase{"1f", true, 0x1F}, ColorCase{"1F", true, 0x1F},
-                                           ColorCase{"Aa", true, 0xAA}, ColorCase{"09", true, 0x09},
-                                           ColorCase{"f0", true, 0xF0}, ColorCase{"1g", false, 0},
-                                           ColorCase{"g1", false, 0}, ColorCase{"1\r", false, 0},
-                                           ColorCase{"~1", false, 0},
-                                           ColorCase{"\xC1"
-                                                     "1",
-                                                     false, 0},
-                                           ColorCase{"1\xC6", false, 0}, ColorCase{":0", false, 0},
-                                           ColorCase{"@0", false, 0}, ColorCase{"G0", false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Digits, ParseColorEscapeTest,
+    ::testing::Values(ColourCase{"1f", true, 0x1F}, ColourCase{"1F", true, 0x1F},
+                      ColourCase{"Aa", true, 0xAA}, ColourCase{"09", true, 0x09},
+                      ColourCase{"f0", true, 0xF0}, ColourCase{"1g", false, 0},
+                      ColourCase{"g1", false, 0}, ColourCase{"1\r", false, 0},
+                      ColourCase{"~1", false, 0},
+                      ColourCase{"\xC1"
+                                 "1",
+                                 false, 0},
+                      ColourCase{"1\xC6", false, 0}, ColourCase{":0", false, 0},
+                      ColourCase{"@0", false, 0}, ColourCase{"G0", false, 0}));
 
 struct MarkerCase {
   std::string line;

@@ -18,7 +18,7 @@ struct RowCase {
   int16_t columnOffset;
   std::string shown;       // the row's cells from column 0, the rest must be blank
   std::string attributes;  // runs, one per shown cell
-  uint8_t colorAfter;
+  uint8_t colourAfter;
 };
 
 std::string repeat(char c, int n) {
@@ -47,7 +47,7 @@ TEST_P(DrawRowTest, DrawsTheLineFromItsOffset) {
       EXPECT_EQ(cell, (Cell{' ', 0x55})) << c.name << " col " << column << " was drawn";
     }
   }
-  EXPECT_EQ(viewer.textColor, c.colorAfter) << c.name;
+  EXPECT_EQ(viewer.textColor, c.colourAfter) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

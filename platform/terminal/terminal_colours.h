@@ -9,7 +9,7 @@
 #include <cstdint>
 
 // What the terminal can show, as far as the viewer uses it.
-enum class ColorDepth : uint8_t {
+enum class ColourDepth : uint8_t {
   none,     // attributes only
   eight,    // the eight dark colours; bold stands for a bright foreground
   sixteen,  // all sixteen PC colours
@@ -31,6 +31,6 @@ struct TerminalStyle {
 };
 
 // The terminal's number for a PC colour (0-15): blue and red change places.
-int16_t terminalColor(uint8_t pcColor);
+int16_t terminalColour(uint8_t pcColour);
 
-TerminalStyle styleFor(uint8_t attribute, ColorDepth depth, HighBit highBit);
+TerminalStyle styleFor(uint8_t attribute, ColourDepth depth, HighBit highBit);
