@@ -115,6 +115,11 @@ size_t jumpEnd(Pos start, const UnpackerCode& code) {
   return start + code.jump + 2;
 }
 
+// The bytes the entry's move takes at a time.
+size_t moveUnit(const UnpackerCode& code) {
+  return code.movesWords ? 2 : 1;
+}
+
 size_t entrySize(const UnpackerCode& code) {
   return code.body;
 }
@@ -151,12 +156,14 @@ PackedLayout readLayout(std::span<const uint8_t> image, Pos start, const Unpacke
   if (layout.restoredFrom != start && !behindCheck)
     broken("unpacker restores to " + hexWord(word(code.start)) + ", not the viewer's start " +
            hexWord(start));
-  if (word(code.count) < decoder) broken("unpacker moves fewer bytes than its decoder has");
-  layout.streamSize = word(code.count) - decoder;
+  size_t unit = moveUnit(code);
+  size_t moved = word(code.count) * unit;
+  if (moved < decoder) broken("unpacker moves fewer bytes than its decoder has");
+  layout.streamSize = moved - decoder;
   size_t streamAt = entry + entrySize(code);
   size_t decoderAt = streamAt + layout.streamSize;
   if (decoderAt + decoder > image.size()) broken("stream and decoder run past the end of the file");
-  if (kImageBase + decoderAt + decoder - 1 != word(code.from))
+  if (kImageBase + decoderAt + decoder - unit != word(code.from))
     broken("unpacker's move does not end with its decoder");
   if (!std::equal(decoderOf(code).begin(), decoderOf(code).end(),
                   image.begin() + static_cast<ptrdiff_t>(decoderAt))) {
@@ -166,7 +173,7 @@ PackedLayout readLayout(std::span<const uint8_t> image, Pos start, const Unpacke
                   [](uint8_t b) { return b != 0; })) {
     broken("decoder is followed by more than zero padding");
   }
-  size_t unpackerEnd = size_t{word(code.to)} + 1;
+  size_t unpackerEnd = size_t{word(code.to)} + unit;
   if (unpackerEnd < decoder) broken("decoder would be moved below the start of the segment");
   if (unpackerEnd > kUnpackerLimit)
     broken("decoder would run in the stack's reserve, at " + hexWord(word(code.to)));
@@ -205,6 +212,26 @@ void appendLineTable(std::vector<uint8_t>& image, Pos textStart, const PackedLay
 }
 
 }  // namespace
+
+// As the unpacker that checked the processor first assembled it, before it moved words.
+const UnpackerCode& byteMoveUnpackerCode() {
+  static constexpr uint8_t kBytes[159] = {
+      0x9c, 0x59, 0xb4, 0x70, 0x50, 0x9d, 0x9c, 0x58, 0x51, 0x9d, 0xd0, 0xe4, 0x72, 0x02, 0x75,
+      0x0e, 0xb4, 0x40, 0xbb, 0x01, 0x00, 0xb9, 0x00, 0x00, 0xba, 0x00, 0x00, 0xcd, 0x21, 0xc3,
+      0xbe, 0x00, 0x00, 0xbf, 0x00, 0x00, 0xb9, 0x00, 0x00, 0xfd, 0xf3, 0xa4, 0xfc, 0x8d, 0x75,
+      0x01, 0xbf, 0x00, 0x00, 0x57, 0xba, 0x00, 0x00, 0xe9, 0x00, 0x00, 0xb0, 0x80, 0x41, 0xe8,
+      0x42, 0x00, 0xf3, 0xa4, 0x00, 0xc0, 0x75, 0x03, 0xac, 0x10, 0xc0, 0x72, 0x13, 0x41, 0xe8,
+      0x33, 0x00, 0x56, 0x8d, 0x31, 0xf3, 0xa4, 0x5e, 0x00, 0xc0, 0x75, 0x03, 0xac, 0x10, 0xc0,
+      0x73, 0xde, 0x49, 0x49, 0xe8, 0x1f, 0x00, 0xfe, 0xc1, 0x74, 0x25, 0x88, 0xcf, 0x8a, 0x1c,
+      0x46, 0xd1, 0xdb, 0xb9, 0x01, 0x00, 0x72, 0x03, 0xe8, 0x03, 0x00, 0x41, 0xeb, 0xd6, 0x00,
+      0xc0, 0x75, 0x03, 0xac, 0x10, 0xc0, 0x11, 0xc9, 0x00, 0xc0, 0x75, 0x03, 0xac, 0x10, 0xc0,
+      0x73, 0xee, 0xc3, 0x89, 0xfb, 0x89, 0xf9, 0x29, 0xd1, 0x89, 0xd7, 0xb0, 0x0a, 0x89, 0x3f,
+      0x43, 0x43, 0xe3, 0x04, 0xf2, 0xae, 0xeb, 0xf6, 0xc3,
+  };
+  static const UnpackerCode code{kBytes, 0x38, 0x1f, 0x22, 0x25, 0x2f,
+                                 0x36,   0x19, 0x16, 0x33, 0x1e};
+  return code;
+}
 
 // As version 2.3 assembled it: the move, then the decoder, with no processor check of its own.
 const UnpackerCode& earlierUnpackerCode() {
@@ -246,6 +273,12 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
   std::span<const uint8_t> rest = image.subspan(from, text->end - from);
   std::vector<uint8_t> stream = zx0Compress(rest);
   size_t margin = zx0Decompress(stream, rest.size()).inPlaceMargin;
+  size_t unit = moveUnit(code);
+  // A byte behind the end marker evens the words moved; the decoder never reads it.
+  while ((stream.size() + decoderOf(code).size()) % unit != 0) {
+    stream.push_back(0);
+    ++margin;
+  }
 
   // Decoding in place must not overwrite a stream byte before it is read, nor the line table
   // written behind the text the decoder that writes it.
@@ -259,9 +292,10 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
         "the document does not compress enough to be unpacked below its stack: "
         "build it without --pack");
   }
-  putFileWord(entry, code.from, static_cast<uint16_t>(moduleEnd - 1));
-  putFileWord(entry, code.to, static_cast<uint16_t>(unpackerEnd - 1));
-  putFileWord(entry, code.count, static_cast<uint16_t>(stream.size() + decoderOf(code).size()));
+  putFileWord(entry, code.from, static_cast<uint16_t>(moduleEnd - unit));
+  putFileWord(entry, code.to, static_cast<uint16_t>(unpackerEnd - unit));
+  putFileWord(entry, code.count,
+              static_cast<uint16_t>((stream.size() + decoderOf(code).size()) / unit));
   putFileWord(entry, code.start, static_cast<uint16_t>(kImageBase + from));
   putFileWord(entry, code.jump, static_cast<uint16_t>(streamEnd - jumpEnd(*start, code)));
   putFileWord(entry, code.text, static_cast<uint16_t>(kImageBase + text->at));
@@ -295,7 +329,8 @@ std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file
   std::optional<Pos> start = viewerStartIn(image);
   if (!start) return std::nullopt;
   const UnpackerCode* found = nullptr;
-  for (const UnpackerCode* code : {&unpackerCode(), &earlierUnpackerCode()}) {
+  for (const UnpackerCode* code :
+       {&unpackerCode(), &byteMoveUnpackerCode(), &earlierUnpackerCode()}) {
     if (!found && isEntryAt(image, *start - kImageBase, *code)) found = code;
   }
   if (!found) return std::nullopt;
@@ -311,12 +346,13 @@ std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file
   } catch (const Zx0Error& error) {
     broken(std::string("stream is broken: ") + error.what());
   }
-  if (rest.streamBytes != layout.streamSize) {
-    broken("stream ends " + std::to_string(layout.streamSize - rest.streamBytes) +
-           " bytes before the decoder");
+  // Behind a stream moved by words, one byte may even the count.
+  size_t unread = layout.streamSize - rest.streamBytes;
+  if (unread >= moveUnit(code)) {
+    broken("stream ends " + std::to_string(unread) + " bytes before the decoder");
   }
   size_t imageEnd = layout.restoredFrom + rest.bytes.size();
-  if (layout.streamEnd < imageEnd + rest.inPlaceMargin) {
+  if (layout.streamEnd < imageEnd + rest.inPlaceMargin + unread) {
     broken("stream would be overwritten before it is read: it ends at " +
            hexWord(layout.streamEnd) + ", and the image at " +
            hexWord(static_cast<unsigned>(imageEnd)));

@@ -29,9 +29,9 @@ struct UnpackerCode {
 
   std::span<const uint8_t> bytes;
   size_t body;   // where the decoder begins
-  size_t from;   // the move's source: the decoder's last byte in the loaded file
-  size_t to;     // the move's destination for that byte
-  size_t count;  // the bytes it moves: the stream and the decoder
+  size_t from;   // the move's source: the decoder's last byte (or word) in the loaded file
+  size_t to;     // the move's destination for that byte (or word)
+  size_t count;  // the bytes (or words) it moves: the stream and the decoder
   size_t start;  // where the image is restored from: the viewer's start, or behind the check
   size_t jump;   // the jump to the moved decoder, relative to the end of the jump
   // The banner's line that tells an older processor that the viewer needs a 386, and its
@@ -46,9 +46,15 @@ struct UnpackerCode {
   // start (platform/bios/processor_check.inc): a packed executable of a standard one keeps
   // it where it stands and restores the image from behind it. 0 for none.
   size_t kept = 0;
+  // Whether the move goes word by word: the stream then carries one byte behind its end
+  // marker, never read, when the stream and the decoder would be an odd number of bytes.
+  bool movesWords = false;
 };
 // The unpacker as this build assembled it.
 const UnpackerCode& unpackerCode();
+// The unpacker that checked the processor first and rebuilt the line table but moved and
+// copied byte by byte; the reader still takes what it packed.
+const UnpackerCode& byteMoveUnpackerCode();
 // The unpacker of the packed executables of version 2.3, whose stream carried the line table
 // and which left the processor check to the viewer; the reader still takes them.
 const UnpackerCode& earlierUnpackerCode();

@@ -40,19 +40,19 @@ unpackEntry:
 unpackKept:                             /* the end of what the standard executable shares */
         .set    unpackMessageLength, processorCheckLength
         .set    unpackMessage, processorCheckMessage
-        .byte   0xBE                    /* mov $unpackFrom, %si: the decoder's last byte */
+        .byte   0xBE                    /* mov $unpackFrom, %si: the decoder's last word */
 unpackFrom:
         .word   0
-        .byte   0xBF                    /* mov $unpackTo, %di: where that byte goes */
+        .byte   0xBF                    /* mov $unpackTo, %di: where that word goes */
 unpackTo:
         .word   0
-        .byte   0xB9                    /* mov $unpackCount, %cx: the stream and decoder */
+        .byte   0xB9                    /* mov $unpackCount, %cx: the stream and decoder's words */
 unpackCount:
         .word   0
         std
-        rep movsb
+        rep movsw
         cld
-        lea     1(%di), %si             /* the stream's first byte, in its new place */
+        lea     2(%di), %si             /* the stream's first byte, in its new place */
         .byte   0xBF                    /* mov $unpackStart, %di: where restoring begins */
 unpackStart:
         .word   0

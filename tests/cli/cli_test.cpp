@@ -891,24 +891,33 @@ TEST_F(CliTest, BuildPackMakesASmallerExecutableThatReadsTheSame) {
   EXPECT_EQ(nlohmann::json::parse(run("info --json " + standard.string()).out)["packed"], false);
 }
 
-// A packed executable that an earlier version wrote, whose stream carries its line table:
-// info, extract and screen read it as they did.
-TEST_F(CliTest, ReadsThePackedExecutablesWhoseStreamCarriesTheLineTable) {
-  std::string earlier = MERVALO_FIXTURES "/sample_packed_table_in_stream.exe";
-  Outcome info = run("info " + earlier);
-  ASSERT_EQ(info.status, 0) << info.err;
-  EXPECT_NE(info.out.find("executable    3,853 bytes, packed (6,080 unpacked)\n"),
-            std::string::npos)
-      << info.out;
-  EXPECT_NE(info.out.find("lines         55\n"), std::string::npos) << info.out;
-  fs::path text = dir_ / "sample.txt";
-  ASSERT_EQ(run("extract " + earlier + " -o " + text.string()).status, 0);
-  fs::path standard = dir_ / "SAMPLE.EXE";
-  ASSERT_EQ(run("build " + text.string() + " -o " + standard.string()).status, 0);
-  for (const char* keys : {"", "PgDn F2 Right"}) {
-    std::string args = std::string(" --keys '") + keys + "' --attrs";
-    EXPECT_EQ(run("screen " + earlier + args).out, run("screen " + standard.string() + args).out)
-        << keys;
+// Packed executables that earlier versions wrote, one whose stream carries its line table
+// and one whose unpacker moved and copied byte by byte: info, extract and screen read them
+// as they did.
+TEST_F(CliTest, ReadsThePackedExecutablesEarlierVersionsWrote) {
+  struct Earlier {
+    const char* file;
+    const char* sizes;
+  };
+  for (Earlier e : {Earlier{"sample_packed_table_in_stream.exe", "3,853 bytes, packed (6,080"},
+                    Earlier{"sample_packed_check_first.exe", "3,749 bytes, packed (5,892"}}) {
+    SCOPED_TRACE(e.file);
+    std::string earlier = std::string(MERVALO_FIXTURES "/") + e.file;
+    Outcome info = run("info " + earlier);
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find(std::string("executable    ") + e.sizes + " unpacked)\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("lines         55\n"), std::string::npos) << info.out;
+    fs::path text = dir_ / "sample.txt";
+    ASSERT_EQ(run("extract " + earlier + " -o " + text.string()).status, 0);
+    fs::path standard = dir_ / "SAMPLE.EXE";
+    ASSERT_EQ(run("build " + text.string() + " -o " + standard.string()).status, 0);
+    for (const char* keys : {"", "PgDn F2 Right"}) {
+      std::string args = std::string(" --keys '") + keys + "' --attrs";
+      EXPECT_EQ(run("screen " + earlier + args).out, run("screen " + standard.string() + args).out)
+          << keys;
+    }
   }
 }
 

@@ -98,15 +98,26 @@ TEST(Packing, PacksThePagesOfTheSampleSmall) {
   EXPECT_LT(packed.size(), standard.size() * 2 / 3);
 }
 
-// A packed executable as an earlier version wrote it, its line table carried in the stream:
-// it is still read, and it still runs under the emulator (its own unpacker restoring its own
-// viewer), showing what the standard executable of its text shows.
-TEST(Packing, ReadsAndRunsTheExecutablesWhoseStreamCarriesTheLineTable) {
-  std::vector<uint8_t> earlier =
-      fileBytes(MERVALO_FIXTURE_DIR "/sample_packed_table_in_stream.exe");
+// Packed executables as earlier versions wrote them: one whose stream carried the line table,
+// and one whose unpacker moved and copied byte by byte. Each is still read, and still runs
+// under the emulator (its own unpacker restoring its own viewer), showing what the standard
+// executable of its text shows.
+struct EarlierPacked {
+  const char* file;
+  size_t packedSize;
+  size_t imageSize;
+  friend std::ostream& operator<<(std::ostream& out, const EarlierPacked& e) {
+    return out << e.file;
+  }
+};
+
+class EarlierPackedExecutable : public ::testing::TestWithParam<EarlierPacked> {};
+
+TEST_P(EarlierPackedExecutable, IsReadAndRuns) {
+  std::vector<uint8_t> earlier = fileBytes(std::string(MERVALO_FIXTURE_DIR "/") + GetParam().file);
   StoredDocument stored = readStoredDocument(earlier);
-  EXPECT_EQ(stored.packedSize, 3853u);
-  EXPECT_EQ(stored.imageSize, 6016u);
+  EXPECT_EQ(stored.packedSize, GetParam().packedSize);
+  EXPECT_EQ(stored.imageSize, GetParam().imageSize);
   EXPECT_EQ(titleText(stored.title), "sample.txt");
   EXPECT_EQ(storedLines(stored.text).size(), 55u);
   std::vector<uint8_t> standard = buildExecutable(stored.text, stored.title);
@@ -120,6 +131,12 @@ TEST(Packing, ReadsAndRunsTheExecutablesWhoseStreamCarriesTheLineTable) {
     EXPECT_TRUE(emulated.ended);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Packing, EarlierPackedExecutable,
+    ::testing::Values(EarlierPacked{"sample_packed_table_in_stream.exe", 3853, 6016},
+                      EarlierPacked{"sample_packed_check_first.exe", 3749, 5828}),
+    [](const auto& test) { return caseName(test.param.file); });
 
 // The parts of the sample's packed executable, for breaking them one at a time.
 struct Packed {
@@ -198,14 +215,15 @@ INSTANTIATE_TEST_SUITE_P(
                "whose text would start at 0xF000, outside the image it restores"},
         Damage{"more than zero padding", [](Packed& p) { p.insert(p.file.size(), {0x01}); },
                "whose decoder is followed by more than zero padding"},
-        Damage{"a byte behind the end marker",
+        // One byte behind the end marker may even the words the entry moves; a word more is
+        // not the unpacker's.
+        Damage{"a word behind the end marker",
                [](Packed& p) {
-                 p.insert(p.decoder, {0x00});
-                 for (size_t field : {p.code.from, p.code.to, p.code.count, p.code.jump}) {
-                   p.addWord(field, 1);
-                 }
+                 p.insert(p.decoder, {0x00, 0x00});
+                 for (size_t field : {p.code.from, p.code.to, p.code.jump}) p.addWord(field, 2);
+                 p.addWord(p.code.count, 1);
                },
-               "whose stream ends 1 bytes before the decoder"},
+               " bytes before the decoder"},
         Damage{"a broken stream",
                [](Packed& p) { std::fill_n(p.file.begin() + p.layout.streamAt, 5, 0x55); },
                "whose stream is broken: a literal run beyond 65535"}),
