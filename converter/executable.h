@@ -30,6 +30,9 @@ const ViewerImage& viewerImage();
 // The same viewer behind an entry that first switches bit 7 of a colour from blinking to a
 // bright background, for art drawn with the sixteen background colours.
 const ViewerImage& brightBackgroundsViewerImage();
+// The viewer of the large layout, whose text and line table run on past the segment's first
+// 64 KiB: its stack lies in the image, right below the title field.
+const ViewerImage& largeViewerImage();
 
 enum class ViewerKind : uint8_t { standard, brightBackgrounds };
 const ViewerImage& viewerImage(ViewerKind kind);

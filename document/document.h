@@ -40,6 +40,16 @@ inline constexpr Pos text = sizeof(DocumentBlock);
 }  // namespace block
 static_assert(block::text == block::titleWidth + 6 * 2, "the words follow the title unpadded");
 
+// The large layout's block: the same six words, then the high words of the text's length
+// and of the line table's position; the text follows them, and each line table entry is a
+// 32-bit position from the segment's start.
+namespace large {
+inline constexpr Pos textLengthHigh = block::text;
+inline constexpr Pos lineTablePosHigh = block::text + 2;
+inline constexpr Pos text = block::text + 4;
+inline constexpr uint32_t entrySize = 4;
+}  // namespace large
+
 inline constexpr uint8_t kCR = 0x0D;
 inline constexpr uint8_t kLF = 0x0A;
 
@@ -69,17 +79,35 @@ inline void setDrawRow(uint8_t row) {
   setBlockWord(block::drawRow, row);
 }
 
-inline uint16_t textLength() {
-  return blockWord(block::textLength);
-}
 inline int16_t entryCount() {
   return static_cast<int16_t>(blockWord(block::entryCount));
+}
+
+#ifdef MERVALO_LARGE_TEXT
+inline uint32_t blockLongWord(Pos low, Pos high) {
+  return blockWord(low) | static_cast<uint32_t>(blockWord(high)) << 16;
+}
+inline TextPos textLength() {
+  return blockLongWord(block::textLength, large::textLengthHigh);
+}
+inline TextPos textStart() {
+  return titleFieldPos() + large::text;
+}
+// The first byte of line `index` (the sentinel for index entryCount - 1).
+inline TextPos lineStart(int16_t index) {
+  TextPos table = blockLongWord(block::lineTablePos, large::lineTablePosHigh);
+  return textLongWord(table +
+                      static_cast<uint32_t>(static_cast<uint16_t>(index)) * large::entrySize);
+}
+#else
+inline uint16_t textLength() {
+  return blockWord(block::textLength);
 }
 inline Pos textStart() {
   return titleFieldPos() + block::text;
 }
-
 // The first byte of line `index` (the sentinel for index entryCount - 1).
 inline Pos lineStart(int16_t index) {
   return segmentWord(blockWord(block::lineTablePos) + static_cast<Pos>(index) * 2);
 }
+#endif

@@ -20,29 +20,29 @@ bool isHexDigit(uint8_t byte) {
   return hexDigitValue(byte) != kNotHex;
 }
 
-Pos parseColorEscape(Pos pos, uint8_t& textColor) {
-  uint8_t high = hexDigitValue(segmentByte(pos));
-  uint8_t low = hexDigitValue(segmentByte(pos + 1));
+TextPos parseColorEscape(TextPos pos, uint8_t& textColor) {
+  uint8_t high = hexDigitValue(textByte(pos));
+  uint8_t low = hexDigitValue(textByte(pos + 1));
   if (high == kNotHex || low == kNotHex) return pos;
   textColor = static_cast<uint8_t>(high << 4 | low);
   return pos + 2;
 }
 
-MarkerSearch findMarkerInLine(Pos pos, uint8_t x) {
-  uint8_t byte = segmentByte(pos++);
+MarkerSearch findMarkerInLine(TextPos pos, uint8_t x) {
+  uint8_t byte = textByte(pos++);
   for (;;) {
     if (byte == kCR) return {false, pos};
     if (byte != kTilde) {
-      byte = segmentByte(pos++);
+      byte = textByte(pos++);
       continue;
     }
-    byte = segmentByte(pos++);
+    byte = textByte(pos++);
     if (byte == kTilde) {  // a literal tilde: scanning starts afresh behind it
-      byte = segmentByte(pos++);
+      byte = textByte(pos++);
       continue;
     }
     if (byte != kNumberSign) continue;  // handled as if read on its own
-    byte = segmentByte(pos++);
+    byte = textByte(pos++);
     if (byte == x && byte != kCR) return {true, pos};
     // Anything else, a tilde included, is looked at again as an ordinary byte.
   }

@@ -11,12 +11,12 @@ bool isHexDigit(uint8_t byte);
 
 // If the bytes at pos and pos + 1 are both hex digits, sets textColor to their value
 // (background digit first) and returns pos + 2; otherwise changes nothing and returns pos.
-Pos parseColorEscape(Pos pos, uint8_t& textColor);
+TextPos parseColorEscape(TextPos pos, uint8_t& textColor);
 
 struct MarkerSearch {
   bool found;
-  Pos after;  // when found: the position just behind the marker's character
+  TextPos after;  // when found: the position just behind the marker's character
 };
 
 // Scans one line from pos up to its CR for the marker "~#x"; LF is an ordinary byte here.
-MarkerSearch findMarkerInLine(Pos pos, uint8_t x);
+MarkerSearch findMarkerInLine(TextPos pos, uint8_t x);

@@ -14,6 +14,21 @@ uint8_t segmentByte(Pos pos);
 uint16_t segmentWord(Pos pos);
 void setSegmentWord(Pos pos, uint16_t value);
 
+// A position in the document's text and line table. In the standard layout they share the
+// program's segment and a position is a segment position. In the large layout they run on
+// above the segment's first 64 KiB: a position is then a 32-bit distance from the segment's
+// start, and the backend reaches it through a segment register of its own.
+#ifdef MERVALO_LARGE_TEXT
+using TextPos = uint32_t;
+uint8_t textByte(TextPos pos);
+uint32_t textLongWord(TextPos pos);
+#else
+using TextPos = Pos;
+inline uint8_t textByte(TextPos pos) {
+  return segmentByte(pos);
+}
+#endif
+
 // Where the title field stands; the view-state words and the document block follow it
 // directly.
 Pos titleFieldPos();

@@ -35,3 +35,26 @@ uint16_t titleFieldWord(Pos distance) {
 void setTitleFieldWord(Pos distance, uint16_t value) {
   *reinterpret_cast<Word*>(titleField + distance) = value;
 }
+
+#ifdef MERVALO_LARGE_TEXT
+// A text position may lie past the segment's first 64 KiB: FS is set to the paragraph that
+// holds it, above DS, so that the offset left is below 16 and the bytes of a long word at it
+// stay within FS's 64 KiB.
+uint8_t textByte(TextPos pos) {
+  uint32_t segment;
+  uint8_t byte;
+  asm("movw %%ds, %w0\n\taddw %w2, %w0\n\tmovw %w0, %%fs\n\tmovb %%fs:(%k3), %1"
+      : "=&r"(segment), "=q"(byte)
+      : "r"(pos >> 4), "r"(pos & 15));
+  return byte;
+}
+
+uint32_t textLongWord(TextPos pos) {
+  uint32_t segment;
+  uint32_t value;
+  asm("movw %%ds, %w0\n\taddw %w2, %w0\n\tmovw %w0, %%fs\n\tmovl %%fs:(%k3), %1"
+      : "=&r"(segment), "=r"(value)
+      : "r"(pos >> 4), "r"(pos & 15));
+  return value;
+}
+#endif
