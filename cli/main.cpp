@@ -15,10 +15,20 @@ namespace {
 
 // What a verb printed must have reached standard output whole: a full disk or a closed pipe
 // is a failure, not a success.
+// Why a write of the help texts to standard output failed, kept for the end: a text longer
+// than the stream's buffer fails in the write itself, and the flush at the end then finds
+// only the stream's error flag.
+int helpWriteError = 0;
+
+void writeHelp(const std::string& text) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) == EOF && helpWriteError == 0) helpWriteError = errno;
+}
+
 int flushedStandardOutput(int status) {
   errno = 0;
   bool flushed = std::fflush(stdout) == 0;
-  int error = errno;
+  int error = errno != 0 ? errno : helpWriteError;
   if (flushed && !std::ferror(stdout)) return status;
   reportError(std::string("standard output: ") +
               (error != 0 ? std::strerror(error) : "write error"));
@@ -44,7 +54,7 @@ int unknownVerb(const std::string& verb) {
 
 int help(const std::vector<std::string>& args) {
   if (args.empty()) {
-    std::fputs(commandHelp().c_str(), stdout);
+    writeHelp(commandHelp());
     return kExitOk;
   }
   const VerbRow* verb = findVerb(args.front());
@@ -53,7 +63,7 @@ int help(const std::vector<std::string>& args) {
     reportError("help: give one VERB (see 'mervalo help')");
     return kExitUsage;
   }
-  std::fputs(verbHelp(*verb).c_str(), stdout);
+  writeHelp(verbHelp(*verb));
   return kExitOk;
 }
 
@@ -68,7 +78,7 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args) {
   return reportingErrors(row->name, [&] {
     ParsedArguments arguments(*row, args);
     if (arguments.helpAsked()) {
-      std::fputs(verbHelp(*row).c_str(), stdout);
+      writeHelp(verbHelp(*row));
       return kExitOk;
     }
     return row->run(arguments);

@@ -39,6 +39,7 @@ enum class Option {
   ansi,
   steadyColours,
   brightBackgrounds,
+  large,
   pack,
   text,
   watch,

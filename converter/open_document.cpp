@@ -400,7 +400,7 @@ std::string unknownCharacterSet(const std::string& name) {
 }
 
 size_t documentInputLimit() {
-  size_t largestExecutable = kHeaderSize + (kStackTop - kImageBase);
-  return std::max(largestExecutable,
-                  kByteOrderMark + kInputBytesPerStoredByte * documentCapacity());
+  size_t largestExecutable = kHeaderSize + largeViewerImage().bytes.size() + kLargeTextLimit +
+                             large::entrySize * (kLargeLineLimit + 1);
+  return std::max(largestExecutable, kByteOrderMark + kInputBytesPerStoredByte * kLargeTextLimit);
 }

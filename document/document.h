@@ -83,31 +83,66 @@ inline int16_t entryCount() {
   return static_cast<int16_t>(blockWord(block::entryCount));
 }
 
-#ifdef MERVALO_LARGE_TEXT
 inline uint32_t blockLongWord(Pos low, Pos high) {
   return blockWord(low) | static_cast<uint32_t>(blockWord(high)) << 16;
 }
-inline TextPos textLength() {
+
+// The standard layout's figures and line table entries.
+inline uint16_t standardTextLength() {
+  return blockWord(block::textLength);
+}
+inline Pos standardTextStart() {
+  return titleFieldPos() + block::text;
+}
+inline Pos standardLineStart(int16_t index) {
+  return segmentWord(blockWord(block::lineTablePos) + static_cast<Pos>(index) * 2);
+}
+
+#if defined(MERVALO_LARGE_TEXT) || defined(MERVALO_EITHER_LAYOUT)
+// The large layout's.
+inline uint32_t largeTextLength() {
   return blockLongWord(block::textLength, large::textLengthHigh);
 }
-inline TextPos textStart() {
+inline uint32_t largeTextStart() {
   return titleFieldPos() + large::text;
 }
-// The first byte of line `index` (the sentinel for index entryCount - 1).
-inline TextPos lineStart(int16_t index) {
-  TextPos table = blockLongWord(block::lineTablePos, large::lineTablePosHigh);
+inline uint32_t largeLineStart(int16_t index) {
+  uint32_t table = blockLongWord(block::lineTablePos, large::lineTablePosHigh);
   return textLongWord(table +
                       static_cast<uint32_t>(static_cast<uint16_t>(index)) * large::entrySize);
 }
+#endif
+
+// The text's length, where it starts, and the first byte of line `index` (the sentinel for
+// index entryCount - 1).
+#if defined(MERVALO_LARGE_TEXT)
+inline TextPos textLength() {
+  return largeTextLength();
+}
+inline TextPos textStart() {
+  return largeTextStart();
+}
+inline TextPos lineStart(int16_t index) {
+  return largeLineStart(index);
+}
+#elif defined(MERVALO_EITHER_LAYOUT)
+inline TextPos textLength() {
+  return largeLayout() ? largeTextLength() : standardTextLength();
+}
+inline TextPos textStart() {
+  return largeLayout() ? largeTextStart() : standardTextStart();
+}
+inline TextPos lineStart(int16_t index) {
+  return largeLayout() ? largeLineStart(index) : standardLineStart(index);
+}
 #else
 inline uint16_t textLength() {
-  return blockWord(block::textLength);
+  return standardTextLength();
 }
 inline Pos textStart() {
-  return titleFieldPos() + block::text;
+  return standardTextStart();
 }
-// The first byte of line `index` (the sentinel for index entryCount - 1).
 inline Pos lineStart(int16_t index) {
-  return segmentWord(blockWord(block::lineTablePos) + static_cast<Pos>(index) * 2);
+  return standardLineStart(index);
 }
 #endif

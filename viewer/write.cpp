@@ -17,7 +17,7 @@ constexpr uint8_t kWritePrompt[] =
     "  ENTER: $";
 constexpr uint8_t kPromptRow = 2;
 
-#ifdef MERVALO_LARGE_TEXT
+#if defined(MERVALO_LARGE_TEXT) || defined(MERVALO_EITHER_LAYOUT)
 // DOS writes at most 64 KiB less one byte at a time, from one segment: a larger text goes in
 // parts. A length of zero is still one write, the one that ends an overwritten file there.
 constexpr uint16_t kWritePart = 0x8000;
