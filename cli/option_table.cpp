@@ -71,7 +71,7 @@ constexpr std::array kOptions = {
          build),
     flag(Option::large, "--large",
          "make the large layout's executable, whose text and line table run on past the "
-         "program's 64 KiB segment (up to 450,000 bytes of text and 32,767 lines; DOS must "
+         "program's 64 KiB segment (up to 450,000 bytes of text and 32,766 lines; DOS must "
          "have the whole file's size free, plus 256 bytes), even for a document that fits "
          "the standard one",
          build),

@@ -81,6 +81,12 @@ std::vector<uint8_t> buildLargeExecutable(std::span<const uint8_t> documentText,
 
 }  // namespace
 
+ViewerKind fittingViewer(std::span<const uint8_t> documentText, ViewerKind kind) {
+  if (kind != ViewerKind::standard) return kind;
+  size_t needed = documentText.size() + 2 * (countLines(documentText) + 1);
+  return needed > documentCapacity(kind) ? ViewerKind::large : kind;
+}
+
 size_t documentCapacity(ViewerKind kind) {
   return segmentLimit() - viewerEnd(kind);
 }

@@ -59,11 +59,11 @@ bool hasEndOfFileMarkBeforeBanner(std::span<const uint8_t> file);
 // the image until no header field holds DOS's end-of-file mark. The stub may not hold one.
 std::vector<uint8_t> withHeader(std::vector<uint8_t> image, Pos stackTop = kStackTop);
 
-// The large layout's limits: the line count stays a signed 16-bit number, as the viewer's
-// line numbers are, and the text leaves a DOS with 600 KB free room for the viewer, the
-// line table and the program-segment prefix.
+// The large layout's limits: the line table's entry count (the lines and the end sentinel)
+// stays a signed 16-bit number, as the viewer's line numbers are; the text leaves a DOS with
+// 600 KB free room for the viewer, the line table and the program-segment prefix.
 inline constexpr size_t kLargeTextLimit = 450'000;
-inline constexpr size_t kLargeLineLimit = 32'767;
+inline constexpr size_t kLargeLineLimit = 32'766;
 // What the large layout's stack may take below the title field, as the image reserves it.
 inline constexpr uint16_t kLargeStackReserve = 1024;
 

@@ -271,7 +271,7 @@ void checkText(std::span<const uint8_t> input, bool ansi, const DocumentOptions&
   std::optional<TitleField> title = givenTitle(options, whole);
   ConvertedText& converted =
       opened.converted.emplace(convertListingErrors(input, ansi, options, found));
-  opened.viewer = textViewer(options, converted.sauce);
+  opened.viewer = fittingViewer(converted.text, textViewer(options, converted.sauce));
   std::vector<Diagnostic> told = conversionDiagnostics(converted, ansi);
   found.insert(found.end(), told.begin(), told.end());
   sortByPlace(found);
@@ -316,7 +316,7 @@ OpenedDocument openText(std::span<const uint8_t> input, const std::string& name,
     if (!errors.empty()) throw BuildError(std::move(errors));
   });
   const ConvertedText& converted = *opened.converted;
-  opened.viewer = textViewer(options, converted.sauce);
+  opened.viewer = fittingViewer(converted.text, textViewer(options, converted.sauce));
   if (opening == Opening::conversion) return opened;
   if (!title) title = warnedDefaultTitle(name, converted, options);
   opened.executable =

@@ -51,10 +51,11 @@ TEST_F(CliTest, BadInputLeavesNoOutputAndSaysWhere) {
 
 TEST_F(CliTest, AFailedBuildKeepsTheOldOutput) {
   fs::path output = write("NOTES.EXE", "the executable of yesterday");
-  fs::path input = write("notes.txt", std::string(70000, 'x'));
+  fs::path input = write("notes.txt", std::string(460000, 'x'));
   Outcome outcome = run("build " + input.string() + " -o " + output.string());
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.err.find("bytes too large"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("a large executable holds at most 450,000"), std::string::npos)
+      << outcome.err;
   EXPECT_EQ(fileText(output), "the executable of yesterday");
   EXPECT_EQ(leftovers(), (std::vector<std::string>{"NOTES.EXE", "notes.txt"}));
 }
