@@ -70,10 +70,8 @@ struct FarCase {
 
 class LargeDocument : public ::testing::TestWithParam<FarCase> {};
 
-TEST_P(LargeDocument, ShowsTheLinesBeyondTheSegment) {
-  const FarCase& c = GetParam();
-  ASSERT_GT(storedText().size(), 400'000u);
-  RunResult run = runInEmulator(largeExecutable(), parseKeyScript(c.keys));
+// The lines from `firstLine` on in rows 1 to 23, and the status row's line number.
+void expectShown(const RunResult& run, const FarCase& c) {
   ASSERT_TRUE(run.waitingScreen) << "the viewer ended before the keys ran out";
   const CellScreen& screen = *run.waitingScreen;
   EXPECT_EQ(shownRow(screen, 0).find("LARGE") != std::string::npos, true) << shownRow(screen, 0);
@@ -83,7 +81,19 @@ TEST_P(LargeDocument, ShowsTheLinesBeyondTheSegment) {
     EXPECT_EQ(shownRow(screen, row), want) << "row " << row;
   }
   EXPECT_NE(shownRow(screen, 24).find(c.status), std::string::npos) << shownRow(screen, 24);
-  EXPECT_EQ(run.stackDepth <= kLargeStackReserve / 2, true) << run.stackDepth;
+}
+
+TEST_P(LargeDocument, ShowsTheLinesBeyondTheSegment) {
+  const FarCase& c = GetParam();
+  ASSERT_GT(storedText().size(), 400'000u);
+  RunResult emulated = runInEmulator(largeExecutable(), parseKeyScript(c.keys));
+  {
+    SCOPED_TRACE("emulator");
+    expectShown(emulated, c);
+  }
+  EXPECT_EQ(emulated.stackDepth <= kLargeStackReserve / 2, true) << emulated.stackDepth;
+  SCOPED_TRACE("host");
+  expectShown(runOnHost(largeExecutable(), parseKeyScript(c.keys)), c);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,10 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return caseName(test.param.description); });
 
 TEST(LargeDocumentWrite, WritesTheWholeTextInParts) {
-  RunResult run = runInEmulator(largeExecutable(), parseKeyScript(R"(End T "ALL.TXT" Enter)"));
-  ASSERT_EQ(run.files.count("ALL.TXT"), 1u) << "T wrote no file";
-  EXPECT_EQ(run.files.at("ALL.TXT") == storedText(), true)
-      << run.files.at("ALL.TXT").size() << " bytes written of " << storedText().size();
+  for (bool emulated : {true, false}) {
+    std::vector<uint16_t> keys = parseKeyScript(R"(End T "ALL.TXT" Enter)");
+    RunResult run =
+        emulated ? runInEmulator(largeExecutable(), keys) : runOnHost(largeExecutable(), keys);
+    ASSERT_EQ(run.files.count("ALL.TXT"), 1u) << "T wrote no file, emulated " << emulated;
+    EXPECT_EQ(run.files.at("ALL.TXT") == storedText(), true)
+        << run.files.at("ALL.TXT").size() << " bytes written of " << storedText().size()
+        << ", emulated " << emulated;
+  }
 }
 
 TEST(LargeDocumentWrite, OverwritesALongerFileAndEndsItThere) {
