@@ -72,6 +72,9 @@ std::string infoText(const std::string& path, const DocumentInfo& info, const Ar
   row("text", withCommas(info.textBytes) + " bytes");
   row("line table", withCommas(info.lineTableBytes) + " bytes");
   row("viewer", withCommas(info.viewerBytes) + " bytes");
+  row("layout", info.large ? "large: the text runs past the 64 KiB segment; DOS must have " +
+                                 withCommas(info.memoryBytes) + " bytes free"
+                           : "standard: one 64 KiB segment");
   row("executable",
       withCommas(info.executableBytes) + " bytes" +
           (info.unpackedBytes == 0 ? ""
@@ -125,6 +128,8 @@ nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& inf
       {"packed", info.unpackedBytes != 0},
       {"unpackedBytes", info.unpackedBytes != 0 ? nlohmann::ordered_json(info.unpackedBytes)
                                                 : nlohmann::ordered_json(nullptr)},
+      {"layout", info.large ? "large" : "standard"},
+      {"memoryBytes", info.memoryBytes},
       {"documentRoom", info.documentRoom},
       {"roomLeft", info.roomLeft}};
   json["bookmarks"] = nlohmann::ordered_json::array();

@@ -18,6 +18,7 @@
 #include "converter/document_info.h"
 #include "converter/open_document.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/case_name.h"
 
 #include <nlohmann/json.hpp>
 
@@ -704,5 +705,49 @@ TEST_F(CliTest, HelpNamesEveryVerb) {
     EXPECT_NE(own.out.find(std::string("usage: mervalo ") + verb), std::string::npos) << verb;
   }
 }
+
+}  // namespace
+
+namespace {
+
+struct LayoutCase {
+  std::string description;
+  std::string buildOptions;
+  size_t lineLength;  // each of the 2,000 lines, its LF included
+  std::string layout;
+};
+
+class CliLayoutTest : public CliTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+// build picks the layout (or --large forces it), info names it, and extract gives the text
+// back byte for byte in either.
+TEST_P(CliLayoutTest, InfoNamesTheLayoutAndExtractGivesTheTextBack) {
+  const LayoutCase& c = GetParam();
+  std::string text;
+  for (int n = 1; n <= 2000; ++n) {
+    std::string line = "line " + std::to_string(n) + " ";
+    line.resize(c.lineLength - 1, '-');
+    text += line + "\n";
+  }
+  fs::path input = write("doc.txt", text);
+  fs::path exe = dir_ / "DOC.EXE";
+  Outcome built = run("build " + c.buildOptions + input.string() + " -o " + exe.string());
+  ASSERT_EQ(built.status, 0) << built.err;
+  Outcome info = run("info " + exe.string());
+  EXPECT_NE(info.out.find("layout        " + c.layout), std::string::npos) << info.out;
+  auto json = nlohmann::json::parse(run("info --json " + exe.string()).out);
+  EXPECT_EQ(json["layout"], c.layout);
+  EXPECT_EQ(json["lineTableBytes"], (c.layout == "large" ? 4 : 2) * 2001);
+  fs::path back = dir_ / "back.txt";
+  ASSERT_EQ(run("extract " + exe.string() + " -o " + back.string()).status, 0);
+  EXPECT_EQ(fileText(back) == text, true) << "extract differs from the text built";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CliLayoutTest,
+    ::testing::Values(LayoutCase{"a small document", "", 20, "standard"},
+                      LayoutCase{"a small document forced large", "--large ", 20, "large"},
+                      LayoutCase{"a document past the segment", "", 100, "large"}),
+    [](const auto& test) { return caseName(test.param.description); });
 
 }  // namespace
