@@ -24,6 +24,10 @@ void setSegmentWord(Pos pos, uint16_t value);
 using TextPos = uint32_t;
 uint8_t textByte(TextPos pos);
 uint32_t textLongWord(TextPos pos);
+// The first position from `pos` on whose byte is a CR, `upper` or `lower`: a search's
+// candidates, found in a loop that sets the segment register once for 64 KiB of text
+// rather than once a byte.
+TextPos nextCandidate(TextPos pos, uint8_t upper, uint8_t lower);
 #else
 using TextPos = Pos;
 inline uint8_t textByte(TextPos pos) {

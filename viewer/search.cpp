@@ -24,6 +24,13 @@ bool findTextInLine(TextPos pos) {
   // Each start in turn: its bytes are compared until one differs, which moves the start on
   // by one byte; a CR among them ends the line, and no later start can fit either.
   for (;; ++pos) {
+#if defined(MERVALO_LARGE_TEXT) || defined(MERVALO_EITHER_LAYOUT)
+    // A start whose first byte differs fits no better than the next: the starts up to the
+    // next byte that may begin the text (either case of a letter) or end the line go by.
+    uint8_t first = text[0];
+    bool letter = first >= 'A' && first <= 'Z';
+    pos = nextCandidate(pos, first, letter ? static_cast<uint8_t>(first + 0x20) : first);
+#endif
     for (uint16_t k = 0;;) {
       uint8_t byte = textByte(static_cast<TextPos>(pos + k));
       if (byte == kCR) return false;

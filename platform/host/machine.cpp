@@ -160,6 +160,12 @@ uint8_t textByte(TextPos pos) {
   if (pos < 0x10000) m.watch.read(static_cast<Pos>(pos), 1);
   return m.segment.farByte(pos);
 }
+TextPos nextCandidate(TextPos pos, uint8_t upper, uint8_t lower) {
+  for (;; ++pos) {
+    uint8_t byte = textByte(pos);
+    if (byte == 0x0D || byte == upper || byte == lower) return pos;
+  }
+}
 uint32_t textLongWord(TextPos pos) {
   HostMachine& m = machine();
   if (pos < 0x10000) m.watch.read(static_cast<Pos>(pos), 4);
