@@ -743,6 +743,27 @@ TEST_P(CliLayoutTest, InfoNamesTheLayoutAndExtractGivesTheTextBack) {
   EXPECT_EQ(fileText(back) == text, true) << "extract differs from the text built";
 }
 
+// check tells how much of the large layout's text limit a document takes; html refuses the
+// large layout, whose text its page would cut short, and writes nothing.
+TEST_F(CliTest, CheckTellsTheLargeRoomAndHtmlRefusesTheLargeLayout) {
+  std::string text;
+  for (int n = 1; n <= 2000; ++n) text += std::string(99, 'w') + "\n";
+  fs::path input = write("big.txt", text);
+  Outcome checked = run("check " + input.string());
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_NE(checked.out.find("note: the large layout: the text takes 202,000 of the 450,000 "
+                             "bytes it may take (44%)"),
+            std::string::npos)
+      << checked.out;
+  fs::path page = dir_ / "big.html";
+  Outcome html = run("html " + input.string() + " -o " + page.string());
+  EXPECT_EQ(html.status, 1);
+  EXPECT_NE(html.err.find("is in the large layout, which html does not make pages of yet"),
+            std::string::npos)
+      << html.err;
+  EXPECT_FALSE(fs::exists(page));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, CliLayoutTest,
     ::testing::Values(LayoutCase{"a small document", "", 20, "standard"},
