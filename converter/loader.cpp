@@ -186,9 +186,20 @@ void checkLargeBlock(const LargeBlock& b, size_t imageEnd) {
   }
 }
 
+// The large layout's stack grows down from its title field, so the header's SP, which is
+// 0xFFFE in the standard layout, tells where the block stands, whichever build made it.
+bool hasLargeLayout(std::span<const uint8_t> file) {
+  return file.size() >= kHeaderSize && file[0] == 'M' && file[1] == 'Z' &&
+         fileWord(file, 0x10) != kStackTop;
+}
+
 Pos loadLargeExecutable(std::span<const uint8_t> file, Segment& segment) {
-  Pos title = largeViewerImage().titleField;
   checkSizeFields(file);
+  Pos title = fileWord(file, 0x10);
+  if (title < kImageBase + kStubSize) {
+    throw LoadError("not a document executable: its initial SP is " + hexWord(title) +
+                    ", in front of its image");
+  }
   checkLoadFields(file, title);
   std::span<const uint8_t> image = file.subspan(kHeaderSize);
   size_t low = std::min(image.size(), segment.bytes.size() - kImageBase);
@@ -206,7 +217,17 @@ Pos loadLargeExecutable(std::span<const uint8_t> file, Segment& segment) {
 }  // namespace
 
 Pos loadExecutable(std::span<const uint8_t> file, Segment& segment) {
+  // A large executable of another build is known by its block alone; a file that has none
+  // where its SP points is told what is wrong with it as a standard one.
   if (viewerKindOf(file) == ViewerKind::large) return loadLargeExecutable(file, segment);
+  if (hasLargeLayout(file)) {
+    try {
+      return loadLargeExecutable(file, segment);
+    } catch (const LoadError&) {
+      segment.large = false;
+      segment.above.clear();
+    }
+  }
   checkHeader(file);
   if (std::optional<UnpackedExecutable> unpacked = unpackExecutable(file)) {
     return loadStandardExecutable(unpacked->standard, segment);
