@@ -12,7 +12,7 @@ int runBuild(const ParsedArguments& arguments) {
   const std::string& input = file.name;
   DocumentOptions options = documentOptions(arguments);
   OpenedDocument built = openDocument(file.bytes, input, options, Opening::build);
-  for (const Diagnostic& diagnostic : built.diagnostics) {
+  for (const Diagnostic& diagnostic : groupRepeated(built.diagnostics)) {
     std::fprintf(stderr, "%s\n", formatDiagnostic(input, diagnostic).c_str());
   }
   writeOutput(*output,

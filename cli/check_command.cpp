@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "cli/command_line.h"
+#include "cli/json_text.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "converter/diagnostic.h"
@@ -33,7 +34,9 @@ FileReport checkOperand(const std::string& operand, const DocumentOptions& optio
     std::string name = operandName(operand);
     return {name, {{0, 0, Severity::error, aboutTheFile(error.what(), name)}}};
   }
-  return {input.name, openDocument(input.bytes, input.name, options, Opening::check).diagnostics};
+  return {
+      input.name,
+      groupRepeated(openDocument(input.bytes, input.name, options, Opening::check).diagnostics)};
 }
 
 bool shown(const Diagnostic& diagnostic, bool quiet) {
@@ -60,11 +63,15 @@ std::string reportJson(const std::vector<FileReport>& reports, bool quiet) {
       if (diagnostic.line > 0) record = {{"line", diagnostic.line}, {"column", diagnostic.column}};
       record["severity"] = severityName(diagnostic.severity);
       record["message"] = diagnostic.message;
+      if (diagnostic.grouped > 0) {
+        record["grouped"] = diagnostic.grouped;
+        if (diagnostic.line > 0) record["lastLine"] = diagnostic.lastLine;
+      }
       found.push_back(std::move(record));
     }
     files.push_back({{"file", report.name}, {"diagnostics", std::move(found)}});
   }
-  return nlohmann::ordered_json{{"files", std::move(files)}}.dump(2) + "\n";
+  return jsonText(nlohmann::ordered_json{{"files", std::move(files)}});
 }
 
 int exitStatus(const std::vector<FileReport>& reports) {

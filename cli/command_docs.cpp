@@ -125,8 +125,14 @@ std::string completionValues() {
     branch(valuePatterns(ValueKind::choice, row.choices),
            "COMPREPLY=($(compgen -W \"" + std::string(row.choices) + "\" -- \"$cur\"))");
   }
+  // The character sets iconv knows, listed one a line or between commas, with "//" behind
+  // each; typed in any case, as iconv takes them.
+  branch(valuePatterns(ValueKind::charset),
+         "COMPREPLY=($(compgen -W \"$(iconv -l 2>/dev/null | tr ', ' '\\n\\n' | "
+         "sed 's|//*$||')\" -- \"${cur^^}\"))");
   std::string free = valuePatterns(ValueKind::text);
-  for (ValueKind kind : {ValueKind::command, ValueKind::keys, ValueKind::line}) {
+  for (ValueKind kind :
+       {ValueKind::command, ValueKind::keys, ValueKind::line, ValueKind::tabStop}) {
     std::string more = valuePatterns(kind);
     if (!more.empty()) free += (free.empty() ? "" : "|") + more;
   }
@@ -155,6 +161,10 @@ std::string manPage() {
          "\nthe help of the verb, or of mervalo\n.TP\n.B \\-\\-version\nthe version of mervalo\n";
   out += ".SH KEYS\n" + prose(viewerKeys());
   out += ".SH EXIT STATUS\n" + prose(exitStatuses());
+  out += ".SH EXAMPLES\n" + prose(commandExamples());
+  out += ".SH ENVIRONMENT\n" + prose(environmentVariables());
+  out += ".SH FILES\n" + prose(filesUsed());
+  out += ".SH SEE ALSO\n" + prose(seeAlso());
   return out;
 }
 

@@ -1,8 +1,12 @@
 #include "cli/command_line.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
+
+#include "viewer/facts.h"
 
 namespace {
 
@@ -47,19 +51,49 @@ std::string typedName(const OptionRow& row, const std::vector<std::string>& args
   return std::string(row.name);
 }
 
-// What the viewer's Go to line takes: four digits at the most.
-constexpr int kLastLine = 9999;
+constexpr size_t kLongestSearch = 63;  // what the viewer's search field holds
 
+// /TEXT: a text the keyboard can type into the search field.
+bool isSearch(const std::string& value) {
+  if (value.size() < 2 || value.size() > kLongestSearch + 1 || value[0] != '/') return false;
+  return std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// What the viewer's Go to line takes: as many digits as its field holds.
 void checkLine(const OptionRow& row, const std::string& value) {
-  bool digits = !value.empty() && value.size() <= 4 &&
+  if (value == "G" || isSearch(value)) return;
+  bool digits = !value.empty() && value.size() <= kLineNumberDigits &&
                 value.find_first_not_of("0123456789") == std::string::npos;
-  if (!digits || std::stoi(value) < 1 || std::stoi(value) > kLastLine) {
+  if (!digits || std::stoi(value) < 1 || std::stoi(value) > kLastTypedLine) {
     std::string names = row.glued.empty() ? std::string(row.name) + " takes"
                                           : std::string(row.glued) + std::string(row.value) +
                                                 " and " + std::string(row.name) + " take";
-    throw UsageError(names + " a line number from 1 to " + std::to_string(kLastLine) + ", not '" +
-                     value + "'");
+    throw UsageError(names + " a line number from 1 to " + std::to_string(kLastTypedLine) +
+                     ", G or /TEXT, not '" + value + "'");
   }
+}
+
+// A tab stop further apart than the screen is wide would leave no second stop to reach.
+constexpr int kWidestTabStop = 80;
+
+void checkTabStop(const OptionRow& row, const std::string& value) {
+  bool digits = !value.empty() && value.size() <= 2 &&
+                value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoi(value) < 1 || std::stoi(value) > kWidestTabStop) {
+    throw UsageError(std::string(row.name) + " takes a number of columns from 1 to " +
+                     std::to_string(kWidestTabStop) + ", not '" + value + "'");
+  }
+}
+
+// `words` with a space on each side, so that a whole word is found in a list of them. Built
+// by appending: GCC 12 at -O3 warns (-Wrestrict, wrongly) of the same concatenated with +.
+std::string spaced(std::string_view words) {
+  std::string text;
+  text.reserve(words.size() + 2);
+  text += ' ';
+  text += words;
+  text += ' ';
+  return text;
 }
 
 void checkValue(const OptionRow& row, const std::string& value) {
@@ -67,10 +101,11 @@ void checkValue(const OptionRow& row, const std::string& value) {
     throw UsageError(std::string(row.name) + " needs a command");
   }
   if (row.kind == ValueKind::line) checkLine(row, value);
+  if (row.kind == ValueKind::tabStop) checkTabStop(row, value);
   if (row.kind != ValueKind::choice) return;
-  std::string choices = " " + std::string(row.choices) + " ";
+  std::string choices = spaced(row.choices);
   if (value.empty() || value.find(' ') != std::string::npos ||
-      choices.find(" " + value + " ") == std::string::npos) {
+      choices.find(spaced(value)) == std::string::npos) {
     std::string words(row.choices);
     size_t last = words.rfind(' ');
     if (last != std::string::npos) words.replace(last, 1, " or ");
@@ -78,9 +113,15 @@ void checkValue(const OptionRow& row, const std::string& value) {
   }
 }
 
-void checkOperands(const VerbRow& verb, const std::vector<std::string>& operands) {
+// Checks the operands' count; a verb that reads standard input without one gets "-" where
+// standard input is no terminal, which no one could type a document into.
+void checkOperands(const VerbRow& verb, std::vector<std::string>& operands) {
   std::string name(verb.operand);
-  if (verb.operands == OperandCount::oneOrMore) {
+  if (verb.operands == OperandCount::oneOrMoreOrStandardInput && operands.empty() &&
+      !isatty(STDIN_FILENO)) {
+    operands.push_back("-");
+  }
+  if (verb.operands != OperandCount::one) {
     if (operands.empty()) throw UsageError("give a " + name + " or more");
     return;
   }

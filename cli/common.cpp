@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "cli/document_input.h"
+#include "cli/standard_output.h"
 #include "cli/verbs.h"
 #include "converter/open_document.h"
 #include "platform/host/disk_files.h"
@@ -29,6 +30,9 @@ DocumentOptions documentOptions(const ParsedArguments& arguments, bool cp437Read
   options.transliterate = arguments.has(Option::transliterate);
   options.text = arguments.has(Option::text);
   options.plain = arguments.has(Option::plain);
+  if (std::optional<std::string> tabs = arguments.value(Option::tabs)) {
+    options.tabStop = std::stoi(*tabs);
+  }
   if (arguments.has(Option::ansi)) options.ansi = true;
   options.steadyColours = arguments.has(Option::steadyColours);
   options.brightBackgrounds = arguments.has(Option::brightBackgrounds);
@@ -74,8 +78,8 @@ DocumentInput readDocumentOperand(const std::string& operand) {
   struct stat info {};
   if (operand == "-") {
     input.identity = regularFileIdentity(::fstat(STDIN_FILENO, &info), info);
-    input.bytes =
-        readDescriptorLimited(STDIN_FILENO, kStandardInputName, documentInputLimit(), "a document");
+    input.bytes = readDescriptorLimited(STDIN_FILENO, kStandardInputName, documentInputLimit(),
+                                        documentInputWhat());
   } else {
     input.identity = regularFileIdentity(::stat(operand.c_str(), &info), info);
     input.bytes = readDocumentFile(operand);
@@ -93,6 +97,9 @@ int reportingErrors(std::string_view verb, const std::function<int()>& body) {
   } catch (const KeyScriptError& error) {
     reportError(error.what());  // it says which script, and where in it
     return kExitUsage;
+  } catch (const OutputFailure& error) {
+    reportError(error.what());
+    return kExitOutputFailed;
   } catch (const std::exception& error) {
     reportError(error.what());
     return kExitFailure;

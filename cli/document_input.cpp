@@ -4,5 +4,5 @@
 #include "platform/host/file_reading.h"
 
 std::vector<uint8_t> readDocumentFile(const std::string& path) {
-  return readFileLimited(path, documentInputLimit(), "a document");
+  return readFileLimited(path, documentInputLimit(), documentInputWhat());
 }

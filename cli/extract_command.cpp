@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "cli/command_line.h"
 #include "cli/output_target.h"
@@ -9,15 +10,38 @@
 #include "converter/extract.h"
 #include "converter/loader.h"
 #include "converter/open_document.h"
+#include "converter/sauce.h"
 #include "converter/stored_document.h"
 
 namespace {
 
-// Today as SAUCE writes a date, "CCYYMMDD"; SOURCE_DATE_EPOCH, where set, stands for now, so
-// that a build can be repeated byte for byte.
+// The last second SAUCE's "CCYYMMDD" can hold: 9999-12-31 23:59:59 UTC.
+constexpr long long kLastSauceSecond = 253402300799;
+
+// SOURCE_DATE_EPOCH as the seconds since 1970 it must be: digits only, up to the last day a
+// SAUCE date holds. Anything else is refused rather than read as some other day, so that a
+// build meant to be repeated never quietly stamps a wrong date.
+std::time_t sourceDateEpoch(const std::string& value) {
+  long long seconds = 0;
+  bool whole = !value.empty() && value.size() <= 12;
+  for (char c : value) {
+    whole = whole && c >= '0' && c <= '9';
+    if (whole) seconds = seconds * 10 + (c - '0');
+  }
+  if (!whole || seconds > kLastSauceSecond) {
+    throw UsageError("SOURCE_DATE_EPOCH is '" + value +
+                     "': it must be a whole number of seconds since 1970, at most " +
+                     std::to_string(kLastSauceSecond) + " (the end of 9999)");
+  }
+  return static_cast<std::time_t>(seconds);
+}
+
+// Today as SAUCE writes a date, "CCYYMMDD"; SOURCE_DATE_EPOCH, where set (and not empty),
+// stands for now, so that a build can be repeated byte for byte.
 std::string sauceDate() {
   std::time_t now = std::time(nullptr);
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) now = std::strtoll(epoch, nullptr, 10);
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch != nullptr && *epoch != 0) now = sourceDateEpoch(epoch);
   std::tm day{};
   gmtime_r(&now, &day);
   char text[16];
@@ -53,6 +77,14 @@ int runExtract(const ParsedArguments& arguments) {
     ExtractedText text = storedTextAsUtf8(stored.text);
     warnOfInnerCrs(path, text.linesWithInnerCr);
     out.assign(text.utf8.begin(), text.utf8.end());
+  }
+  // A SAUCE record the executable carries goes behind the text, where build reads it again,
+  // so that the text builds the same executable.
+  if (stored.sauce && !arguments.has(Option::ansi)) {
+    SauceRecord record = *stored.sauce;
+    record.fileSize = static_cast<uint32_t>(out.size());
+    std::vector<uint8_t> bytes = sauceBytes(record);
+    out.insert(out.end(), bytes.begin(), bytes.end());
   }
   writeOutput(arguments.value(Option::output).value_or("-"), out, input);
   return kExitOk;

@@ -33,7 +33,8 @@ std::string usageWord(const OptionRow& row, const VerbRow& verb) {
 
 std::string operandWord(const VerbRow& verb) {
   std::string word(verb.operand);
-  return verb.operands == OperandCount::one ? word : word + "...";
+  if (verb.operands == OperandCount::oneOrMore) return word + "...";
+  return verb.operands == OperandCount::one ? word : "[" + word + "]...";
 }
 
 // The usage words of a verb: its operand and the glued forms beside it, then the options,

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command_line.h"
+#include "cli/json_text.h"
 #include "cli/option_table.h"
 #include "cli/standard_output.h"
 #include "cli/verbs.h"
@@ -30,7 +31,7 @@ std::string hex2(uint8_t value) {
 std::string placesText(const std::vector<BookmarkPlace>& places) {
   std::string text;
   for (const BookmarkPlace& place : places) {
-    text += (text.empty() ? "line " : ", then line ") + std::to_string(place.line);
+    text += (text.empty() ? "line " : ", then line ") + withCommas(static_cast<size_t>(place.line));
   }
   return text;
 }
@@ -93,12 +94,12 @@ std::string infoText(const std::string& path, const DocumentInfo& info, const Ar
   for (const ColourUse& colour : info.colours) {
     row(&colour == &info.colours.front() ? "colours" : "",
         hex2(colour.attribute) + "  " + attributeDescription(colour.attribute) + " (" +
-            std::to_string(colour.escapes) + (colour.escapes == 1 ? " escape)" : " escapes)"));
+            withCommas(colour.escapes) + (colour.escapes == 1 ? " escape)" : " escapes)"));
   }
   if (info.longest.line == 0) {
     row("longest line", "none");
   } else {
-    row("longest line", "line " + std::to_string(info.longest.line) + ": " +
+    row("longest line", "line " + withCommas(static_cast<size_t>(info.longest.line)) + ": " +
                             withCommas(info.longest.cells) + " columns (" +
                             withCommas(info.longest.bytes) + " bytes)");
   }
@@ -161,13 +162,14 @@ nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& inf
 }
 
 // What a script reads when there is no document to describe: the message, and each
-// problem as a record where the converter gave them.
+// problem as a record where the converter gave them, repeated ones counted as check counts
+// them.
 nlohmann::ordered_json errorJson(const std::string& path, const std::exception& error) {
   nlohmann::ordered_json json = {
       {"file", path}, {"version", toolVersion()}, {"error", error.what()}};
   json["problems"] = nlohmann::ordered_json::array();
   if (const auto* build = dynamic_cast<const BuildError*>(&error)) {
-    for (const Diagnostic& problem : build->problems()) {
+    for (const Diagnostic& problem : groupRepeated(build->problems())) {
       json["problems"].push_back({{"line", problem.line},
                                   {"column", problem.column},
                                   {"severity", severityName(problem.severity)},
@@ -177,14 +179,15 @@ nlohmann::ordered_json errorJson(const std::string& path, const std::exception& 
   return json;
 }
 
-std::string described(const DocumentInput& input, const ParsedArguments& arguments) {
-  DocumentOptions options = documentOptions(arguments);
+std::string described(const DocumentInput& input, const DocumentOptions& options,
+                      const ParsedArguments& arguments) {
   OpenedDocument document = openDocument(input.bytes, input.name, options);
-  DocumentInfo info = describeDocument(storedDocument(document));
-  ArtFacts art{std::nullopt, document.viewer};
+  StoredDocument stored = storedDocument(document);
+  DocumentInfo info = describeDocument(stored);
+  // A text's SAUCE record, or the one an executable carries from the art it was built of.
+  ArtFacts art{stored.sauce, document.viewer};
   if (document.converted) art.sauce = document.converted->sauce;
-  if (arguments.has(Option::json))
-    return infoJson(input.name, info, art).dump(2, ' ', false) + "\n";
+  if (arguments.has(Option::json)) return jsonText(infoJson(input.name, info, art));
   return infoText(input.name, info, art);
 }
 
@@ -192,15 +195,17 @@ std::string described(const DocumentInput& input, const ParsedArguments& argumen
 
 int runInfo(const ParsedArguments& arguments) {
   const std::string& operand = arguments.operands().front();
+  // A usage error is one whatever the output's form: the command line is read first.
+  DocumentOptions options = documentOptions(arguments);
   if (!arguments.has(Option::json)) {
-    writeStandardOutput(described(readDocumentOperand(operand), arguments));
+    writeStandardOutput(described(readDocumentOperand(operand), options, arguments));
     return kExitOk;
   }
   std::string out;
   try {
-    out = described(readDocumentOperand(operand), arguments);
+    out = described(readDocumentOperand(operand), options, arguments);
   } catch (const std::exception& error) {
-    writeStandardOutput(errorJson(operandName(operand), error).dump(2, ' ', false) + "\n");
+    writeStandardOutput(jsonText(errorJson(operandName(operand), error)));
     reportError(error.what());
     return kExitFailure;
   }

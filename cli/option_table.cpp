@@ -41,9 +41,10 @@ constexpr std::array kOptions = {
          "write the bytes as stored: code page 437, CR LF line ends (build it again with "
          "--cp437)",
          extract),
-    OptionRow{Option::encoding, "--encoding", "", "NAME", ValueKind::text, "",
+    OptionRow{Option::encoding, "--encoding", "", "NAME", ValueKind::charset, "",
               "FILE is in the character set NAME, as iconv names them (UTF-16, WINDOWS-1252, "
-              "LATIN1, ...; 'iconv -l' lists them): convert it to UTF-8, then on as usual",
+              "LATIN1, ...; 'iconv -l' lists them, and no other name is taken): convert it to "
+              "UTF-8, then on as usual",
               converting | extract, 0},
     flag(Option::transliterate, "--transliterate",
          "write the typography that 437 lacks (curly quotes, dashes, the ellipsis, special "
@@ -54,6 +55,11 @@ constexpr std::array kOptions = {
          "FILE is not written for the markup: every tilde in it is a literal one (stored as "
          "~~), so that ~25 or ~dave/ show as they stand",
          converting),
+    OptionRow{Option::tabs, "--tabs", "", "N", ValueKind::tabStop, "",
+              "write each tab as spaces up to the next tab stop, one every N columns of the "
+              "screen (colour escapes and bookmarks take none); without it, a tab is stored "
+              "as it stands and shows as one cell, the glyph of its byte",
+              converting | extract, 0},
     flag(Option::ansi, "--ansi",
          "FILE is ANSI art (the default for a name ending in .ans): code page 437 drawn as "
          "the PC's ANSI driver draws it, into rows of 80 cells, its SAUCE record read for "
@@ -82,7 +88,10 @@ constexpr std::array kOptions = {
          build),
     flag(Option::ansi, "--ansi",
          "write an ANSI file instead: the colours as SGR sequences, CR LF line ends, the "
-         "first 80 cells of each line, and a SAUCE record with the title",
+         "first 80 cells of each line, and a SAUCE record: the one the executable carries "
+         "from the art it was built of (title, author, group, date, comments, flags), or "
+         "one with the title and today's date (SOURCE_DATE_EPOCH's, where set: whole "
+         "seconds since 1970, else a usage error)",
          extract),
     flag(Option::text, "--text",
          "FILE is text even though it begins with \"MZ\", as a DOS executable does (without "
@@ -100,14 +109,21 @@ constexpr std::array kOptions = {
               view, 0},
     OptionRow{Option::line, "--line", "", "LINE", ValueKind::line, "",
               "open at line LINE (1-9999) the way a reader gets there, with the viewer's Go to "
-              "line: N, the number, Enter; +LINE, as for less, says the same",
+              "line: N, the number, Enter; G opens at the end (End), /TEXT at the first line "
+              "that holds TEXT, as F finds it (F, the text, Enter); +LINE, +G and +/TEXT, as "
+              "for less, say the same",
               view, 0, "+"},
     flag(Option::lessKeys, "--less-keys",
          "also take less's keys while the viewer waits for a command (never in its "
-         "prompts): q ends; Space and b page down and up; j and k scroll a line, NUMBER j "
-         "or k that many; g and G go to the start and the end, NUMBER g to that line; / "
-         "finds a text, n and N find it again (forward: the viewer searches no other way)",
+         "prompts), as listed below: q ends; Space, f and b page; j, k, d and u scroll; g "
+         "and G go to the start and the end, NUMBER g to that line; / and ? search forward "
+         "and backward, n and N again, the hits in reverse video; = says where the page "
+         "stands; Esc ends nothing",
          view),
+    OptionRow{Option::lineNumbers, "--line-numbers", "-N", "", ValueKind::none, "",
+              "with --less-keys, each text row's line number in a margin on the left, as "
+              "less's -N shows it (the key -N shows it or takes it away)",
+              view, 0},
     flag(Option::mouse, "--mouse",
          "the mouse wheel scrolls through the terminal's mouse reporting (selecting text "
          "then takes Shift); without it, view asks the terminal to send Up and Down for "
@@ -130,7 +146,8 @@ constexpr std::array kOptions = {
               screen, 0},
     OptionRow{Option::html, "--html", "", "OUT.html", ValueKind::file, "",
               "write the screen as a web page instead: the same characters and colours as text, "
-              "with no scripts and nothing from elsewhere; - writes standard output",
+              "in DejaVu Sans Mono, with no scripts and nothing from elsewhere; - writes "
+              "standard output (with --png, each must write a place of its own)",
               screen, 0},
     flag(Option::brightBackgrounds, "--bright-backgrounds",
          "show bit 7 of a colour as a bright background (default: blinking, as the PC's "
@@ -138,7 +155,8 @@ constexpr std::array kOptions = {
          kShowing),
     OptionRow{Option::files, "--files", "", "DIR", ValueKind::directory, "",
               "the drive T writes to: every name T uses is a DOS path from DIR (\\ and / "
-              "separate, .. stops at DIR) and nothing outside DIR is written, a symbolic link "
+              "separate, .. stops at DIR), each part a DOS name (any letter case, cut to 8.3, "
+              "new files in capitals), and nothing outside DIR is written, a symbolic link "
               "that leads out of it refused (default: the current directory, with Linux paths, "
               "as for view)",
               screen, 0},
@@ -148,11 +166,16 @@ constexpr std::array kOptions = {
               kRunning, 0},
     OptionRow{Option::lpt2, "--lpt2", "", "COMMAND", ValueKind::command, "",
               "what T runs to print to LPT2, as --lpt1 (default: lp)", kRunning, 0},
-    flag(Option::json, "--json", "the same as one JSON object, for scripts", info),
+    flag(Option::json, "--json",
+         "the same as one JSON object, for scripts; a byte of a name or text that is no "
+         "UTF-8 is U+FFFD there",
+         info),
     flag(Option::json, "--json",
          "the problems of every FILE as one JSON document, for scripts: {\"files\": [{\"file\", "
          "\"diagnostics\": [{\"line\", \"column\", \"severity\", \"message\"}]}]}, without "
-         "line and column where a problem is about the whole file",
+         "line and column where a problem is about the whole file; a record that counts the "
+         "rest of a kind adds \"grouped\" (how many) and \"lastLine\"; a byte of a name or "
+         "text that is no UTF-8 is U+FFFD there",
          check),
     OptionRow{Option::quiet, "--quiet", "-q", "", ValueKind::none, "",
               "only the problems, errors and warnings: no notes, such as the room a document takes",
@@ -178,7 +201,7 @@ is replaced keeps its permissions.
 Markup in the text: ~1f sets the colour (background, foreground in hex),
 ~~ shows a tilde, ~#1 to ~#0 mark bookmarks for F1 to F10.)",
             runBuild},
-    VerbRow{"view", view, "FILE", OperandCount::one,
+    VerbRow{"view", view, "FILE", OperandCount::oneOrMoreOrStandardInput,
             "read FILE in this terminal, with the viewer the executable carries",
             R"(Shows FILE in this terminal with the viewer the executable carries, as it runs
 under DOS: the 80 x 25 screen at the top left, the same keys, and Esc to end,
@@ -187,7 +210,12 @@ which leaves the page above the shell's prompt. On a terminal of 24 rows, rows
 where the terminal has one. Ctrl+Z suspends, Ctrl+L redraws the terminal.)",
             R"(FILE is an executable made by build, or a text file, converted exactly as build
 converts it; - reads it from standard input (titled "stdin" unless --title
-says otherwise), and the keys still come from the terminal.
+says otherwise), and the keys still come from the terminal. Without FILE,
+standard input is read where it is not a terminal: ls | mervalo view.
+
+Where standard output is not a terminal (a pipe, a file), view shows no screen:
+it writes the document's text as 'mervalo extract' does and ends with 0, so
+that mervalo view FILE | head gives its first lines.
 
 T writes the document text, as the executable stores it (markup and CR LF
 line ends included), to the file whose name is typed: a Linux path, relative
@@ -199,7 +227,35 @@ symbolic link is written through, and a FIFO or a device is written into.
 LPT1 and LPT2 (in any case, with a colon or an extension; PRN is LPT1) print
 instead; NUL keeps nothing, and the other DOS devices (CON, AUX, COM1-COM4,
 LPT3) fail. While a print command runs, the status row says so, and Esc ends
-it. What T could not write is said on stderr when the viewer ends.)",
+it. What T could not write is said on stderr when the viewer ends.
+
+With --less-keys, while the viewer waits for a command, less's keys work as
+well (a number N typed first changes some of them), and the status row says
+what happened until the next key: a search without a hit, the = line, how a
+write went. Esc there begins a two-key command and ends nothing.
+  e j Enter Ctrl-E Ctrl-N   forward a line (N lines)
+  y k Ctrl-Y Ctrl-K Ctrl-P  backward a line (N lines)
+  f Space Ctrl-F Ctrl-V     forward a window (N lines)
+  b Ctrl-B Esc-v            backward a window (N lines)
+  z w                       forward, backward a window (N: the window's size)
+  d Ctrl-D u Ctrl-U         forward, backward half a window (N: the half's size)
+  g < Esc-<   G > Esc->     the first line, the last page (line N)
+  p %                       the first line (N percent into the document)
+  Esc-) Esc-(               right, left 20 columns
+  /TEXT ?TEXT               search forward, backward (any case); hits stand out
+  n N Esc-n Esc-N           search again, forward, backward (the Nth hit)
+  Esc-u                     hits no longer stand out
+  m LETTER  ' LETTER        mark the top line; go back to the mark
+  ''                        back to where the page was before the last jump
+  = Ctrl-G                  the file, its lines shown, byte and percent
+  r R Ctrl-R Ctrl-L         repaint
+  v                         edit the file in $VISUAL or $EDITOR at the top line
+  -N                        line numbers in a margin, or none
+  F                         the end, again each time the file grows (--watch),
+                            until Ctrl-C
+  :n :p                     the next, the previous FILE (several may be given)
+  h H                       a summary of these keys
+  q Q :q :Q ZZ              end)",
             runView},
     VerbRow{"screen", screen, "FILE", OperandCount::one,
             "run the viewer on FILE without a terminal, type SCRIPT, and print the final "
@@ -223,8 +279,8 @@ A script types at most 65536 keys.
 
 T writes files and prints as under 'mervalo view' (see 'mervalo view --help');
 what it could not write is said on stderr. With --files DIR, DIR is the drive
-the document sees: a name is a DOS path from DIR, and nothing outside DIR is
-written.)",
+the document sees: a name is a DOS path from DIR, taken as DOS takes it (any
+letter case, 8.3), and nothing outside DIR is written.)",
             runScreen},
     VerbRow{"html", html, "FILE", OperandCount::one,
             "write OUTPUT, one self-contained web page that shows FILE with the same viewer, "
@@ -275,9 +331,22 @@ reads standard input, named "stdin".)",
   - a second bookmark for the same F key (and says which press goes where)
   - text past the last column that Right can reach: Right stops 1,020
     columns in, so about 1,100 columns of a line can be seen
-  - a tab, which shows as one cell, not as spaces
+  - a tab, which shows as one cell, not as spaces (--tabs N writes spaces up to
+    a stop every N columns)
   - a colour escape whose foreground is its background: invisible text
+  - a colour escape that leaves its colour running to the end of the
+    document, such as ~25 in "holds ~25 entries": at its own place, and then
+    the lines it colours, in one warning with their count and first and last
   - a file name that the title row cannot show as it stands
+
+It notes a text that begins with a colour escape whose background is not
+black: the viewer fills the whole window in it, and ~07 in front of it keeps
+the rest of the window in the default colours.
+
+Of each kind of problem, the first five are listed and the rest counted in
+one record at the next one's place, with the first and last line they stand
+in; --transliterate's hint is said once, with the count of the characters it
+would change. A long ANSI sequence is quoted by its start and its length.
 
 Exits with 0 when no FILE has an error or a warning, 1 when there are warnings
 only, 2 when there is an error or a FILE cannot be read.)",
@@ -335,10 +404,66 @@ constexpr std::string_view kExitStatuses =
     R"(  0   done; for check, no error and no warning
   1   bad input: a file that cannot be read, converted or written; for check,
       warnings only
-  2   the command line is wrong: an unknown verb or option, a missing operand;
-      for check, also an error or a file that cannot be read)";
+  2   the command line is wrong: an unknown verb or option, a missing operand,
+      an --encoding name that 'iconv -l' does not list; or standard output
+      cannot be written (a full disk, a closed pipe); for check, also an error
+      or a file that cannot be read)";
+
+constexpr std::string_view kExamples =
+    R"(  mervalo build notes.txt -o NOTES.EXE --title "Release notes"
+      make the DOS executable, with a title of its own
+  mervalo build notes.txt -o NOTES.EXE --pack --tabs 8
+      the same program packed, its tabs written as spaces
+  mervalo view NOTES.EXE +120
+      read it in this terminal, from line 120
+  ls -l | mervalo view
+      read a pipe: without FILE, view reads standard input that is no terminal
+  mervalo view notes.txt | head
+      into a pipe, view writes the text, as extract does
+  mervalo check notes.txt
+      every problem of the text, as FILE:LINE:COLUMN: lines
+  mervalo screen NOTES.EXE --keys 'PgDn F "cache" Enter' --png page.png
+      the screen after some keys, as the PC shows it
+  mervalo extract LOGO.EXE --ansi -o logo.ans
+      the document back out as ANSI art, with its SAUCE record)";
+
+constexpr std::string_view kEnvironment =
+    R"(TERM is the terminal type that view drives through terminfo; view refuses a
+type that terminfo does not know or that cannot move the cursor. ESCDELAY is how
+long, in milliseconds, view waits for the rest of a key sequence behind an Esc
+(default 25).
+
+SOURCE_DATE_EPOCH, where set, is the date that extract --ansi writes into the
+SAUCE record of a document that carries none, in place of today, so that its
+output repeats byte for byte.
+
+LANG, LC_ALL and LC_CTYPE are not read: a text is UTF-8 unless --cp437 or
+--encoding says otherwise, whatever the locale; view writes UTF-8 to the
+terminal; the messages are in English.)";
+
+constexpr std::string_view kFiles =
+    R"(/usr/share/consolefonts/default8x16.psf.gz
+    the VGA console font in code page 437 order, of Debian's console-data
+    package, that screen --png draws the glyphs with; read at run time)";
+
+constexpr std::string_view kSeeAlso =
+    R"(iconv(1) and iconv -l, for the names --encoding takes; less(1); lp(1), which T
+runs to print; terminfo(5); dosbox(1), to run the executables.)";
 
 }  // namespace
+
+std::string_view commandExamples() {
+  return kExamples;
+}
+std::string_view environmentVariables() {
+  return kEnvironment;
+}
+std::string_view filesUsed() {
+  return kFiles;
+}
+std::string_view seeAlso() {
+  return kSeeAlso;
+}
 
 std::span<const OptionRow> optionTable() {
   return kOptions;

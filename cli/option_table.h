@@ -36,6 +36,7 @@ enum class Option {
   encoding,
   transliterate,
   plain,
+  tabs,
   ansi,
   steadyColours,
   brightBackgrounds,
@@ -46,6 +47,7 @@ enum class Option {
   rows,
   line,
   lessKeys,
+  lineNumbers,
   mouse,
   keys,
   waiting,
@@ -70,6 +72,8 @@ enum class ValueKind {
   keys,       // a key script, or @PATH for one in a file
   choice,     // one of the words in `choices`
   line,       // a line number that the viewer's Go to line takes: 1 to 9999
+  tabStop,    // columns from one tab stop to the next: 1 to 80, the screen's width
+  charset,    // a character set's name, as iconv knows it
 };
 
 struct OptionRow {
@@ -92,8 +96,10 @@ class ParsedArguments;
 // What a verb does with its command line; returns the process's exit status.
 using VerbBody = int (*)(const ParsedArguments& arguments);
 
-// How many operands a verb takes.
-enum class OperandCount { one, oneOrMore };
+// How many operands a verb takes. With oneOrMoreOrStandardInput, a command line without one
+// reads standard input, as "-" does, when standard input is not a terminal: `ls | mervalo
+// view`.
+enum class OperandCount { one, oneOrMore, oneOrMoreOrStandardInput };
 
 struct VerbRow {
   std::string_view name;     // "build"
@@ -140,6 +146,11 @@ std::string_view commandAbout();
 std::string_view viewerKeys();
 // What each exit status means.
 std::string_view exitStatuses();
+// The man page's examples, the environment it reads, the files it uses and its neighbours.
+std::string_view commandExamples();
+std::string_view environmentVariables();
+std::string_view filesUsed();
+std::string_view seeAlso();
 
 // The version that --version prints.
 std::string_view toolVersion();

@@ -1,6 +1,9 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "cli/command_line.h"
@@ -53,6 +56,43 @@ std::string filesDirectory(const ParsedArguments& arguments) {
   return *directory;
 }
 
+// What an output names, so that two outputs can be compared: standard output for "-", a
+// file that exists by its device and inode (whatever links lead to it), a new one by its
+// path made absolute.
+struct OutputPlace {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string path;
+  bool operator==(const OutputPlace& other) const {
+    if (exists || other.exists) {
+      return exists == other.exists && device == other.device && inode == other.inode;
+    }
+    return path == other.path;
+  }
+};
+
+OutputPlace placeOf(const std::string& output) {
+  struct stat status {};
+  bool exists =
+      output == "-" ? ::fstat(STDOUT_FILENO, &status) == 0 : ::stat(output.c_str(), &status) == 0;
+  if (exists) return {true, status.st_dev, status.st_ino, ""};
+  std::error_code ignored;
+  return {false, 0, 0,
+          std::filesystem::weakly_canonical(std::filesystem::absolute(output), ignored)};
+}
+
+// --png and --html must not be written to one place: one would stand over the other, or
+// both run together into standard output.
+void refuseOnePlace(const ParsedArguments& arguments) {
+  std::optional<std::string> png = arguments.value(Option::png);
+  std::optional<std::string> html = arguments.value(Option::html);
+  if (!png || !html || !(placeOf(*png) == placeOf(*html))) return;
+  std::string shown = *png == "-" ? "standard output" : *png;
+  if (*html != *png) shown += " and " + (*html == "-" ? "standard output" : *html);
+  throw UsageError("--png and --html both write " + shown + ": give each a place of its own");
+}
+
 void writePictures(const ParsedArguments& arguments, const CellScreen& shown,
                    const DocumentInput& input, ViewerKind viewer) {
   HighBit highBit =
@@ -70,6 +110,7 @@ void writePictures(const ParsedArguments& arguments, const CellScreen& shown,
 int runScreen(const ParsedArguments& arguments) {
   const std::string& path = arguments.operands().front();
   std::vector<uint16_t> keys = scriptKeys(arguments.value(Option::keys).value_or(""));
+  refuseOnePlace(arguments);
   HostMachine machine;
   DocumentOptions options = documentOptions(arguments);
   DocumentInput input = readDocumentOperand(path);

@@ -72,10 +72,12 @@ std::string hexColour(uint8_t pcColour) {
 std::string styleSheet() {
   // Rows 16 pixels apart, as the PC's, in a font small enough that its descenders fit
   // above the next row; each run of cells as a block that high, so that the next row's
-  // backgrounds neither paint over them nor leave a gap.
+  // backgrounds neither paint over them nor leave a gap. The sizes are DejaVu Sans Mono's,
+  // which is named: the font a machine takes for monospace may stand taller (Noto Sans
+  // Mono's descenders reach below 16 pixels at 13).
   std::string css =
       "body{margin:0;background:#000}"
-      "pre{margin:0;font:13px/16px monospace;white-space:pre}"
+      "pre{margin:0;font:13px/16px \"DejaVu Sans Mono\",monospace;white-space:pre}"
       "span{display:inline-block;height:16px;vertical-align:top}"
       ".k{text-decoration:underline}";
   for (uint8_t colour = 0; colour < 16; ++colour) {

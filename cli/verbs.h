@@ -23,6 +23,9 @@ int runView(const ParsedArguments& arguments);
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // bad input: a file that cannot be read or converted
 inline constexpr int kExitUsage = 2;    // the command line itself is wrong
+// What a verb found could not be written out (standard output full or closed): the same
+// status as an error, so that no script takes the lost result for a pass.
+inline constexpr int kExitOutputFailed = 2;
 
 // Prints "mervalo: <message>" on stderr.
 void reportError(const std::string& message);

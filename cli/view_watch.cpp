@@ -41,7 +41,7 @@ std::vector<uint8_t> readWatchedFile(const std::string& path) {
   }
   try {
     std::vector<uint8_t> bytes =
-        readDescriptorLimited(fd, path, documentInputLimit(), "a document");
+        readDescriptorLimited(fd, path, documentInputLimit(), documentInputWhat());
     ::close(fd);
     return bytes;
   } catch (...) {
@@ -73,7 +73,7 @@ std::vector<uint8_t> messageBytes(const std::string& message) {
 class WatchedView {
  public:
   WatchedView(HostMachine& machine, std::string path, DocumentOptions options,
-              std::function<bool(const CellScreen&)> waitsForCommand)
+              std::function<bool()> waitsForCommand)
       : machine_(machine),
         path_(std::move(path)),
         options_(std::move(options)),
@@ -116,9 +116,7 @@ class WatchedView {
     if (!(now == shown_)) chosen_ = now;
   }
 
-  bool atCommand() const {
-    return error_ || !waitsForCommand_ || waitsForCommand_(machine_.screen);
-  }
+  bool atCommand() const { return error_ || !waitsForCommand_ || waitsForCommand_(); }
 
   void load() {
     auto fresh = std::make_unique<Segment>();
@@ -204,7 +202,7 @@ class WatchedView {
   HostMachine& machine_;
   std::string path_;
   DocumentOptions options_;
-  std::function<bool(const CellScreen&)> waitsForCommand_;
+  std::function<bool()> waitsForCommand_;
   ChangeWatch changes_;
   std::optional<std::string> error_;
   ViewerKind viewer_ = ViewerKind::standard;

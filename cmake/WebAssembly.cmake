@@ -41,10 +41,11 @@ add_custom_command(
 )
 
 # The stack comes first, so that an overflow traps instead of running into the segment; the
-# memory has a fixed size, since nothing is allocated.
+# memory has a fixed size, since nothing is allocated. The viewer's state is exported by its
+# address, for the page to read the mode byte in it.
 add_custom_command(
   OUTPUT ${MERVALO_WASM}
-  COMMAND ${MERVALO_WASM_LD} --no-entry --export=runViewer --stack-first -z stack-size=16384
+  COMMAND ${MERVALO_WASM_LD} --no-entry --export=runViewer --export=viewer --stack-first -z stack-size=16384
           --initial-memory=196608 --max-memory=196608 --gc-sections
           -o ${MERVALO_WEB_LINKED} ${MERVALO_WEB_OBJECT}
   COMMAND ${MERVALO_WASM_OPT} ${MERVALO_WEB_LINKED} --enable-bulk-memory --enable-sign-ext

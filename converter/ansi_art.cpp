@@ -1,10 +1,12 @@
 #include "converter/ansi_art.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "converter/builder.h"
 #include "converter/colour_paths.h"
+#include "converter/document_info.h"
 #include "converter/executable.h"
 #include "converter/markup_pieces.h"
 #include "converter/stored_document.h"
@@ -84,18 +86,47 @@ Sequence readSequence(std::span<const uint8_t> in, size_t at) {
   return sequence;
 }
 
+// The sequence as a message quotes it: a long one as its start, "...", its final byte and its
+// length, so that a sequence of thousands of parameters costs a message a few words.
 std::string sequenceText(std::span<const uint8_t> in, size_t at, size_t length) {
+  constexpr size_t kQuoted = 24;
+  auto shown = [](uint8_t byte) {
+    return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
+  };
+  size_t end = std::min(at + length, in.size());
   std::string text = "ESC";
-  for (size_t k = at + 1; k < at + length && k < in.size(); ++k) {
-    uint8_t byte = in[k];
-    text.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?');
+  if (end - at <= kQuoted + 1) {
+    for (size_t k = at + 1; k < end; ++k) text.push_back(shown(in[k]));
+    return text;
   }
+  for (size_t k = at + 1; k <= at + kQuoted; ++k) text.push_back(shown(in[k]));
+  return text + "..." + shown(in[end - 1]) + " (" + withCommas(length) + " bytes)";
+}
+
+// "SGR 99", "SGR 99 and 98", "SGR 99, 98, 97 and 4 more (16,001 in all)": the codes of one
+// sequence, each once.
+std::string codeList(const std::vector<int>& codes) {
+  constexpr size_t kListed = 3;
+  std::vector<int> distinct;
+  for (int code : codes) {
+    if (std::find(distinct.begin(), distinct.end(), code) == distinct.end())
+      distinct.push_back(code);
+  }
+  std::string text = "SGR ";
+  size_t listed = std::min(distinct.size(), kListed);
+  for (size_t k = 0; k < listed; ++k) {
+    if (k > 0) text += k + 1 == distinct.size() ? " and " : ", ";
+    text += std::to_string(distinct[k]);
+  }
+  if (listed < distinct.size()) text += " and " + withCommas(distinct.size() - listed) + " more";
+  if (codes.size() > distinct.size()) text += " (" + withCommas(codes.size()) + " in all)";
   return text;
 }
 
 class Renderer {
  public:
-  explicit Renderer(std::span<const uint8_t> in) : in_(in) {}
+  Renderer(std::span<const uint8_t> in, size_t declaredHeight)
+      : in_(in), declaredHeight_(declaredHeight) {}
 
   ArtCanvas run() {
     for (at_ = 0; at_ < in_.size();) {
@@ -112,18 +143,36 @@ class Renderer {
       }
       ++at_;
     }
+    finish();
     return std::move(canvas_);
   }
 
  private:
-  void warn(std::string message) {
-    canvas_.warnings.push_back(
-        {line_, static_cast<int>(at_ - lineStart_) + 1, Severity::warning, std::move(message)});
+  void warn(std::string message, std::string kind = {}) {
+    canvas_.warnings.push_back({line_, static_cast<int>(at_ - lineStart_) + 1, Severity::warning,
+                                std::move(message), std::move(kind)});
   }
 
+  // A cell of a row drawn since the last clear, the row blank when it is new. Rows are kept
+  // by their number, so that a cursor gone far down costs nothing until it draws, and a
+  // clear forgets only the rows drawn.
   ArtCell& cell(int row, int column) {
-    if (static_cast<size_t>(row) >= canvas_.rows.size()) canvas_.rows.resize(row + 1);
-    return canvas_.rows[row][column];
+    if (row != lastRow_) {
+      auto [at, made] = drawn_.try_emplace(row);
+      if (made) ++canvas_.rowsDrawn;
+      lastRow_ = row;
+      last_ = &at->second;
+    }
+    return (*last_)[column];
+  }
+
+  // The rows down to the last one drawn in, or down to the declared height where the cursor
+  // went past that many rows: an art's blank rows at its end are only known by its record.
+  void finish() {
+    size_t height = drawn_.empty() ? 0 : static_cast<size_t>(drawn_.rbegin()->first) + 1;
+    height = std::max(height, std::min(declaredHeight_, static_cast<size_t>(lowest_)));
+    canvas_.rows.resize(height);
+    for (const auto& [row, cells] : drawn_) canvas_.rows[row] = cells;
   }
 
   void control(uint8_t byte) {
@@ -141,11 +190,13 @@ class Renderer {
         column_ = std::max(column_ - 1, 0);
         return;
       case kTab:
-        do put(' ');
-        while (column_ % kTabStop != 0);
+        // As many blanks as reach the next stop: with wrap off the last column holds the
+        // cursor, so the stop is never reached there and the count alone ends the tab.
+        for (int k = column_ % kTabStop; k < kTabStop; ++k) put(' ');
         return;
       case kBell:
-        warn("a bell (07h) sounds on the PC; a document cannot ring it, and it is left out");
+        warn("a bell (07h) sounds on the PC; a document cannot ring it, and it is left out",
+             "a bell");
         return;
       default:
         put(byte);
@@ -164,23 +215,27 @@ class Renderer {
 
   void moveTo(int row) {
     if (row >= kMaxRows) {
-      if (!tooFar_) warn("the art goes below row " + std::to_string(kMaxRows) + ": cut there");
+      if (!tooFar_)
+        warn("the art goes below row " + withCommas(static_cast<size_t>(kMaxRows)) + ": cut there");
       tooFar_ = true;
       row = kMaxRows - 1;
     }
     row_ = std::max(row, 0);
+    lowest_ = std::max(lowest_, row_);
   }
 
   void escape() {
     if (at_ + 1 >= in_.size() || in_[at_ + 1] != '[') {
-      warn("ESC not followed by '[' starts no sequence the ANSI driver knows: left out");
+      warn("ESC not followed by '[' starts no sequence the ANSI driver knows: left out",
+           "an ESC that starts no sequence");
       ++at_;
       return;
     }
     Sequence sequence = readSequence(in_, at_);
     if (!sequence.complete()) {
       warn("the sequence " + sequenceText(in_, at_, sequence.length) +
-           " has no final letter: left out");
+               " has no final letter: left out",
+           "a sequence without its final letter");
     } else {
       apply(sequence);
     }
@@ -188,7 +243,8 @@ class Renderer {
   }
 
   void unknown(const Sequence& sequence, const std::string& why) {
-    warn("the sequence " + sequenceText(in_, at_, sequence.length) + " " + why + ": left out");
+    warn("the sequence " + sequenceText(in_, at_, sequence.length) + " " + why + ": left out",
+         "a sequence the document cannot carry out");
   }
 
   void apply(const Sequence& sequence) {
@@ -218,9 +274,8 @@ class Renderer {
         saved_ = {row_, column_};
         return;
       case 'u':
-        row_ = saved_.first;
         column_ = saved_.second;
-        return;
+        return moveTo(saved_.first);
       case 'J':
         return clear(sequence);
       case 'K':
@@ -235,7 +290,9 @@ class Renderer {
     if (sequence.parameter(0, 0) != 2) {
       return unknown(sequence, "clears part of the screen, which only ESC[2J does on the PC");
     }
-    canvas_.rows.clear();
+    drawn_.clear();
+    lastRow_ = -1;
+    lowest_ = 0;
     row_ = 0;
     column_ = 0;
   }
@@ -252,21 +309,34 @@ class Renderer {
     unknown(sequence, "sets a screen mode the document cannot");
   }
 
+  // The codes it cannot carry out are told once for the sequence, each kind in one warning.
   void select(const Sequence& sequence) {
     const std::vector<int>& codes = sequence.parameters;
     if (codes.empty()) graphics_ = Graphics{};
+    std::vector<int> palette;
+    std::vector<int> unknown;
     for (size_t k = 0; k < codes.size(); ++k) {
       int code = std::max(codes[k], 0);
       if (code == 38 || code == 48) {
         // A colour of a larger palette: 5 and an index, or 2 and red, green, blue.
         size_t more = k + 1 < codes.size() && codes[k + 1] == 2 ? 4 : 2;
-        warn("SGR " + std::to_string(code) + " in " + sequenceText(in_, at_, sequence.length) +
-             " picks a colour from beyond the PC's 16: left out");
+        palette.push_back(code);
         k += std::min(more, codes.size() - k - 1);
       } else if (!selectOne(code)) {
-        warn("SGR " + std::to_string(code) + " in " + sequenceText(in_, at_, sequence.length) +
-             " is no colour of the PC's text mode: left out");
+        unknown.push_back(code);
       }
+    }
+    if (!palette.empty()) {
+      warn(codeList(palette) + " in " + sequenceText(in_, at_, sequence.length) +
+               (palette.size() == 1 ? " picks" : " each pick") +
+               " a colour from beyond the PC's 16: left out",
+           "an SGR colour from beyond the PC's 16");
+    }
+    if (!unknown.empty()) {
+      warn(codeList(unknown) + " in " + sequenceText(in_, at_, sequence.length) +
+               (unknown.size() == 1 ? " is" : " are each") +
+               " no colour of the PC's text mode: left out",
+           "an SGR that is no colour of the PC's text mode");
     }
   }
 
@@ -312,7 +382,12 @@ class Renderer {
   }
 
   std::span<const uint8_t> in_;
+  size_t declaredHeight_;
   ArtCanvas canvas_;
+  std::map<int, ArtRow> drawn_;
+  int lastRow_ = -1;  // the row last drawn in, whose cells last_ holds
+  ArtRow* last_ = nullptr;
+  int lowest_ = 0;  // the lowest row the cursor has been in since the last clear
   size_t at_ = 0;
   int line_ = 1;
   size_t lineStart_ = 0;
@@ -352,8 +427,8 @@ size_t keptCells(const ArtRow& row, bool trim) {
 
 }  // namespace
 
-ArtCanvas renderAnsi(std::span<const uint8_t> content) {
-  return Renderer(content).run();
+ArtCanvas renderAnsi(std::span<const uint8_t> content, size_t declaredHeight) {
+  return Renderer(content, declaredHeight).run();
 }
 
 std::vector<uint8_t> canvasDocumentText(const ArtCanvas& canvas) {

@@ -23,9 +23,14 @@ struct ArtCell {
 using ArtRow = std::array<ArtCell, kArtColumns>;
 
 struct ArtCanvas {
-  std::vector<ArtRow> rows;  // down to the last row anything was drawn in
+  // Down to the last row anything was drawn in, or to the height the art declares where the
+  // cursor went that far.
+  std::vector<ArtRow> rows;
   // What the driver would do that a document cannot show, by line and column of the input.
   std::vector<Diagnostic> warnings;
+  // Rows drawn into over the whole drawing, those a clear took away again too: the work it
+  // took, which grows with the input and not with how far down the cursor goes.
+  size_t rowsDrawn = 0;
 };
 
 // Draws `content` (the file's bytes in front of any SAUCE record) as the ANSI driver does:
@@ -33,7 +38,9 @@ struct ArtCanvas {
 // down, forward, back, to a column or a place, save and restore, clear screen and line;
 // CR, LF, backspace and tab; every other byte a glyph. A 0x1A byte ends the text. The canvas
 // grows downward as far as the art goes; cursor moves stop at its top and right edges.
-ArtCanvas renderAnsi(std::span<const uint8_t> content);
+// `declaredHeight` (a SAUCE record's rows) keeps blank rows at the art's end that the
+// cursor passed over, down to that height.
+ArtCanvas renderAnsi(std::span<const uint8_t> content, size_t declaredHeight = 0);
 
 // The canvas as document text in code page 437, every line ended by CR LF: each row one
 // line that begins with the escape of its colour and changes colour where its cells do, so

@@ -46,14 +46,19 @@ AnsiExport exportAnsi(const StoredDocument& stored, const std::string& date) {
                                 "written as a blank"});
   }
   sortByPlace(result.notes);
-  SauceRecord sauce;
-  sauce.title = titleText(stored.title);
-  sauce.date = date;
+  // A record the executable carries keeps its title, author, group, date, comments and
+  // flags; what describes the file (its size, type and rows) is this file's.
+  SauceRecord sauce = stored.sauce.value_or(SauceRecord{});
+  if (!stored.sauce) sauce.title = titleText(stored.title);
+  if (sauce.date.empty()) sauce.date = date;
+  if (sauce.font.empty()) sauce.font = "IBM VGA";
+  sauce.dataType = 1;
+  sauce.fileType = 1;
   sauce.fileSize = static_cast<uint32_t>(file.bytes.size());
   sauce.width = static_cast<uint16_t>(kArtColumns);
   sauce.height = static_cast<uint16_t>(std::min<size_t>(rows.size(), 0xFFFF));
-  sauce.flags = stored.viewer == ViewerKind::brightBackgrounds ? 0x01 : 0x00;
-  sauce.font = "IBM VGA";
+  sauce.flags = static_cast<uint8_t>((sauce.flags & ~0x01) |
+                                     (stored.viewer == ViewerKind::brightBackgrounds ? 0x01 : 0));
   result.bytes = std::move(file.bytes);
   std::vector<uint8_t> record = sauceBytes(sauce);
   result.bytes.insert(result.bytes.end(), record.begin(), record.end());

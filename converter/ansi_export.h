@@ -18,5 +18,6 @@ struct AnsiExport {
 // The document's lines as the viewer draws them from their first byte, read down from the
 // top: SGR colours, CR LF line ends, and a SAUCE record with the title, 80 columns, the
 // number of lines, the date `date` ("CCYYMMDD") and the iCE-colour flag when the viewer shows
-// bit 7 as a bright background.
+// bit 7 as a bright background. A record the executable carries gives its title, author,
+// group, date, comments, font and other flags instead.
 AnsiExport exportAnsi(const StoredDocument& stored, const std::string& date);

@@ -1,30 +1,43 @@
 #include "converter/build_error.h"
 
+#include "converter/document_info.h"
+
 namespace {
 
-// The message of a list of problems: the first kMaxListed, one a line, then how many more.
-std::string listed(const std::vector<Diagnostic>& problems) {
+void appendProblem(std::string& message, const Diagnostic& problem) {
   // Appended piece by piece: GCC 12 takes "text" + std::to_string(...) at -O3 for an
   // overlapping copy.
-  std::string message;
-  for (size_t k = 0; k < problems.size() && k < BuildError::kMaxListed; ++k) {
-    const Diagnostic& problem = problems[k];
-    if (k > 0) message += '\n';
-    if (problem.line > 0) {
-      message += "line ";
-      message += std::to_string(problem.line);
-      message += ", column ";
-      message += std::to_string(problem.column);
-      message += ": ";
-    }
-    message += problem.message;
+  if (!message.empty()) message += '\n';
+  if (problem.line > 0) {
+    message += "line ";
+    message += std::to_string(problem.line);
+    message += ", column ";
+    message += std::to_string(problem.column);
+    message += ": ";
   }
-  if (problems.size() > BuildError::kMaxListed) {
+  message += problem.message;
+}
+
+// The message of a list of problems, repeated ones grouped: the first kMaxListed of those at
+// a place, one a line, then how many more, then every one about the input as a whole (its
+// size, a hint for all of the above), however many stand above it.
+std::string listed(const std::vector<Diagnostic>& all) {
+  std::vector<Diagnostic> problems = groupRepeated(all);
+  std::string message;
+  size_t placed = 0;
+  for (const Diagnostic& problem : problems) {
+    if (problem.line == 0) continue;
+    if (++placed <= BuildError::kMaxListed) appendProblem(message, problem);
+  }
+  if (placed > BuildError::kMaxListed) {
     message += '\n';
-    message += std::to_string(problems.size() - BuildError::kMaxListed);
+    message += withCommas(placed - BuildError::kMaxListed);
     message += " more not listed (";
-    message += std::to_string(problems.size());
+    message += withCommas(placed);
     message += " in all)";
+  }
+  for (const Diagnostic& problem : problems) {
+    if (problem.line == 0) appendProblem(message, problem);
   }
   return message;
 }

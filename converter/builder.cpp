@@ -106,9 +106,9 @@ std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText, cons
   size_t needed = documentText.size() + 2 * (lines + 1);
   size_t capacity = documentCapacity(kind);
   if (needed > capacity) {
-    throw BuildError("the document is " + std::to_string(needed - capacity) +
-                     " bytes too large: its text and line table take " + std::to_string(needed) +
-                     " bytes (2 bytes a line), and " + std::to_string(capacity) +
+    throw BuildError("the document is " + withCommas(needed - capacity) +
+                     " bytes too large: its text and line table take " + withCommas(needed) +
+                     " bytes (2 bytes a line), and " + withCommas(capacity) +
                      " fit beside the viewer and its stack in one 64 KiB segment");
   }
   auto textStart = static_cast<Pos>(viewer.titleField + block::text);
@@ -127,7 +127,7 @@ std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText, cons
   std::vector<uint8_t> file = withHeader(std::move(image));
   size_t imageSize = file.size() - kHeaderSize;
   if (kImageBase + imageSize > segmentLimit()) {
-    throw BuildError("the document is " + std::to_string(kImageBase + imageSize - segmentLimit()) +
+    throw BuildError("the document is " + withCommas(kImageBase + imageSize - segmentLimit()) +
                      " bytes too large once padded for DOS's end-of-file rule");
   }
   return file;

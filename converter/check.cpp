@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "converter/colour_paths.h"
 #include "converter/document_info.h"
@@ -11,25 +12,34 @@
 #include "document/markup.h"
 #include "platform/services.h"
 #include "text/cp437.h"
+#include "viewer/facts.h"
 
 namespace {
 
 using Line = std::span<const uint8_t>;
 
-// "lines 4, 9 and 12", or "1:3 and 1:9 (line:column)" when a line holds more than one.
+// "lines 4, 9 and 12", or "1:3 and 1:9 (line:column)" when a line holds more than one; past
+// kListedPlaces, the first of them and how many more.
 std::string placeList(const std::vector<BookmarkPlace>& places) {
-  bool lineTwice = false;
-  for (size_t k = 0; k < places.size(); ++k) {
-    for (size_t j = 0; j < k; ++j) lineTwice = lineTwice || places[j].line == places[k].line;
-  }
+  constexpr size_t kListedPlaces = 8;
+  std::set<int> lines;
+  for (const BookmarkPlace& place : places) lines.insert(place.line);
+  bool lineTwice = lines.size() < places.size();
+  size_t listed = places.size() > kListedPlaces ? kListedPlaces : places.size();
   std::string text = lineTwice ? "" : "lines ";
-  for (size_t k = 0; k < places.size(); ++k) {
+  for (size_t k = 0; k < listed; ++k) {
     if (k > 0) text += k + 1 == places.size() ? " and " : ", ";
-    text += std::to_string(places[k].line);
+    text += withCommas(static_cast<size_t>(places[k].line));
     if (lineTwice) {
       text += ':';
-      text += std::to_string(places[k].column);
+      text += withCommas(static_cast<size_t>(places[k].column));
     }
+  }
+  if (listed < places.size()) {
+    text += " and " + withCommas(places.size() - listed) + " more (the last " +
+            (lineTwice ? "" : "line ") + withCommas(static_cast<size_t>(places.back().line));
+    if (lineTwice) text += ':' + withCommas(static_cast<size_t>(places.back().column));
+    text += ')';
   }
   return lineTwice ? text + " (line:column)" : text;
 }
@@ -77,6 +87,22 @@ std::optional<std::string> markupProblem(Line line, const MarkupPiece& piece) {
   }
 }
 
+// The kind of the warnings markupProblem gives, as the count of the rest of them names it.
+std::string problemKind(PieceKind kind) {
+  switch (kind) {
+    case PieceKind::droppedTilde:
+      return "a tilde and one hex digit";
+    case PieceKind::plainTilde:
+      return "a tilde at a line's end";
+    case PieceKind::emptyMarker:
+      return "'~#' at a line's end";
+    case PieceKind::marker:
+      return "a bookmark no function key reaches";
+    default:
+      return "a colour escape whose text is invisible";
+  }
+}
+
 class Checker {
  public:
   Checker(std::span<const uint8_t> text, const TextConversion& conversion)
@@ -95,6 +121,7 @@ class Checker {
   }
 
   std::vector<Diagnostic> run() {
+    checkLeadingColour();
     for (size_t k = 0; k < lines_.size(); ++k) checkLine(k);
     for (const BookmarkKey& key : keys_) {
       checkBookmarkKey(key);
@@ -107,18 +134,22 @@ class Checker {
   }
 
  private:
-  void warn(size_t line, size_t byte, std::string message, Severity severity = Severity::warning) {
+  void warn(size_t line, size_t byte, std::string message, Severity severity = Severity::warning,
+            std::string kind = {}) {
     warnings_.push_back({static_cast<int>(line + 1), conversion_.sourceColumn(line, byte), severity,
-                         std::move(message)});
+                         std::move(message), std::move(kind)});
   }
 
   // A colour escape run into the words around it was most likely meant as text: one with a
   // word on both sides ("x~1fy"), one of two letters that a word goes on from ("~dave"), or
   // one of two decimal digits that a number goes on from ("~100"). One at a word's start
   // ("~1eTitle") or right behind a word ("Title~07 ") is how colours are written.
-  void checkEscapeInText(size_t k, Line line, const MarkupPiece& piece) {
+  void checkEscapeInText(size_t k, Line line, const MarkupPiece& piece,
+                         const MarkupPiece* previous) {
     if (piece.kind != PieceKind::colour) return;
-    bool before = piece.at > 0 && isWordCharacter(line[piece.at - 1], false);
+    // An escape right behind another ("~07~1f") follows no word: the digits are markup.
+    bool behindMarkup = previous != nullptr && cellsOf(*previous) == 0;
+    bool before = piece.at > 0 && !behindMarkup && isWordCharacter(line[piece.at - 1], false);
     size_t after = piece.at + piece.length;
     bool behind = after < line.size() && isWordCharacter(line[after], true);
     bool letters = isLetter(line[piece.at + 1]) && isLetter(line[piece.at + 2]);
@@ -134,6 +165,27 @@ class Checker {
              attributeDescription(piece.value) + "; if it is meant as text, write ~" + escape +
              " (or build with --plain, which "
              "takes every tilde as a literal one)",
+         Severity::note, "a colour escape inside running text");
+  }
+
+  // A text that begins with a colour escape has the viewer fill the whole window in that
+  // colour, at the start and at Home: a background other than black shows in every cell the
+  // text leaves blank, not in the first line only.
+  void checkLeadingColour() {
+    if (!markup_ || lines_.empty()) return;
+    Line line = drawnPart(lines_[0]);
+    std::vector<MarkupPiece> pieces = markupPieces(line);
+    if (pieces.empty() || pieces[0].kind != PieceKind::colour || pieces[0].at != 0) return;
+    uint8_t colour = pieces[0].value;
+    if ((colour & 0x70) == 0) return;
+    std::string escape = colourEscape(colour);
+    warn(0, 0,
+         "the text begins with the colour escape '" + escape +
+             "', so the viewer fills the whole window in " + attributeDescription(colour) +
+             " at the start and at Home: every blank cell of the page shows " +
+             colourName(static_cast<uint8_t>((colour >> 4) & 0x07)) +
+             ", not the first line only; begin the text with ~07 (~07" + escape +
+             "...) to keep the rest of the window in the default colours",
          Severity::note);
   }
 
@@ -154,10 +206,10 @@ class Checker {
       auto byte = static_cast<size_t>(place.column - 1);
       warn(line, byte,
            functionKeyName(key.functionKey) + " shows the page from column " +
-               std::to_string(place.column) +
+               withCommas(static_cast<size_t>(place.column)) +
                ": the bookmark is not at its line's start, and the jump begins every line of "
                "the page at its column (put it first in the line to keep the page aligned)",
-           Severity::note);
+           Severity::note, "a bookmark inside a line");
     }
   }
 
@@ -169,11 +221,14 @@ class Checker {
   }
 
   void checkMarkup(size_t k, Line line) {
-    for (const MarkupPiece& piece : markupPieces(line)) {
+    const MarkupPiece* previous = nullptr;
+    std::vector<MarkupPiece> pieces = markupPieces(line);
+    for (const MarkupPiece& piece : pieces) {
       if (std::optional<std::string> problem = markupProblem(line, piece)) {
-        warn(k, piece.at, std::move(*problem));
+        warn(k, piece.at, std::move(*problem), Severity::warning, problemKind(piece.kind));
       }
-      checkEscapeInText(k, line, piece);
+      checkEscapeInText(k, line, piece, previous);
+      previous = &piece;
     }
   }
 
@@ -186,8 +241,10 @@ class Checker {
     if (first == end) return;
     std::string message = "a tab shows as one cell (the glyph " + cp437GlyphText(kTab) +
                           "), not as spaces to the next tab stop";
-    if (end - first > 1) message += " (" + std::to_string(end - first) + " tabs in this line)";
-    warn(k, *first - offsetOf(line), std::move(message));
+    if (end - first > 1)
+      message += " (" + withCommas(static_cast<size_t>(end - first)) + " tabs in this line)";
+    message += "; --tabs 8 writes spaces up to a stop every 8 columns";
+    warn(k, *first - offsetOf(line), std::move(message), Severity::warning, "a tab");
   }
 
   size_t offsetOf(Line line) const { return static_cast<size_t>(line.data() - text_.data()); }
@@ -201,7 +258,8 @@ class Checker {
          "text from here on lies past the last column that " + keys +
              " can reach: the view goes at most " + withCommas(reach_) +
              " columns in, so a line shows up to about column " +
-             withCommas(reach_ + kScreenColumns) + " and no further");
+             withCommas(reach_ + kScreenColumns) + " and no further",
+         Severity::warning, "text past the last column Right reaches");
   }
 
   void checkBookmarkKey(const BookmarkKey& key) {
@@ -212,12 +270,14 @@ class Checker {
       place.column = conversion_.sourceColumn(static_cast<size_t>(place.line - 1),
                                               static_cast<size_t>(place.column - 1));
     }
+    std::string presses = placeList(inInput);
     for (size_t k = 1; k < key.places.size(); ++k) {
       const BookmarkPlace& place = key.places[k];
       warn(static_cast<size_t>(place.line - 1), static_cast<size_t>(place.column - 1),
-           "bookmark " + std::to_string(k + 1) + " of " + std::to_string(key.places.size()) +
-               " for " + name + ": from the start, the presses of " + name + " go to " +
-               placeList(inInput) + " in turn, then round again");
+           "bookmark " + withCommas(k + 1) + " of " + withCommas(key.places.size()) + " for " +
+               name + ": from the start, the presses of " + name + " go to " + presses +
+               " in turn, then round again",
+           Severity::warning, "another bookmark for " + name);
     }
   }
 
@@ -237,12 +297,12 @@ std::vector<Diagnostic> checkDocument(std::span<const uint8_t> text,
   return Checker(text, conversion).run();
 }
 
-SizeUse sizeUse(std::span<const uint8_t> text) {
-  if (fittingViewer(text, ViewerKind::standard) == ViewerKind::large) {
+SizeUse sizeUse(std::span<const uint8_t> text, ViewerKind viewer) {
+  if (fittingViewer(text, viewer) == ViewerKind::large) {
     return {text.size(), kLargeTextLimit, true};
   }
   size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), kLF));
-  return {text.size() + 2 * (lines + 1), documentCapacity()};
+  return {text.size() + 2 * (lines + 1), documentCapacity(viewer)};
 }
 
 Diagnostic sizeNote(const SizeUse& use) {
@@ -259,6 +319,6 @@ Diagnostic sizeNote(const SizeUse& use) {
 
 Diagnostic transliterationNote(size_t changed) {
   return {0, 0, Severity::note,
-          std::to_string(changed) + (changed == 1 ? " character" : " characters") +
+          withCommas(changed) + (changed == 1 ? " character" : " characters") +
               " changed to the nearest code page 437 or ASCII form (--transliterate)"};
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/builder.h"
 #include "converter/diagnostic.h"
 #include "converter/text_conversion.h"
 
@@ -23,7 +24,7 @@ struct SizeUse {
   size_t room;
   bool large = false;
 };
-SizeUse sizeUse(std::span<const uint8_t> text);
+SizeUse sizeUse(std::span<const uint8_t> text, ViewerKind viewer = ViewerKind::standard);
 
 // "text and line table take ... (N%)", as a note on the input as a whole.
 Diagnostic sizeNote(const SizeUse& use);

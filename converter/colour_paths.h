@@ -14,9 +14,10 @@
 
 #include "converter/diagnostic.h"
 #include "converter/text_conversion.h"
+#include "viewer/facts.h"
 
 // Right stops at this column offset: as far as the viewer scrolls sideways by itself.
-inline constexpr size_t kRightLimit = 1020;
+inline constexpr auto kRightLimit = static_cast<size_t>(kMaxColumnOffset);
 
 // Lines next to each other that read down from the top show one colour at their start, but
 // can show others when reached another way.

@@ -7,6 +7,7 @@
 #include "converter/markup_pieces.h"
 #include "document/document.h"
 #include "document/markup.h"
+#include "viewer/facts.h"
 
 namespace {
 
@@ -48,12 +49,14 @@ std::vector<ColourUse> coloursUsed(const std::vector<std::span<const uint8_t>>& 
   return colours;
 }
 
-// A press scans the top line from its second byte, then the lines below, then from the first
-// line round to the top one: from the start, a marker at the very first byte comes last.
+// A press from the start scans the first line from kPageScanSkip bytes in, then the lines
+// below, then the first line again from its first byte: a marker in the bytes it skips at
+// first comes last. `places` are in document order.
 std::vector<BookmarkPlace> pressOrder(std::vector<BookmarkPlace> places) {
-  if (!places.empty() && places.front().line == 1 && places.front().column == 1) {
-    std::rotate(places.begin(), places.begin() + 1, places.end());
-  }
+  auto skipped = std::find_if(places.begin(), places.end(), [](const BookmarkPlace& place) {
+    return place.line != 1 || place.column > static_cast<int>(kPageScanSkip);
+  });
+  std::rotate(places.begin(), skipped, places.end());
   return places;
 }
 
@@ -63,14 +66,14 @@ std::vector<BookmarkKey> bookmarkKeys(std::span<const uint8_t> text) {
   std::vector<BookmarkKey> keys;
   if (std::find(text.begin(), text.end(), kTilde) == text.end()) return keys;
   std::vector<std::span<const uint8_t>> lines = storedLines(text);
-  std::array<std::vector<BookmarkPlace>, 10> places;  // by function key, from F1
+  std::array<std::vector<BookmarkPlace>, kFunctionKeys> places;  // by function key, from F1
   for (size_t k = 0; k < lines.size(); ++k) {
     for (const KeyMarker& marker : keyMarkers(drawnPart(lines[k]))) {
       places[static_cast<size_t>(functionKeyFor(marker.character) - 1)].push_back(
           {static_cast<int>(k + 1), static_cast<int>(marker.at + 1)});
     }
   }
-  for (int key = 1; key <= 10; ++key) {
+  for (int key = 1; key <= kFunctionKeys; ++key) {
     std::vector<BookmarkPlace>& found = places[static_cast<size_t>(key - 1)];
     if (!found.empty()) keys.push_back({key, pressOrder(std::move(found))});
   }

@@ -36,7 +36,17 @@ size_t sizeByHeader(std::span<const uint8_t> file) {
   return (pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage);
 }
 
+CarriedSauce splitCarriedSauce(std::span<const uint8_t> file) {
+  if (file.size() < kHeaderSize || file[0] != 'M' || file[1] != 'Z') return {file, std::nullopt};
+  size_t declared = sizeByHeader(file);
+  if (declared < kHeaderSize || declared >= file.size()) return {file, std::nullopt};
+  SaucedFile tail = splitSauce(file.subspan(declared));
+  if (!tail.sauce || !tail.content.empty()) return {file, std::nullopt};
+  return {file.first(declared), std::move(tail.sauce)};
+}
+
 bool looksLikeExecutable(std::span<const uint8_t> file) {
+  file = splitCarriedSauce(file).image;
   return file.size() >= kHeaderSize && file[0] == 'M' && file[1] == 'Z' &&
          sizeByHeader(file) == file.size();
 }

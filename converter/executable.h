@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "converter/sauce.h"
 #include "platform/segment.h"
 
 inline constexpr size_t kHeaderSize = 64;
@@ -46,6 +47,18 @@ std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize, Pos stackTop = kStack
 
 // The file size that the header's page fields give.
 size_t sizeByHeader(std::span<const uint8_t> file);
+
+// An executable made of art that has a SAUCE record carries the record behind the image its
+// header declares: DOS loads no byte past that size, and a SAUCE reader finds the record at
+// the file's end, where it always stands. An executable without one ends with its image.
+struct CarriedSauce {
+  std::span<const uint8_t> image;  // the header and the image DOS loads
+  std::optional<SauceRecord> sauce;
+};
+// Splits the record from an executable whose header declares fewer bytes than it has, when
+// what follows is exactly a SAUCE record (its comment block and end-of-file byte before it);
+// any other file is all image.
+CarriedSauce splitCarriedSauce(std::span<const uint8_t> file);
 
 // Whether `file` is an MZ executable (signature and size fields agreeing with its size),
 // as opposed to a text file that happens to start with "MZ".

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "converter/document_info.h"
 #include "converter/executable.h"
 #include "converter/packing.h"
 #include "document/document.h"
@@ -32,8 +33,17 @@ bool isBlockAt(const Segment& s, Pos title, size_t imageEnd) {
   return true;
 }
 
+// The first block candidate in the image. A block's three view-state words are stored as
+// zeros, so only a title followed by six zero bytes can begin one: those are found in one
+// pass that counts the zero bytes in a row, and only they are tried whole.
 std::optional<Pos> findBlock(const Segment& s, size_t imageEnd) {
-  for (size_t title = kImageBase; title + block::text <= imageEnd; ++title) {
+  constexpr size_t kZeroWords = block::drawRow + 2 - block::topLine;
+  size_t zerosInARow = 0;
+  for (size_t at = kImageBase + block::topLine; at < imageEnd; ++at) {
+    zerosInARow = s.bytes[at] == 0 ? zerosInARow + 1 : 0;
+    if (zerosInARow < kZeroWords) continue;
+    size_t title = at + 1 - (block::drawRow + 2);
+    if (title + block::text > imageEnd) break;
     if (isBlockAt(s, static_cast<Pos>(title), imageEnd)) return static_cast<Pos>(title);
   }
   return std::nullopt;
@@ -89,13 +99,12 @@ constexpr HeaderField kLoadFields[] = {
 
 void checkSizeFields(std::span<const uint8_t> file) {
   if (file.size() < kHeaderSize || file[0] != 'M' || file[1] != 'Z') {
-    throw LoadError("not an MZ executable: " + std::to_string(file.size()) +
+    throw LoadError("not an MZ executable: " + withCommas(file.size()) +
                     " bytes, too few for its 64-byte header");
   }
   if (sizeByHeader(file) != file.size()) {
-    throw LoadError("a broken MZ executable: its header gives " +
-                    std::to_string(sizeByHeader(file)) + " bytes, and the file has " +
-                    std::to_string(file.size()));
+    throw LoadError("a broken MZ executable: its header gives " + withCommas(sizeByHeader(file)) +
+                    " bytes, and the file has " + withCommas(file.size()));
   }
 }
 
@@ -217,6 +226,7 @@ Pos loadLargeExecutable(std::span<const uint8_t> file, Segment& segment) {
 }  // namespace
 
 Pos loadExecutable(std::span<const uint8_t> file, Segment& segment) {
+  file = splitCarriedSauce(file).image;
   // A large executable of another build is known by its block alone; a file that has none
   // where its SP points is told what is wrong with it as a standard one.
   if (viewerKindOf(file) == ViewerKind::large) return loadLargeExecutable(file, segment);
@@ -238,10 +248,13 @@ Pos loadExecutable(std::span<const uint8_t> file, Segment& segment) {
 Pos loadStandardExecutable(std::span<const uint8_t> file, Segment& segment) {
   checkHeader(file);
   size_t imageSize = file.size() - kHeaderSize;
-  segment.bytes.fill(0);
   segment.large = false;
   segment.above.clear();
+  // Zeros where the image does not go, the image where it does: every byte once.
+  auto imageEnd = segment.bytes.begin() + static_cast<ptrdiff_t>(kImageBase + imageSize);
+  std::fill(segment.bytes.begin(), segment.bytes.begin() + kImageBase, 0);
   std::copy(file.begin() + kHeaderSize, file.end(), segment.bytes.begin() + kImageBase);
+  std::fill(imageEnd, segment.bytes.end(), 0);
   std::optional<Pos> title = findBlock(segment, kImageBase + imageSize);
   if (!title) throw LoadError("no document block found in the executable");
   checkLineTable(segment, *title);

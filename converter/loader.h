@@ -15,7 +15,8 @@
 // the top of the segment, a packed executable that would not restore its image
 // (converter/packing.h), or a document block that breaks the layout: entry 0 at the text's
 // first byte, entries ascending, every line ended by CR LF with no other LF, and the last
-// entry just behind the text.
+// entry just behind the text. Every byte of the segment is written, the image's and zeros
+// around it, so it may be handed over unfilled (Segment::unfilled).
 Pos loadExecutable(std::span<const uint8_t> file, Segment& segment);
 
 // The same for a file that is not packed, whatever its code behind the banner.

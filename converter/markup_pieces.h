@@ -28,6 +28,9 @@ struct MarkupPiece {
 // Cells the piece takes on screen: one or none.
 int cellsOf(const MarkupPiece& piece);
 
+// The piece the viewer reads at byte `at` of `line` when a piece begins there.
+MarkupPiece markupPieceAt(std::span<const uint8_t> line, size_t at);
+
 // The pieces of `line` (its drawn part: no CR or LF) as the viewer reads them when it starts
 // drawing at byte `from`, up to the line's end.
 std::vector<MarkupPiece> markupPieces(std::span<const uint8_t> line, size_t from = 0);

@@ -12,6 +12,8 @@
 #include "converter/document_info.h"
 #include "converter/executable.h"
 #include "converter/loader.h"
+#include "converter/markup_pieces.h"
+#include "converter/transliterate.h"
 #include "document/document.h"
 #include "platform/host/system_error.h"
 #include "text/utf8.h"
@@ -52,14 +54,6 @@ std::optional<TitleField> givenTitle(const DocumentOptions& options,
     }
     return TitleField{};
   }
-}
-
-// The same, throwing BuildError for a --title the row cannot show.
-std::optional<TitleField> acceptedTitle(const DocumentOptions& options) {
-  std::vector<Diagnostic> problems;
-  std::optional<TitleField> title = givenTitle(options, problems);
-  if (!problems.empty()) throw BuildError(std::move(problems));
-  return title;
 }
 
 // The SAUCE record's title, else the file's name, as near as the title row can show it; a
@@ -142,6 +136,82 @@ void shiftColumns(TextConversion& conversion, const std::vector<uint8_t>& before
   }
 }
 
+// The stored text with each tab the input wrote replaced by spaces up to the next stop, one
+// every `stop` cells of the screen: the colour escapes and bookmarks take no cell, so a
+// column lines up where the reader sees it. The input columns follow the bytes they stand
+// for, every space its tab's.
+class TabExpansion {
+ public:
+  TabExpansion(const TextConversion& conversion, int stop)
+      : conversion_(conversion), stop_(stop), tab_(conversion.tabs.begin()) {}
+
+  // Line `number` (from 0) of the stored text, which begins at byte `start` of it.
+  void addLine(std::span<const uint8_t> line, size_t start, size_t number) {
+    line_ = line;
+    number_ = number;
+    copied_ = 0;
+    columns.emplace_back();
+    int cells = 0;
+    for (const MarkupPiece& piece : markupPieces(line)) {
+      if (isTab(start + piece.at)) {
+        cells += expandAt(piece.at, cells);
+      } else {
+        cells += cellsOf(piece);
+      }
+    }
+    copyTo(line.size());
+    text.push_back(kCR);
+    text.push_back(kLF);
+  }
+
+  std::vector<uint8_t> text;              // what is expanded so far, CR LF behind each line
+  std::vector<std::vector<int>> columns;  // for each line, the input column of each byte
+
+ private:
+  bool isTab(size_t at) {
+    while (tab_ != conversion_.tabs.end() && *tab_ < at) ++tab_;
+    return tab_ != conversion_.tabs.end() && *tab_ == at;
+  }
+
+  // Spaces for the tab at byte `at` of the line, `cells` into the row; returns how many.
+  int expandAt(size_t at, int cells) {
+    copyTo(at);
+    int spaces = stop_ - cells % stop_;
+    text.insert(text.end(), static_cast<size_t>(spaces), ' ');
+    columns.back().insert(columns.back().end(), static_cast<size_t>(spaces),
+                          conversion_.sourceColumn(number_, at));
+    copied_ = at + 1;
+    return spaces;
+  }
+
+  void copyTo(size_t end) {
+    for (size_t k = copied_; k < end; ++k) {
+      text.push_back(line_[k]);
+      columns.back().push_back(conversion_.sourceColumn(number_, k));
+    }
+    copied_ = end;
+  }
+
+  const TextConversion& conversion_;
+  int stop_;
+  std::vector<size_t>::const_iterator tab_;
+  std::span<const uint8_t> line_;
+  size_t number_ = 0;
+  size_t copied_ = 0;
+};
+
+void expandTabs(std::vector<uint8_t>& text, TextConversion& conversion, int stop) {
+  if (conversion.tabs.empty()) return;
+  TabExpansion expansion(conversion, stop);
+  size_t number = 0;
+  for (std::span<const uint8_t> line : storedLines(text)) {
+    expansion.addLine(line, static_cast<size_t>(line.data() - text.data()), number++);
+  }
+  text = std::move(expansion.text);
+  conversion.sourceColumns = std::move(expansion.columns);
+  conversion.tabs.clear();
+}
+
 // The viewer a text builds with: the one that shows bit 7 as a bright background when the
 // options or the text's SAUCE record ask for it, the large layout's when the options do.
 // There is no large viewer with bright backgrounds.
@@ -162,6 +232,24 @@ bool namesAnsiArt(const std::string& name) {
   return extension == ".ans";
 }
 
+// The content as ANSI art: its bytes drawn as the driver draws them, a text in another
+// character set first turned into the code page 437 bytes the driver reads.
+void convertArt(std::span<const uint8_t> content, const std::optional<DecodedText>& decoded,
+                const DecodedInput& from, const DocumentOptions& options, ConvertedText& converted,
+                std::vector<Diagnostic>& errors) {
+  std::vector<uint8_t> cp437;
+  if (decoded) {
+    cp437 = cp437FromDecoded(content, from, options.transliterate, errors);
+    content = cp437;
+  }
+  std::span<const uint8_t> text = upToEndOfFileMark(content, false, converted.warnings);
+  bool character = converted.sauce && converted.sauce->dataType == 1;
+  ArtCanvas canvas = renderAnsi(text, character ? converted.sauce->height : 0);
+  converted.text = canvasDocumentText(canvas);
+  converted.warnings.insert(converted.warnings.end(), canvas.warnings.begin(),
+                            canvas.warnings.end());
+}
+
 // The text converted as a build converts it, going on past every error, which goes to
 // `errors`.
 ConvertedText convertListingErrors(std::span<const uint8_t> input, bool ansi,
@@ -169,8 +257,9 @@ ConvertedText convertListingErrors(std::span<const uint8_t> input, bool ansi,
                                    std::vector<Diagnostic>& errors) {
   ConvertedText converted;
   // The record is bytes of its own layout, in no character set: it is split off before the
-  // text is decoded.
-  SaucedFile sauced = splitSauce(input);
+  // text is decoded. In a text that is not art it stands only behind an end-of-file byte.
+  SaucedFile sauced =
+      splitSauce(input, ansi ? SaucePlace::endOfArt : SaucePlace::behindEndOfFileMark);
   converted.sauce = sauced.sauce;
   std::span<const uint8_t> content = sauced.content;
   // A text in another character set is UTF-8 from here on.
@@ -183,16 +272,14 @@ ConvertedText convertListingErrors(std::span<const uint8_t> input, bool ansi,
   InputEncoding encoding = decoded ? InputEncoding::utf8 : options.encoding;
   DecodedInput from;
   if (decoded) from = {*options.characterSet, decoded->undecodable};
-  std::span<const uint8_t> text =
-      upToEndOfFileMark(content, !ansi && encoding == InputEncoding::utf8, converted.warnings);
   if (ansi) {
-    ArtCanvas canvas = renderAnsi(text);
-    converted.text = canvasDocumentText(canvas);
-    converted.warnings.insert(converted.warnings.end(), canvas.warnings.begin(),
-                              canvas.warnings.end());
+    convertArt(content, decoded, from, options, converted, errors);
   } else {
+    std::span<const uint8_t> text =
+        upToEndOfFileMark(content, encoding == InputEncoding::utf8, converted.warnings);
     ConversionOptions how{encoding, options.transliterate, options.plain};
     converted.text = convertDocumentListingErrors(text, how, converted.conversion, errors, from);
+    if (options.tabStop > 0) expandTabs(converted.text, converted.conversion, options.tabStop);
   }
   if (options.steadyColours) {
     SteadyColours steady = steadyColours(converted.text);
@@ -216,6 +303,16 @@ std::optional<std::string> notAnExecutable(std::span<const uint8_t> file) {
     return std::string(error.what()) + " (--text reads it as text)";
   }
   return std::nullopt;
+}
+
+// The input's SAUCE record behind the executable's image, where DOS loads nothing, so that
+// its author, group, date, comments and flags come out again with the document.
+void carrySauce(std::vector<uint8_t>& executable, const std::optional<SauceRecord>& sauce) {
+  if (!sauce) return;
+  SauceRecord record = *sauce;
+  record.fileSize = static_cast<uint32_t>(executable.size());
+  std::vector<uint8_t> bytes = sauceBytes(record);
+  executable.insert(executable.end(), bytes.begin(), bytes.end());
 }
 
 Diagnostic steadyColoursNote(const ConvertedText& converted) {
@@ -263,6 +360,48 @@ std::vector<Diagnostic> buildDiagnostics(const ConvertedText& converted, bool an
   return told;
 }
 
+// What --transliterate writes for `c`: "\"“\" as \"", "\"\u00AD\" dropped".
+std::string transliterationOf(char32_t c) {
+  std::string shown = "\"";
+  appendUtf8(shown, c);
+  shown += "\"";
+  std::string_view form = transliteration(c).value_or("");
+  if (form.empty()) return shown + " dropped";
+  if (form == " ") return shown + " as a space";
+  return shown + " as " + std::string(form);
+}
+
+// "--transliterate would change N of these characters (...)", said once for all the
+// characters it has a form for, or nothing when it has none.
+std::optional<Diagnostic> transliterationHint(const ConvertedText& converted) {
+  const TextConversion& conversion = converted.conversion;
+  size_t count = conversion.transliterable;
+  if (count == 0) return std::nullopt;
+  std::string forms;
+  for (char32_t c : conversion.transliterableKinds) {
+    forms += forms.empty() ? "" : ", ";
+    forms += transliterationOf(c);
+  }
+  bool more = conversion.moreTransliterableKinds;
+  return Diagnostic{0, 0, Severity::note,
+                    "--transliterate would change " + withCommas(count) +
+                        (count == 1 ? " character" : " characters") +
+                        " of those above to the nearest code page 437 or ASCII form: " + forms +
+                        (more ? ", and others" : "")};
+}
+
+// Every reason a build refuses a converted text for besides its characters: the hint for
+// them, then whether the document fits.
+void addRefusals(const ConvertedText& converted, ViewerKind viewer,
+                 std::vector<Diagnostic>& errors) {
+  if (std::optional<Diagnostic> hint = transliterationHint(converted)) errors.push_back(*hint);
+  try {
+    buildExecutable(converted.text, TitleField{}, viewer);
+  } catch (const BuildError& error) {
+    errors.insert(errors.end(), error.problems().begin(), error.problems().end());
+  }
+}
+
 // A check of a text: all that a build of it meets, going on past every error.
 void checkText(std::span<const uint8_t> input, bool ansi, const DocumentOptions& options,
                OpenedDocument& opened) {
@@ -278,9 +417,11 @@ void checkText(std::span<const uint8_t> input, bool ansi, const DocumentOptions&
   if (!title) title = defaultTitle(opened.name, converted, options, whole);
   std::vector<Diagnostic> notes = conversionNotes(converted, options);
   whole.insert(whole.end(), notes.begin(), notes.end());
+  if (std::optional<Diagnostic> hint = transliterationHint(converted)) whole.push_back(*hint);
   try {
     opened.executable = buildExecutable(converted.text, *title, opened.viewer);
-    whole.push_back(sizeNote(sizeUse(converted.text)));
+    carrySauce(opened.executable, converted.sauce);
+    whole.push_back(sizeNote(sizeUse(converted.text, opened.viewer)));
   } catch (const BuildError& error) {
     whole.insert(whole.end(), error.problems().begin(), error.problems().end());
   }
@@ -309,18 +450,26 @@ OpenedDocument openText(std::span<const uint8_t> input, const std::string& name,
     checkText(input, ansi, options, opened);
     return opened;
   }
-  std::optional<TitleField> title = acceptedTitle(options);
+  // A --title the row cannot show is refused on its own when the text converts, and beside
+  // the text's problems when it does not, so that one run tells all there is to mend.
+  std::vector<Diagnostic> titleProblems;
+  std::optional<TitleField> title = givenTitle(options, titleProblems);
   aboutFile(name, [&] {
     std::vector<Diagnostic> errors;
     opened.converted = convertListingErrors(input, ansi, options, errors);
-    if (!errors.empty()) throw BuildError(std::move(errors));
+    if (errors.empty()) return;
+    addRefusals(*opened.converted, textViewer(options, opened.converted->sauce), errors);
+    errors.insert(errors.end(), titleProblems.begin(), titleProblems.end());
+    throw BuildError(std::move(errors));
   });
+  if (!titleProblems.empty()) throw BuildError(std::move(titleProblems));
   const ConvertedText& converted = *opened.converted;
   opened.viewer = fittingViewer(converted.text, textViewer(options, converted.sauce));
   if (opening == Opening::conversion) return opened;
   if (!title) title = warnedDefaultTitle(name, converted, options);
   opened.executable =
       aboutFile(name, [&] { return buildExecutable(converted.text, *title, opened.viewer); });
+  carrySauce(opened.executable, converted.sauce);
   if (opening == Opening::build) opened.diagnostics = buildDiagnostics(converted, ansi, options);
   return opened;
 }
@@ -333,7 +482,7 @@ std::vector<Diagnostic> storedDiagnostics(const StoredDocument& stored) {
     if (stored.text[at] == kTab) conversion.tabs.push_back(at);
   }
   std::vector<Diagnostic> found = checkDocument(stored.text, conversion);
-  found.push_back(sizeNote(sizeUse(stored.text)));
+  found.push_back(sizeNote(sizeUse(stored.text, stored.viewer)));
   return found;
 }
 
@@ -403,4 +552,9 @@ size_t documentInputLimit() {
   size_t largestExecutable = kHeaderSize + largeViewerImage().bytes.size() + kLargeTextLimit +
                              large::entrySize * (kLargeLineLimit + 1);
   return std::max(largestExecutable, kByteOrderMark + kInputBytesPerStoredByte * kLargeTextLimit);
+}
+
+std::string documentInputWhat() {
+  return "a document (room for " + withCommas(documentCapacity()) +
+         " bytes of text and line table)";
 }

@@ -26,6 +26,9 @@ struct DocumentOptions {
   bool text = false;
   // Every tilde is a literal one: a text not written for the markup.
   bool plain = false;
+  // Tabs become spaces up to the next stop, one every tabStop columns of the screen; 0 keeps
+  // each tab as the one cell of its glyph, as the PC shows it.
+  int tabStop = 0;
   // Read the text as ANSI art, as the PC's ANSI driver draws it; by default, a file whose
   // name ends in ".ans" is.
   std::optional<bool> ansi;
@@ -115,3 +118,7 @@ std::string unknownCharacterSet(const std::string& name);
 // is read up to one byte more, so that a larger one is known to be too large without being
 // read to its end (standard input, a device, a file still growing).
 size_t documentInputLimit();
+
+// What an input larger than documentInputLimit() is too large for, as its refusal names it:
+// "a document (room for 60,829 bytes of text and line table)".
+std::string documentInputWhat();

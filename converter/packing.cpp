@@ -283,10 +283,17 @@ std::vector<uint8_t> packExecutable(std::span<const uint8_t> standard) {
   if (viewerKindOf(standard) == ViewerKind::large) {
     throw BuildError("the large layout's executables are not packed: build it without --pack");
   }
-  return packImage(standard.subspan(kHeaderSize));
+  // The SAUCE record an executable carries stays behind the packed image, as it was behind
+  // the standard one.
+  std::span<const uint8_t> image = splitCarriedSauce(standard).image;
+  std::vector<uint8_t> packed = packImage(image.subspan(kHeaderSize));
+  packed.insert(packed.end(), standard.begin() + static_cast<ptrdiff_t>(image.size()),
+                standard.end());
+  return packed;
 }
 
 std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file) {
+  file = splitCarriedSauce(file).image;
   if (!looksLikeExecutable(file)) return std::nullopt;
   std::span<const uint8_t> image = file.subspan(kHeaderSize);
   std::optional<Pos> start = viewerStartIn(image);

@@ -8,6 +8,7 @@
 #include "platform/key_codes.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
+#include "viewer/facts.h"
 
 namespace {
 
@@ -84,9 +85,6 @@ std::string glyphTable() {
 // what the field editor takes, Esc, Enter and Backspace by their characters, its editing
 // keys by their scan codes and any character from 0x1C to 0x7F.
 bool viewerAnswers(uint16_t word) {
-  static constexpr uint8_t kCommandScans[] = {kLeftScan, kRightScan, kHomeScan, kEndScan, kEscScan,
-                                              kPgUpScan, kPgDnScan,  kDownScan, kUpScan,  kTScan,
-                                              kFScan,    kCScan,     kNScan};
   static constexpr uint8_t kFieldScans[] = {kDelScan, kLeftScan, kRightScan,
                                             kInsScan, kHomeScan, kEndScan};
   uint8_t scan = scanOf(word);
@@ -94,7 +92,7 @@ bool viewerAnswers(uint16_t word) {
   for (uint8_t command : kCommandScans) {
     if (scan == command) return true;
   }
-  if (scan >= kF1Scan && scan <= kF10Scan) return true;
+  if (isBookmarkScan(scan)) return true;
   for (uint8_t editing : kFieldScans) {
     if (scan == editing) return true;
   }
@@ -175,6 +173,15 @@ std::string filled(std::string_view page, const std::vector<Marker>& markers) {
   }
 }
 
+// The viewer's rules the page script needs, for its "@NAME@" markers.
+std::string pageScript(std::string_view script) {
+  return filled(script, {{"PAGE_STEP", std::to_string(kPageStep)},
+                         {"COLUMN_STEP", std::to_string(kColumnStep)},
+                         {"LAST_TYPED_LINE", std::to_string(kLastTypedLine)},
+                         {"MODE_AT", std::to_string(kModeOffset)},
+                         {"ON_PAGE", std::to_string(kOnPage)}});
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, uint16_t>> pageKeyWords() {
@@ -188,5 +195,5 @@ std::string makePage(const Segment& segment, Pos titleField, const PageOptions& 
   return filled(assets.html, {{"TITLE", htmlText(pageTitle(segment, titleField))},
                               {"STYLE", std::string(assets.style)},
                               {"DATA", pageData(segment, titleField, options)},
-                              {"SCRIPT", std::string(assets.pageScript)}});
+                              {"SCRIPT", pageScript(assets.pageScript)}});
 }

@@ -64,7 +64,7 @@ std::vector<std::string> commentLines(std::span<const uint8_t> block, size_t cou
 
 }  // namespace
 
-SaucedFile splitSauce(std::span<const uint8_t> file) {
+SaucedFile splitSauce(std::span<const uint8_t> file, SaucePlace place) {
   if (file.size() < kSauceSize) return {file, std::nullopt};
   std::span<const uint8_t> bytes = file.last(kSauceSize);
   if (std::memcmp(bytes.data(), kSauceId, sizeof kSauceId - 1) != 0) return {file, std::nullopt};
@@ -90,7 +90,9 @@ SaucedFile splitSauce(std::span<const uint8_t> file) {
       end -= blockSize;
     }
   }
-  if (end > 0 && file[end - 1] == kEndOfFileMark) --end;
+  bool marked = end > 0 && file[end - 1] == kEndOfFileMark;
+  if (!marked && place == SaucePlace::behindEndOfFileMark) return {file, std::nullopt};
+  if (marked) --end;
   return {file.first(end), std::move(record)};
 }
 

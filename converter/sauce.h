@@ -38,10 +38,15 @@ struct SaucedFile {
   std::optional<SauceRecord> sauce;
 };
 
-// Splits a SAUCE record, when `file` ends with one, from what it describes. A comment block
-// that the record counts but that is not there is ignored; the content then ends in front of
-// the record.
-SaucedFile splitSauce(std::span<const uint8_t> file);
+// Where a record may stand: in a file read as ANSI art, wherever it ends the file; in any
+// other text only behind DOS's end-of-file byte, as the tools that append one write it, since
+// without that byte 128 bytes that begin "SAUCE00" are the text's own.
+enum class SaucePlace { endOfArt, behindEndOfFileMark };
+
+// Splits a SAUCE record, when `file` ends with one where `place` lets it stand, from what it
+// describes. A comment block that the record counts but that is not there is ignored; the
+// content then ends in front of the record.
+SaucedFile splitSauce(std::span<const uint8_t> file, SaucePlace place = SaucePlace::endOfArt);
 
 // The end-of-file byte, the comment block when there are comments, and the record, ready to
 // append to a file of `record.fileSize` bytes. Text fields are written in code page 437 with

@@ -12,6 +12,8 @@
 StoredDocument readStoredDocument(std::span<const uint8_t> file) {
   Segment segment;
   Pos title = loadExecutable(file, segment);
+  CarriedSauce carried = splitCarriedSauce(file);
+  file = carried.image;
   // Loaded, a packed executable has been checked; here its sizes are read.
   std::optional<UnpackedExecutable> unpacked = unpackExecutable(file);
   StoredDocument stored;
@@ -35,6 +37,7 @@ StoredDocument readStoredDocument(std::span<const uint8_t> file) {
   stored.viewerSize = text - kImageBase;
   stored.viewer = viewerKindOf(unpacked ? std::span<const uint8_t>(unpacked->standard) : file)
                       .value_or(ViewerKind::standard);
+  stored.sauce = std::move(carried.sauce);
   return stored;
 }
 

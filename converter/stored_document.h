@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "converter/builder.h"
+#include "converter/sauce.h"
 
 struct StoredDocument {
   TitleField title{};
@@ -19,6 +21,8 @@ struct StoredDocument {
   size_t packedSize = 0;  // the file's bytes when it is packed; 0 when it is not
   // Which of this build's viewers it carries (the standard one for another build's).
   ViewerKind viewer = ViewerKind::standard;
+  // The SAUCE record the executable carries behind its image, from the art it was built of.
+  std::optional<SauceRecord> sauce;
 };
 
 // Reads the document out of `file`, an executable whose document block has the layout this

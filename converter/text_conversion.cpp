@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "converter/document_info.h"
 #include "converter/transliterate.h"
 #include "document/document.h"
 #include "document/markup.h"
@@ -26,20 +27,21 @@ std::string codePoint(char32_t c) {
 
 // Why `c` cannot stand inside a line of the document, or nothing when it can: code page 437
 // has no glyph for it, or its glyph's byte is CR or LF, which end a line in the stored text.
-// "... cannot be shown in code page 437", and what --transliterate would write for it.
-std::string cannotBeShown(char32_t c) {
+// "... cannot be shown in code page 437"; with `hint`, what --transliterate would write for it.
+std::string cannotBeShown(char32_t c, bool hint = true) {
   std::string message = codePoint(c) + " cannot be shown in code page 437";
-  if (std::optional<std::string_view> replacement = transliteration(c)) {
-    message += replacement->empty() ? "; --transliterate drops it"
-               : *replacement == " "
-                   ? "; --transliterate writes a space instead"
-                   : "; --transliterate writes " + std::string(*replacement) + " instead";
-  }
-  return message;
+  std::optional<std::string_view> replacement = transliteration(c);
+  if (!hint || !replacement) return message;
+  return message + (replacement->empty() ? "; --transliterate drops it"
+                    : *replacement == " "
+                        ? "; --transliterate writes a space instead"
+                        : "; --transliterate writes " + std::string(*replacement) + " instead");
 }
 
+// In a text, where such characters come by the hundred, what --transliterate would do is
+// said once for all of them.
 std::optional<std::string> unstorable(char32_t c, std::optional<uint8_t> byte) {
-  if (!byte) return cannotBeShown(c);
+  if (!byte) return cannotBeShown(c, false);
   if (*byte == kCR || *byte == kLF) {
     return codePoint(c) + " is the glyph of the line-end byte " + (*byte == kCR ? "CR" : "LF") +
            " in code page 437 and cannot stand inside a line";
@@ -58,8 +60,13 @@ std::string hexDigits(std::span<const uint8_t> bytes) {
   return out;
 }
 
-// "byte E9" or "bytes E2 82"
+// "byte E9" or "bytes E2 82"; of a long run, its first bytes and how many there are.
 std::string hexBytes(std::span<const uint8_t> bytes) {
+  constexpr size_t kShownBytes = 8;
+  if (bytes.size() > kShownBytes) {
+    return "bytes " + hexDigits(bytes.first(kShownBytes)) + " ... (" + withCommas(bytes.size()) +
+           " bytes)";
+  }
   return (bytes.size() == 1 ? "byte " : "bytes ") + hexDigits(bytes);
 }
 
@@ -209,7 +216,8 @@ class TextConverter {
     }
     std::optional<uint8_t> byte = utf8_ ? cp437FromUnicode(c) : static_cast<uint8_t>(c);
     if (auto why = unstorable(c, byte)) {
-      errors_.push_back({line_, column_, Severity::error, std::move(*why)});
+      errors_.push_back({line_, column_, Severity::error, std::move(*why), kUnshowable});
+      if (utf8_ && transliteration(c)) noteTransliterable(c);
       byte = '?';
     } else if (c == kTab) {
       conversion_.tabs.push_back(text_.size());
@@ -219,6 +227,18 @@ class TextConverter {
       return;
     }
     storeByte(*byte);
+  }
+
+  void noteTransliterable(char32_t c) {
+    constexpr size_t kKindsKept = 6;
+    ++conversion_.transliterable;
+    std::vector<char32_t>& kinds = conversion_.transliterableKinds;
+    if (std::find(kinds.begin(), kinds.end(), c) != kinds.end()) return;
+    if (kinds.size() < kKindsKept) {
+      kinds.push_back(c);
+    } else {
+      conversion_.moreTransliterableKinds = true;
+    }
   }
 
   // A text in UTF-16 or UTF-32 is no UTF-8 from its first byte: one error says which it is.
@@ -246,30 +266,39 @@ class TextConverter {
     std::string message = "not valid UTF-8 (" + hexBytes(run) + ")";
     if (!invalidSeen_) message += otherCharset(run);
     invalidSeen_ = true;
-    errors_.push_back({line_, column_, Severity::error, std::move(message)});
+    errors_.push_back(
+        {line_, column_, Severity::error, std::move(message), "bytes that are no UTF-8"});
     storeUnknown(run.size());
   }
 
   std::string otherCharset(std::span<const uint8_t> run) const {
-    std::optional<std::string_view> charset = singleByteCharset(input_);
-    if (!charset) {
+    std::optional<SingleByteGuess> guess = singleByteCharset(input_);
+    if (!guess) {
       return "; for text in code page 437, use --cp437; for another character set, --encoding "
              "NAME";
     }
-    std::string name(*charset);
-    std::optional<DecodedText> here = decodeToUtf8(run, name);
+    std::string name(guess->charset);
+    constexpr size_t kShownBytes = 8;  // as hexBytes shows them
+    std::span<const uint8_t> shownRun = run.first(std::min(run.size(), kShownBytes));
+    std::optional<DecodedText> here = decodeToUtf8(shownRun, name);
     std::string shown = here ? std::string(here->utf8.begin(), here->utf8.end()) : "";
-    return "; the text reads as " +
-           std::string(name == "WINDOWS-1252" ? "Windows-1252" : "Latin-1 (ISO-8859-1)") +
-           ", where this is \"" + shown + "\": convert it (iconv -f " + name +
-           " -t UTF-8), or give --encoding " + name;
+    std::string set = name == "WINDOWS-1252" ? "Windows-1252" : "Latin-1 (ISO-8859-1)";
+    std::string wayOut = "convert it (iconv -f " + name + " -t UTF-8), or give --encoding " + name;
+    if (!guess->alsoCp437)
+      return "; the text reads as " + set + ", where this is \"" + shown + "\": " + wayOut;
+    std::string glyphs;
+    for (uint8_t byte : shownRun) glyphs += cp437GlyphText(byte);
+    return "; the text may be " + set + ", where this is \"" + shown +
+           "\", or code page 437, where it is \"" + glyphs + "\": for the one, " + wayOut +
+           "; for the other, use --cp437";
   }
 
   // Bytes of the input that its character set has no character for.
   void storeUndecodable(const Undecodable& bytes) {
     errors_.push_back(
         {line_, column_, Severity::error,
-         "not valid " + std::string(decoded_.charset) + " (" + hexBytes(bytes.bytes) + ")"});
+         "not valid " + std::string(decoded_.charset) + " (" + hexBytes(bytes.bytes) + ")",
+         "bytes that are no character of the text's set"});
     at_ += bytes.length;
     storeUnknown(bytes.length);
   }
@@ -278,6 +307,7 @@ class TextConverter {
     for (size_t k = 0; k < count; ++k) store(std::span<const uint8_t>(&kUnstorable, 1));
   }
 
+  static constexpr const char* kUnshowable = "a character that cannot stand in code page 437";
   static constexpr uint8_t kUnstorable = '?';
   static constexpr uint8_t kLiteralTilde[] = {kTilde, kTilde};
 
@@ -323,6 +353,77 @@ std::vector<uint8_t> convertDocument(std::span<const uint8_t> input,
       convertDocumentListingErrors(input, options, told != nullptr ? *told : unasked, errors);
   if (!errors.empty()) throw BuildError(std::move(errors));
   return text;
+}
+
+namespace {
+
+// Reads decoded UTF-8 a character at a time into code page 437, counting lines by LF as the
+// ANSI driver does.
+class ArtDecoder {
+ public:
+  ArtDecoder(std::span<const uint8_t> utf8, const DecodedInput& decoded, bool transliterate,
+             std::vector<Diagnostic>& errors)
+      : in_(utf8), decoded_(decoded), transliterate_(transliterate), errors_(errors) {}
+
+  std::vector<uint8_t> run() {
+    while (at_ < in_.size()) {
+      if (next_ < decoded_.undecodable.size() && decoded_.undecodable[next_].at == at_) {
+        undecodable(decoded_.undecodable[next_++]);
+      } else {
+        character();
+      }
+    }
+    return std::move(out_);
+  }
+
+ private:
+  void undecodable(const Undecodable& bytes) {
+    fail("not valid " + std::string(decoded_.charset) + " (" + hexBytes(bytes.bytes) + ")");
+    out_.insert(out_.end(), bytes.length, '?');
+    at_ += bytes.length;
+    column_ += static_cast<int>(bytes.length);
+  }
+
+  void character() {
+    char32_t c = in_[at_];
+    at_ += std::max<size_t>(decodeUtf8(in_, at_, c), 1);
+    std::optional<std::string_view> replacement;
+    if (transliterate_) replacement = transliteration(c);
+    if (replacement) {
+      out_.insert(out_.end(), replacement->begin(), replacement->end());
+    } else if (std::optional<uint8_t> byte = cp437FromUnicode(c)) {
+      out_.push_back(*byte);
+    } else {
+      fail(cannotBeShown(c));
+      out_.push_back('?');
+    }
+    ++column_;
+    if (c == kLF) {
+      ++line_;
+      column_ = 1;
+    }
+  }
+
+  void fail(std::string message) {
+    errors_.push_back({line_, column_, Severity::error, std::move(message)});
+  }
+
+  std::span<const uint8_t> in_;
+  const DecodedInput& decoded_;
+  bool transliterate_;
+  std::vector<Diagnostic>& errors_;
+  std::vector<uint8_t> out_;
+  size_t at_ = 0;
+  size_t next_ = 0;  // of decoded_.undecodable
+  int line_ = 1;
+  int column_ = 1;
+};
+
+}  // namespace
+
+std::vector<uint8_t> cp437FromDecoded(std::span<const uint8_t> utf8, const DecodedInput& decoded,
+                                      bool transliterate, std::vector<Diagnostic>& errors) {
+  return ArtDecoder(utf8, decoded, transliterate, errors).run();
 }
 
 namespace {

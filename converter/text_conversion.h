@@ -30,6 +30,11 @@ struct ConversionOptions {
 // What a conversion did, for the messages about the text.
 struct TextConversion {
   size_t transliterated = 0;  // characters replaced
+  // Characters that could not be stored but that --transliterate has a form for: how many,
+  // and the first few different ones, in the order met.
+  size_t transliterable = 0;
+  std::vector<char32_t> transliterableKinds;
+  bool moreTransliterableKinds = false;  // than those kept
   // When transliterating or taking tildes literally: for each stored line, the input column
   // of each of its bytes.
   std::vector<std::vector<int>> sourceColumns;
@@ -67,6 +72,14 @@ std::vector<uint8_t> convertDocumentListingErrors(std::span<const uint8_t> input
                                                   TextConversion& told,
                                                   std::vector<Diagnostic>& errors,
                                                   const DecodedInput& decoded = {});
+
+// UTF-8 that was converted from `decoded.charset` as the code page 437 bytes the ANSI
+// driver reads: every character its glyph's byte (its transliteration when `transliterate`
+// asks), every control character its own byte, so that escapes and line ends act as they
+// do. A character 437 cannot show, and each run of bytes the set has no character for, is
+// an error in `errors` at its line and column, and stands as "?".
+std::vector<uint8_t> cp437FromDecoded(std::span<const uint8_t> utf8, const DecodedInput& decoded,
+                                      bool transliterate, std::vector<Diagnostic>& errors);
 
 inline constexpr size_t kTitleWidth = block::titleWidth;
 using TitleField = std::array<uint8_t, kTitleWidth>;

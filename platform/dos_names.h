@@ -11,6 +11,10 @@
 //   LPT2 on the second, NUL takes everything and keeps nothing, and the others (CON, AUX,
 //   COM1-COM4, LPT3, CLOCK$) have no stand-in here: a failed write.
 // Everything else is a file name, as long as the host allows.
+//
+// On a drive of the host's that stands for a DOS disk, each part of a path is then taken as
+// DOS stores it (dosPathPart below): in capitals, at most eight characters before a dot
+// and three behind it.
 #pragma once
 
 #include <stddef.h>
@@ -113,4 +117,32 @@ constexpr DosName takeDosName(const uint8_t* name, size_t length) {
   }
   if (dosname::namesDirectory(name, length)) return {DosNameKind::directory, length, 0, 0};
   return {DosNameKind::file, length, 0, 0};
+}
+
+// One part of a DOS path (between separators) as DOS stores it: letters in capitals, the
+// name before the first dot cut to eight characters and what follows it to three, blanks
+// at the end of either dropped, and anything behind a second dot dropped. "doc.txtprn" is
+// DOC.TXT, "LONGFILENAME.TXT" LONGFILE.TXT, "OUT.TXT." OUT.TXT. `length` is 0 where DOS
+// takes no such name: nothing before the first dot (".profile").
+struct DosPathPart {
+  uint8_t bytes[12];
+  size_t length;
+};
+
+constexpr DosPathPart dosPathPart(const uint8_t* part, size_t length) {
+  DosPathPart out{{}, 0};
+  size_t dot = 0;
+  while (dot < length && part[dot] != '.') ++dot;
+  size_t base = dot < 8 ? dot : 8;
+  while (base > 0 && part[base - 1] == ' ') --base;
+  if (base == 0) return out;
+  for (size_t k = 0; k < base; ++k) out.bytes[out.length++] = dosname::upper(part[k]);
+  size_t start = dot + 1;
+  size_t end = start;
+  while (end < length && end - start < 3 && part[end] != '.') ++end;
+  while (end > start && part[end - 1] == ' ') --end;
+  if (start >= length || end == start) return out;
+  out.bytes[out.length++] = '.';
+  for (size_t k = start; k < end; ++k) out.bytes[out.length++] = dosname::upper(part[k]);
+  return out;
 }

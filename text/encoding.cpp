@@ -14,6 +14,19 @@
 
 namespace {
 
+// Whether `charset` is spelt as the names iconv lists are: a letter or digit first, then
+// letters, digits and "_-.:,()/" only. These are the characters glibc keeps of a name, so
+// that what it looks up is the name as given.
+bool spelledAsListed(const std::string& charset) {
+  auto alnum = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  };
+  if (charset.empty() || !alnum(charset.front())) return false;
+  return std::all_of(charset.begin(), charset.end(), [&](char c) {
+    return alnum(c) || std::string_view("_-.:,()/").find(c) != std::string_view::npos;
+  });
+}
+
 class Converter {
  public:
   Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
@@ -26,18 +39,17 @@ class Converter {
   bool ok() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
 
   // Converts from the start of `in`, appending to `out`, up to its end (true) or up to bytes
-  // it cannot convert (false), where `in` then starts.
+  // it cannot convert (false), where `in` then starts. The output goes through a buffer of
+  // its own, so that a call costs what it converts, however much input is left behind.
   bool convert(std::span<const uint8_t>& in, std::vector<uint8_t>& out) {
     for (;;) {
       char* from = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
       size_t left = in.size();
-      size_t start = out.size();
-      out.resize(start + 4 * left + 16);
-      char* to = reinterpret_cast<char*>(out.data() + start);
-      size_t room = out.size() - start;
+      char* to = buffer_.data();
+      size_t room = buffer_.size();
       size_t done = iconv(handle_, in.empty() ? nullptr : &from, &left, &to, &room);
       int error = errno;
-      out.resize(out.size() - room);
+      out.insert(out.end(), buffer_.data(), to);
       in = in.last(left);
       if (done != static_cast<size_t>(-1)) return in.empty();
       if (error != E2BIG) return false;
@@ -46,6 +58,7 @@ class Converter {
 
  private:
   iconv_t handle_;
+  std::array<char, 16 * 1024> buffer_{};
 };
 
 // How many bytes one more character takes in `charset`: 2 for UTF-16, 4 for UTF-32, 1 for
@@ -92,32 +105,97 @@ bool inWord(uint8_t byte) {
   return byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
 }
 
+bool isAsciiLetter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isLetter(char32_t c) {
+  return isAsciiLetter(c) || isLatinLetter(c);
+}
+bool isDigit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
+bool isLetterOrDigit(char32_t c) {
+  return isLetter(c) || isDigit(c);
+}
+
 using Reading = std::function<char32_t(uint8_t)>;
 
-// How sensible a text's bytes at and above 0x80 are, read one way.
+// How one reading of the text's bytes at and above 0x80 fits what stands around them: a
+// reading is plausible when the bytes that make sense outweigh by far those that make none.
 struct Sense {
   size_t sensible = 0;
-  bool absurd = false;
+  size_t odd = 0;
+
+  bool plausible() const { return sensible > 4 * odd; }
 };
 
-// A letter makes sense among ASCII letters, in a case that fits the letter before it;
-// letters with no ASCII letter beside them make none, unless there is only one (a word
-// such as "à"). Box drawing makes sense apart from words, typography anywhere.
-void judgeWord(std::span<const uint8_t> word, const Reading& read, Sense& sense) {
+enum class Fit { sensible, neutral, odd };
+
+// A high byte read as `c`, with `before` and `after` the characters beside it.
+struct InContext {
+  char32_t before;
+  char32_t c;
+  char32_t after;
+  bool asciiInWord;  // the word it stands in holds an ASCII letter
+  bool lonely;       // the only high byte of its word
+};
+
+// A letter makes sense among ASCII letters, in a case that fits the letters beside it, and
+// none right behind a digit ("20øC"). Letters with no ASCII letter beside them make none,
+// unless there is only one (a word such as "à").
+Fit letterFit(const InContext& at) {
+  if (!at.asciiInWord) return at.lonely ? Fit::neutral : Fit::odd;
+  bool caseFits = !(isUpper(at.c) && isLower(at.before)) && !(isLower(at.c) && isUpper(at.after));
+  if (!caseFits) return Fit::odd;
+  return isDigit(at.before) ? Fit::neutral : Fit::sensible;
+}
+
+// Quotes open before a word and close behind one (the apostrophe inside one too); a dash,
+// the ellipsis and the other signs stand between words, not inside one.
+Fit typographyFit(const InContext& at) {
+  bool inside = isLetter(at.before) && isLetter(at.after);
+  switch (at.c) {
+    case U'\u2018':  // ‘
+    case U'\u201A':  // ‚
+    case U'\u201C':  // “
+    case U'\u201E':  // „
+    case U'\u00AB':  // «
+      return !isLetterOrDigit(at.before) && isLetterOrDigit(at.after) ? Fit::sensible : Fit::odd;
+    case U'\u2019':  // ’
+      return isLetterOrDigit(at.before) ? Fit::sensible : Fit::odd;
+    case U'\u201D':  // ”
+    case U'\u00BB':  // »
+      return !isLetterOrDigit(at.after) && at.before > ' ' ? Fit::sensible : Fit::odd;
+    case U'\u2014':  // — also joins words
+      return Fit::sensible;
+    case U'\u2022':  // • begins an item
+      return isLetterOrDigit(at.before) ? Fit::odd : Fit::sensible;
+    default:
+      return inside ? Fit::odd : Fit::sensible;
+  }
+}
+
+// Box drawing makes sense apart from words and is no fault beside one (a frame drawn close
+// around a word); any other sign, a Greek letter say, makes none inside a word.
+Fit fitOf(const InContext& at) {
+  if (isLatinLetter(at.c)) return letterFit(at);
+  if (isTypographic(at.c)) return typographyFit(at);
+  if (isBoxDrawing(at.c)) return at.asciiInWord ? Fit::neutral : Fit::sensible;
+  return isLetter(at.before) || isLetter(at.after) ? Fit::odd : Fit::neutral;
+}
+
+void judgeWord(std::span<const uint8_t> text, size_t from, size_t to, const Reading& read,
+               Sense& sense) {
+  std::span<const uint8_t> word = text.subspan(from, to - from);
   bool ascii = std::any_of(word.begin(), word.end(), [](uint8_t b) { return b < 0x80; });
   auto high = std::count_if(word.begin(), word.end(), [](uint8_t b) { return b >= 0x80; });
-  for (size_t k = 0; k < word.size(); ++k) {
-    if (word[k] < 0x80) continue;
-    char32_t c = read(word[k]);
-    if (isLatinLetter(c)) {
-      bool caseFits = k == 0 || !isUpper(c) || !isLower(read(word[k - 1]));
-      if (ascii && caseFits) ++sense.sensible;
-      if (!ascii && high > 1) sense.absurd = true;
-    } else if (isBoxDrawing(c)) {
-      if (!ascii) ++sense.sensible;
-    } else if (isTypographic(c)) {
-      ++sense.sensible;
-    }
+  for (size_t k = from; k < to; ++k) {
+    if (text[k] < 0x80) continue;
+    InContext at{k > 0 ? read(text[k - 1]) : U' ', read(text[k]),
+                 k + 1 < text.size() ? read(text[k + 1]) : U' ', ascii, high == 1};
+    Fit fit = fitOf(at);
+    if (fit == Fit::sensible) ++sense.sensible;
+    if (fit == Fit::odd) ++sense.odd;
   }
 }
 
@@ -130,7 +208,7 @@ Sense senseOf(std::span<const uint8_t> text, const Reading& read) {
       ++at;
       continue;
     }
-    judgeWord(text.subspan(at, end - at), read, sense);
+    judgeWord(text, at, end, read, sense);
     at = end;
   }
   return sense;
@@ -182,7 +260,7 @@ std::optional<std::string_view> byteOrderMarkCharset(std::span<const uint8_t> te
   return std::nullopt;
 }
 
-std::optional<std::string_view> singleByteCharset(std::span<const uint8_t> text) {
+std::optional<SingleByteGuess> singleByteCharset(std::span<const uint8_t> text) {
   // Valid UTF-8 in among it is a text of mixed encodings: not plain.
   if (holdsControlCodes(text) || holdsUtf8Beyond7Bits(text)) return std::nullopt;
   const std::array<char32_t, 128>& table = windows1252();
@@ -193,16 +271,17 @@ std::optional<std::string_view> singleByteCharset(std::span<const uint8_t> text)
     c1Range = c1Range || byte < 0xA0;
   }
   Sense windows = senseOf(text, [&](uint8_t b) { return b < 0x80 ? b : table[b - 0x80]; });
-  Sense pc = senseOf(text, [](uint8_t b) { return cp437Glyph(b); });
-  if (windows.absurd || windows.sensible <= pc.sensible) return std::nullopt;
-  return c1Range ? "WINDOWS-1252" : "ISO-8859-1";
+  if (!windows.plausible()) return std::nullopt;
+  Sense pc = senseOf(text, [](uint8_t b) { return b < 0x80 ? b : cp437Glyph(b); });
+  return SingleByteGuess{c1Range ? "WINDOWS-1252" : "ISO-8859-1", pc.plausible()};
 }
 
 bool knownCharset(const std::string& charset) {
-  return Converter("UTF-8", charset.c_str()).ok();
+  return spelledAsListed(charset) && Converter("UTF-8", charset.c_str()).ok();
 }
 
 std::optional<DecodedText> decodeToUtf8(std::span<const uint8_t> text, const std::string& charset) {
+  if (!spelledAsListed(charset)) return std::nullopt;
   Converter converter("UTF-8", charset.c_str());
   if (!converter.ok()) return std::nullopt;
   size_t unit = unitSize(charset);

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "viewer/facts.h"
+
 // Where a command re-enters the main loop, in the order one pass of the loop runs them.
 enum class PageRefresh : uint8_t {
   start,   // the leading-colour step, then full
@@ -10,25 +12,6 @@ enum class PageRefresh : uint8_t {
   status,  // the status row, then key
   key,     // read the next key, nothing drawn
   exit,    // leave the loop: the viewer ends
-};
-
-// Command numbers: the row in the command table, one more for F1 to F10, and the wake.
-enum Command : uint8_t {
-  kLeft,
-  kRight,
-  kHome,
-  kEnd,
-  kExit,
-  kPageUp,
-  kPageDown,
-  kLineDown,
-  kLineUp,
-  kWrite,
-  kFind,
-  kFindAgain,
-  kGoToLine,
-  kBookmark,
-  kWake,  // no key's: the host's wake key, which ends a run that may be woken
 };
 
 struct CommandKey {

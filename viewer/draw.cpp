@@ -61,31 +61,24 @@ void drawTextRow(uint8_t row, int16_t line) {
   if (pos != kLineEnded) drawLine(row, pos);
 }
 
+namespace {
+
+// Puts the cells of a line on the draw row; markup that shows nothing puts nothing.
+struct RowWriter {
+  void glyph(TextPos, uint8_t column, uint8_t byte) {
+    putCell(drawRow(), column, byte, viewer.textColor);
+  }
+  void colour(TextPos) {}
+  void marker(TextPos) {}
+  void droppedTilde(TextPos) {}
+};
+
+}  // namespace
+
 void drawLine(uint8_t row, TextPos pos) {
   setDrawRow(row);
-  uint8_t column = 0;
-  while (column < kScreenColumns) {
-    uint8_t byte = textByte(pos++);
-    if (byte == kCR || byte == kLF) return;
-    if (byte == kTilde) {
-      uint8_t next = textByte(pos);
-      if (next == kNumberSign) {  // a bookmark marker shows nothing
-        pos += 2;
-        continue;
-      }
-      TextPos behind = parseColorEscape(pos, viewer.textColor);
-      if (behind != pos) {
-        pos = behind;
-        continue;
-      }
-      if (next == kTilde) {
-        ++pos;
-      } else if (isHexDigit(next)) {
-        continue;  // a broken escape: the digit is drawn as an ordinary byte
-      }
-    }
-    putCell(drawRow(), column++, byte, viewer.textColor);
-  }
+  RowWriter writer;
+  readDrawnLine(SegmentBytes{}, pos, viewer.textColor, kScreenColumns, writer);
 }
 
 void drawStatus() {

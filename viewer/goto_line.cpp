@@ -3,6 +3,7 @@
 #include "field/input_field.h"
 #include "platform/key_codes.h"
 #include "viewer/commands.h"
+#include "viewer/facts.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
@@ -26,8 +27,9 @@ int16_t readLineNumber(const uint8_t* field) {
   }
   if (!isDigit(text[i])) return -1;
   int16_t number = 0;
-  // The field holds four characters; the fourth, when a digit, ends the number too.
-  for (; i < 4 && text[i] != 0 && text[i] != ' '; ++i) {
+  // The field holds as many characters as a number has digits; the last, when a digit, ends
+  // the number too.
+  for (; i < kLineNumberDigits && text[i] != 0 && text[i] != ' '; ++i) {
     if (!isDigit(text[i])) return -1;
     number = static_cast<int16_t>(number * 10 + (text[i] - '0'));
   }

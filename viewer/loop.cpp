@@ -2,6 +2,7 @@
 #include "platform/key_codes.h"
 #include "platform/services.h"
 #include "viewer/commands.h"
+#include "viewer/facts.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
@@ -9,24 +10,22 @@ namespace {
 
 struct CommandRow {
   Command command;
-  uint8_t scan;
   PageRefresh (*run)();
 };
 
-// The command keys by scan code, searched in this order, each with its number, which is the
-// row's place. F1 to F10 follow them as one more command, for a range of scan codes, that
-// takes the bookmark's character.
+// The handler of each command with a scan code of its own (kCommandScans gives the codes,
+// searched in this order), each with its number, which is the row's place. F1 to F10
+// follow them as one more command, for a range of scan codes, that takes the bookmark's
+// character.
 constexpr CommandRow kCommandRows[] = {
-    {kLeft, kLeftScan, scrollLeft},   {kRight, kRightScan, scrollRight},
-    {kHome, kHomeScan, goHome},       {kEnd, kEndScan, goEnd},
-    {kExit, kEscScan, leaveViewer},   {kPageUp, kPgUpScan, pageUp},
-    {kPageDown, kPgDnScan, pageDown}, {kLineDown, kDownScan, lineDown},
-    {kLineUp, kUpScan, lineUp},       {kWrite, kTScan, writeDocument},
-    {kFind, kFScan, findText},        {kFindAgain, kCScan, findAgain},
-    {kGoToLine, kNScan, goToLine},
+    {kLeft, scrollLeft},   {kRight, scrollRight},   {kHome, goHome},       {kEnd, goEnd},
+    {kExit, leaveViewer},  {kPageUp, pageUp},       {kPageDown, pageDown}, {kLineDown, lineDown},
+    {kLineUp, lineUp},     {kWrite, writeDocument}, {kFind, findText},     {kFindAgain, findAgain},
+    {kGoToLine, goToLine},
 };
 constexpr uint8_t kScanCommands = sizeof kCommandRows / sizeof *kCommandRows;
 static_assert(kScanCommands == kBookmark, "one row for every command with a scan code");
+static_assert(sizeof kCommandScans == kScanCommands, "one scan code for every row");
 
 // What the running viewer keeps of the rows: the scan codes to search, and the handlers by
 // command number (the number itself is only checked, here, when the viewer is compiled).
@@ -46,7 +45,7 @@ static_assert(rowsInCommandOrder(), "each command's row stands at its number");
 constexpr CommandTable commandTable() {
   CommandTable table{};
   for (uint8_t i = 0; i < kScanCommands; ++i) {
-    table.scans[i] = kCommandRows[i].scan;
+    table.scans[i] = kCommandScans[i];
     table.run[i] = kCommandRows[i].run;
   }
   return table;
@@ -64,6 +63,7 @@ PromptFields promptFields;
 void resetViewer() {
   viewer.textColor = kInitialTextColor;
   viewer.insertMode = false;
+  viewer.mode = kOnPage;  // a host may have given up a run inside a prompt
   setUpField(promptFields.numberField);
   setUpField(promptFields.searchField);
   viewer.searchLength = 0;
@@ -76,17 +76,17 @@ CommandKey readCommandKey() {
     for (uint8_t i = 0; i < kScanCommands; ++i) {
       if (kCommandTable.scans[i] == scan) return {i, 0};
     }
-    if (scan >= kF1Scan && scan <= kF10Scan) {
-      uint8_t character = scan - 10;          // "1" for F1 ... "9" for F9
-      if (scan == kF10Scan) character -= 10;  // and "0" for F10
-      return {kBookmark, character};
-    }
+    if (isBookmarkScan(scan)) return {kBookmark, bookmarkCharacterOf(scan)};
   }
 }
 
+// A bookmark jump reads no key, so the mode says kOnPage through it as before it.
 PageRefresh runCommand(CommandKey key) {
   if (key.command == kBookmark) return jumpToBookmark(key.character);
-  return kCommandTable.run[key.command]();
+  viewer.mode = key.command;
+  PageRefresh refresh = kCommandTable.run[key.command]();
+  viewer.mode = kOnPage;
+  return refresh;
 }
 
 // Esc: the document stays on rows 0-23; the status row is blanked for the DOS prompt.
@@ -147,10 +147,6 @@ CommandKey readCommandKeyOrWake() {
     for (uint8_t i = 0; i < kScanCommands; ++i) {
       if (kCommandTable.scans[i] == scan) return {i, 0};
     }
-    if (scan >= kF1Scan && scan <= kF10Scan) {
-      uint8_t character = scan - 10;
-      if (scan == kF10Scan) character -= 10;
-      return {kBookmark, character};
-    }
+    if (isBookmarkScan(scan)) return {kBookmark, bookmarkCharacterOf(scan)};
   }
 }

@@ -3,14 +3,11 @@
 #include "document/document.h"
 #include "platform/services.h"
 #include "viewer/commands.h"
+#include "viewer/facts.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
 namespace {
-
-constexpr int16_t kPageStep = 22;  // one line of the old page stays visible
-constexpr int16_t kColumnStep = 20;
-constexpr int16_t kMaxColumnOffset = 1020;
 
 int16_t add16(int16_t a, int16_t b) {
   return static_cast<int16_t>(static_cast<uint16_t>(a) + static_cast<uint16_t>(b));

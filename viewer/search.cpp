@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "platform/key_codes.h"
 #include "viewer/commands.h"
+#include "viewer/facts.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
@@ -10,8 +11,7 @@ namespace {
 
 // Printed over the status row, padded with spaces, with the field behind it.
 constexpr uint8_t kSearchPrompt[] = "Enter string:";
-constexpr uint8_t kMarkerLength = 3;          // tilde, number sign, character
-constexpr uint16_t kFarthestMarker = 0x7FFF;  // the largest column offset the view can take
+constexpr uint8_t kMarkerLength = 3;  // tilde, number sign, character
 
 }  // namespace
 
@@ -84,9 +84,9 @@ PageRefresh scanAndShow(int16_t startLine, uint16_t startOffset, uint8_t target)
   return PageRefresh::full;
 }
 
-// F and the bookmarks scan from the byte behind the page's first column in the top line.
+// F and the bookmarks scan the top line from behind the page's first column.
 PageRefresh scanFromPage(uint8_t target) {
-  return scanAndShow(topLine(), static_cast<uint16_t>(columnOffset() + 1), target);
+  return scanAndShow(topLine(), static_cast<uint16_t>(columnOffset() + kPageScanSkip), target);
 }
 
 }  // namespace
@@ -110,4 +110,23 @@ PageRefresh findAgain() {
 
 PageRefresh jumpToBookmark(uint8_t x) {
   return scanFromPage(x);
+}
+
+void setSearchText(const uint8_t* text, uint16_t length) {
+  uint8_t* field = promptFields.searchField.record;
+  clearField(field);
+  uint8_t* slots = fieldSlots(field);
+  // The field's capacity as its type gives it, the same as its capacity byte: a bound GCC
+  // can see, where it takes the byte for one that lets the loop run past the fields.
+  if (length > promptFields.searchField.capacity) length = promptFields.searchField.capacity;
+  for (uint16_t k = 0; k < length; ++k) slots[k] = upperCase(text[k]);
+  viewer.searchLength = length;
+}
+
+int16_t findLineStepping(int16_t line, int8_t step) {
+  auto lastLine = static_cast<int16_t>(entryCount() - 2);
+  for (; line >= 0 && line <= lastLine; line = static_cast<int16_t>(line + step)) {
+    if (findTextInLine(lineStart(line))) return line;
+  }
+  return kNotFound;
 }

@@ -40,3 +40,13 @@ ScanHit scanLines(int16_t startLine, uint16_t startOffset, uint8_t target);
 // jump target.
 int16_t textTest(TextPos lineFirst, TextPos from, uint8_t x);
 int16_t markerTest(TextPos lineFirst, TextPos from, uint8_t x);
+
+// For a front end's own search commands, which the executable has none of: makes the first
+// `length` bytes of `text` (at most the search field's capacity) the search text, as F does
+// when it accepts a text, so that F shows it and C finds it again.
+void setSearchText(const uint8_t* text, uint16_t length);
+
+// The first line from `line` on, stepping by `step` (1 down, -1 up), that holds the search
+// text, in findTextInLine's rule; kNotFound when none does before the document's end (or its
+// first line). A start outside the document's lines finds nothing.
+int16_t findLineStepping(int16_t line, int8_t step);

@@ -1,12 +1,12 @@
 // The viewer's run-time state beyond the view-state words that live in the document block.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "field/input_field.h"
 #include "platform/services.h"
-
-inline constexpr uint8_t kInitialTextColor = 0x07;
+#include "viewer/facts.h"
 
 // The status row as a byte row, its digits updated in place before each draw:
 // "(Esc) to Exit     (T) to Print     <- -> up down PgUp PgDn Home End    Row 0000 Col 000 "
@@ -24,9 +24,14 @@ inline constexpr StatusRow kStatusTemplate = {{
 struct ViewerState {
   uint8_t textColor = kInitialTextColor;  // the running colour, also the window's fill
   bool insertMode = false;                // shared by every input field
-  uint16_t searchLength = 0;              // the search text's length when F last accepted it
+  // The command that runs, or kOnPage between commands (see ViewerMode): a host reads it to
+  // know whether a key it is asked for goes to a prompt's field, and to which.
+  uint8_t mode = kOnPage;
+  uint16_t searchLength = 0;  // the search text's length when F last accepted it
   StatusRow statusRow = kStatusTemplate;
 };
+
+static_assert(offsetof(ViewerState, mode) == kModeOffset, "the mode byte where hosts read it");
 
 // One static instance for the whole run.
 extern ViewerState viewer;
@@ -36,9 +41,9 @@ extern ViewerState viewer;
 // program-segment prefix that DOS fills for programs this viewer is not (its FCBs and
 // command tail), as platform/bios/realmode.ld lays out.
 struct PromptFields {
-  UnsetField<4> numberField;   // the line number of Go to line
-  UnsetField<63> searchField;  // the text of F, upper case once searched for
-  UnsetField<64> nameField;    // the file or printer T writes to
+  UnsetField<kLineNumberDigits> numberField;  // the line number of Go to line
+  UnsetField<63> searchField;                 // the text of F, upper case once searched for
+  UnsetField<64> nameField;                   // the file or printer T writes to
 };
 extern PromptFields promptFields;
 

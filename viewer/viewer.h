@@ -5,14 +5,11 @@
 
 #include "platform/segment.h"
 #include "platform/services.h"
+#include "viewer/facts.h"
 
 inline constexpr uint8_t kTitleAttribute = 0x0F;
 inline constexpr uint8_t kStatusAttribute = 0x0F;
 inline constexpr uint8_t kExitAttribute = 0x07;
-inline constexpr uint8_t kWindowTop = 1;
-inline constexpr uint8_t kWindowBottom = 23;
-inline constexpr uint8_t kStatusRow = 24;
-inline constexpr int16_t kWindowRows = 23;
 inline constexpr Window kTextWindow{kWindowTop, 0, kWindowBottom, kScreenColumns - 1};
 
 // The program proper: draws, reads command keys and runs them until Esc.

@@ -25,8 +25,13 @@
 // Linux path, relative to the current directory, `\` an ordinary character in it; or, for a
 // sink given a directory, a DOS path on a drive whose root is that directory: `\` and `/`
 // separate, a drive letter and a leading separator are the root, ".." at the root stays
-// there, and a name that a symbolic link takes out of the directory is refused, as DOS
-// refuses a path that does not exist. Nothing outside the directory is ever written.
+// there, and each part is a DOS name, as DOS stores it (capitals, 8.3, a trailing dot
+// dropped): it finds a file or directory whose Linux name is that in any letter case, and
+// a new file gets it in capitals. The path is followed beneath the directory
+// (platform/host/beneath.h), a symbolic link included, and a link that leads out of it
+// (an absolute one among them) is refused, as DOS refuses a path that does not exist; the file is
+// then made, renamed and removed relative to the directory that holds it, so that nothing outside
+// the drive is ever written, however its directories and links are swapped meanwhile.
 //
 // Create and open keep their DOS meaning, in the safe form of file_writer.h: create
 // replaces a regular file whole or makes a new one; it fails on a directory, a file without
@@ -68,25 +73,36 @@ class DiskFileSink : public FileSink {
     std::string name;           // as the viewer gave it
     Destination destination{};  // for replace: the file, or the new name, links resolved
     int fd = -1;
+    int directory = -1;   // on the drive, for replace: the directory that holds it
+    std::string entry{};  // ... and the name in it
     int port = 0;
     std::vector<uint8_t> bytes{};  // written from the start of the file
     bool ended = false;            // a write of no bytes ended the file behind `bytes`
   };
 
-  // Where a name leads: the path to write, or why it leads nowhere.
+  // Where a name on the drive leads: the directory that holds it (open, and the caller's to
+  // close) and its name there, or why it leads nowhere.
   struct Located {
     std::string path;
     std::string why{};
+    int directory = -1;
   };
-  Located locate(const std::string& name) const;
+  Located onDrive(const std::string& name) const;
+  Located followed(int directory, std::string linuxPath, std::string last) const;
+  int beneath(const std::string& path, int flags) const;
+  int16_t createOnDrive(const std::string& name);
+  int16_t openOnDrive(const std::string& name, const std::string& why);
   static std::optional<std::string> notAFile(const DosName& taken);
   int16_t deviceHandle(const std::string& name, const DosName& taken);
   int16_t add(Handle handle);
   int16_t refuse(const std::string& name, const std::string& why);
   std::optional<std::string> commit(Handle& handle);
   std::optional<std::string> print(const Handle& handle);
+  void fail(std::string message);
+  void tellWritten(const Handle& handle);
 
   std::string root_;  // the drive's root, or empty for Linux paths
+  int rootFd_ = -1;   // the drive's root, open
   WaitWatch* watch_ = nullptr;
   std::array<PrintCommand, 2> printers_;
   std::map<int16_t, Handle> handles_;

@@ -1,6 +1,7 @@
 #include "platform/host/file_writer.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -82,6 +83,24 @@ std::string holdsNow(size_t done, off_t old) {
          std::to_string(done + 1) + " on";
 }
 
+// A new, empty file of this writer's own in `directory`, open for writing: ".mervalo-" and
+// six random letters and digits, made only where no such name stands (links included).
+// -1, errno set, when none can be made.
+int makeTemporary(int directory, std::string& name) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint8_t random[6];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    name = ".mervalo-";
+    for (uint8_t byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+    int fd = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool writeAll(int fd, std::span<const uint8_t> bytes) {
@@ -127,10 +146,21 @@ WriteFailure roomBeside(const Destination& destination) {
 }
 
 WriteFailure replaceFile(const Destination& destination, std::span<const uint8_t> bytes) {
+  int directory = ::open(parentOf(destination.path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return reason(errno);
+  size_t slash = destination.path.find_last_of('/');
+  std::string name =
+      slash == std::string::npos ? destination.path : destination.path.substr(slash + 1);
+  WriteFailure why = replaceFileAt(directory, name, destination, bytes);
+  ::close(directory);
+  return why;
+}
+
+WriteFailure replaceFileAt(int directory, const std::string& name, const Destination& destination,
+                           std::span<const uint8_t> bytes) {
   EndingSignals signals;
-  std::string temporary = parentOf(destination.path) + "/.mervalo-XXXXXX";
-  if (temporary.size() >= PATH_MAX) return reason(ENAMETOOLONG);
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary;
+  int fd = makeTemporary(directory, temporary);
   if (fd < 0) return reason(errno);
   bool replacing = destination.kind == Destination::Kind::regular;
   mode_t mode = replacing ? destination.status.st_mode & 07777 : 0666 & ~currentUmask();
@@ -149,9 +179,11 @@ WriteFailure replaceFile(const Destination& destination, std::span<const uint8_t
     written = false;
     why = "a signal came";
   }
-  if (written && ::rename(temporary.c_str(), destination.path.c_str()) == 0) return std::nullopt;
+  if (written && ::renameat(directory, temporary.c_str(), directory, name.c_str()) == 0) {
+    return std::nullopt;
+  }
   if (written) why = reason(errno);
-  ::unlink(temporary.c_str());
+  ::unlinkat(directory, temporary.c_str(), 0);
   return why;
 }
 

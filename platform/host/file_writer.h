@@ -57,6 +57,13 @@ WriteFailure roomBeside(const Destination& destination);
 // temporary file beside it.
 WriteFailure replaceFile(const Destination& destination, std::span<const uint8_t> bytes);
 
+// The same for the file `name` in the directory open on `directory` (a name without a
+// slash), whatever stands for `destination`'s kind and status: the temporary file is made,
+// renamed and, on any failure, removed in that directory, wherever it has been moved to and
+// whatever a name on the way to it now leads to.
+WriteFailure replaceFileAt(int directory, const std::string& name, const Destination& destination,
+                           std::span<const uint8_t> bytes);
+
 // Opens the FIFO or device at `path` for writing, into `fd`. A FIFO nobody reads fails at
 // once with ENXIO's reason, unless `waits.forReader` says to wait for a reader.
 WriteFailure openStream(const std::string& path, const std::string& name, const StreamWaits& waits,

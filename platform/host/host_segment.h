@@ -11,7 +11,15 @@
 // 65,536 bytes addressed by 16-bit positions, so no position can reach outside them; words
 // are little-endian and wrap at the segment's end, as a PC's do.
 struct Segment {
-  std::array<uint8_t, 0x10000> bytes{};
+  // A segment the loader is about to fill is left as it was allocated: loading writes every
+  // one of its bytes, and zeroing them before would only be done twice.
+  struct Unfilled {};
+  static constexpr Unfilled unfilled{};
+
+  Segment() : bytes{} {}
+  explicit Segment(Unfilled) {}
+
+  std::array<uint8_t, 0x10000> bytes;
   // A large layout's document runs on past the segment's first 64 KiB: its bytes from
   // 0x10000 on. Empty for the standard layout.
   bool large = false;

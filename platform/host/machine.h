@@ -124,6 +124,10 @@ struct SegmentWatch {
 };
 
 struct HostMachine {
+  HostMachine() = default;
+  // A machine whose segment the loader fills next (Segment::unfilled).
+  explicit HostMachine(Segment::Unfilled unfilled) : segment(unfilled) {}
+
   Segment segment;
   SegmentWatch watch;
   Pos titleField = 0;

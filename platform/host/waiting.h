@@ -23,6 +23,9 @@ class WaitWatch {
   // Reads the keys that have come; true when one of them gives up the wait (Esc). Other keys
   // are kept for the viewer.
   virtual bool givesUp() = 0;
+  // What a write came to, once it is done or refused ("Written to OUT.TXT (1,204 bytes)",
+  // "Cannot write OUT.TXT: why"), for a front end that tells the reader at once.
+  virtual void tellOutcome(const std::string& /*message*/) {}
 };
 
 // The set of `signals`.

@@ -32,8 +32,10 @@ const std::string& CursorMotions::motion(std::optional<TerminalPoint> from, Term
 // together are priced only where the cursor is not known.
 std::string CursorMotions::cheapest(std::optional<TerminalPoint> from, TerminalPoint to) {
   std::optional<std::string> best;
+  // Each target's own cup is expanded where its move is priced, not kept: the move itself is
+  // kept, and few targets are reached from more than one cursor.
   if (caps_.cursorAddress != nullptr) {
-    keepShorter(best, strings_.of(caps_.cursorAddress, to.row, to.column));
+    keepShorter(best, TerminfoOutput::of(caps_.cursorAddress, to.row, to.column));
   }
   if (to == TerminalPoint{0, 0} && caps_.home != nullptr)
     keepShorter(best, strings_.of(caps_.home));

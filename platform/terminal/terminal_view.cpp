@@ -19,18 +19,21 @@
 
 #include "platform/host/keyboard.h"
 #include "platform/host/waiting.h"
+#include "platform/terminal/editor_run.h"
 #include "platform/terminal/less_keys.h"
+#include "platform/terminal/less_reader.h"
 #include "platform/terminal/shell_rows.h"
 #include "platform/terminal/terminal_input.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_restorer.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminfo.h"
+#include "viewer/facts.h"
 
 namespace {
 
-constexpr int kEscDelayMs = 25;    // how long a lone Esc waits for the rest of a sequence
-constexpr int kLastShellRow = 23;  // rows up to the text window's last stay above the prompt
+constexpr int kEscDelayMs = 25;  // how long a lone Esc waits for the rest of a sequence
+constexpr int kLastShellRow = kWindowBottom;  // rows up to it stay above the prompt
 constexpr char32_t kCtrlL = 0x0C;
 constexpr char32_t kCtrlZ = 0x1A;
 // xterm's private modes: the alternate scroll mode (1007), and mouse reporting (1000) in
@@ -177,6 +180,14 @@ class TerminalSession {
   // screen's own modes back, then what end() sends.
   void setLeaving(const std::string& screen) { restorer_->setLeaving(screen + leaving()); }
 
+  // Ends the session's modes while `run` runs another program on the terminal, and takes
+  // the terminal back afterwards.
+  void runOutside(const std::function<void()>& run) {
+    end();
+    run();
+    begin();
+  }
+
   // Ends the session's modes, stops the process as the shell's job control expects, and
   // takes the terminal back once the shell continues it.
   void suspend() {
@@ -307,6 +318,8 @@ class TerminalKeys : public KeySource, public WaitWatch {
         options_(options),
         wake_(wake),
         typedAhead_(options.openingKeys.begin(), options.openingKeys.end()) {
+    if (options.lessKeys)
+      less_.emplace(options.lessDocument, options.lessPattern, options.lineNumbers);
     followTheSize();
   }
 
@@ -326,7 +339,7 @@ class TerminalKeys : public KeySource, public WaitWatch {
         quitting_ = true;
         continue;
       }
-      send(screen_.present(cells_));
+      send(presentShown());
       session_.setLeaving(screen_.restoring());
       TerminalInput input;
       switch (waitForKey(input)) {
@@ -350,6 +363,15 @@ class TerminalKeys : public KeySource, public WaitWatch {
 
   int keyboardFd() const override { return session_.inputFd(); }
 
+  // What the terminal is to show: the viewer's cells, with what less's keys show over them.
+  std::string presentShown() {
+    if (!less_ || !less_->covers()) return screen_.present(cells_);
+    CellScreen shown = cells_;
+    cells_.takeScrolls();  // the copy replays them
+    less_->cover(shown);
+    return screen_.present(shown);
+  }
+
   // The message on the status row, over what the viewer drew there; the viewer draws the
   // row again once T is done.
   void showWaiting(const std::string& message) override {
@@ -362,6 +384,11 @@ class TerminalKeys : public KeySource, public WaitWatch {
     }
     cells_.setCursor(cursor.row, cursor.column);
     if (fits()) send(screen_.present(cells_));
+  }
+
+  // Under less's keys, a write's outcome is said on the status row until the next key.
+  void tellOutcome(const std::string& message) override {
+    if (less_) less_->tell(message);
   }
 
   bool givesUp() override {
@@ -444,6 +471,8 @@ class TerminalKeys : public KeySource, public WaitWatch {
       if (fds[1].revents == 0) continue;
       if (std::optional<uint16_t> word = wake_.ready()) {
         typedAhead_.push_back(*word);
+        // The text read afresh: a reader who follows its end goes there again.
+        if (less_ && less_->following()) typedAhead_.push_back(*keyForName("End"));
         return Event::nothing;
       }
     }
@@ -463,8 +492,8 @@ class TerminalKeys : public KeySource, public WaitWatch {
       suspend();
     } else if (isCharacter(key, kCtrlL)) {
       screen_.invalidate();
-    } else if (std::optional<std::vector<uint16_t>> words = lessWords(key)) {
-      typedAhead_.insert(typedAhead_.end(), words->begin(), words->end());
+    } else if (less_ && lessTakes(key)) {
+      return std::nullopt;
     } else {
       return wordFor(key);
     }
@@ -477,13 +506,20 @@ class TerminalKeys : public KeySource, public WaitWatch {
     return *keyForName("Esc");
   }
 
-  // The words of one of less's keys while the viewer waits for a command; nothing for other
-  // keys.
-  std::optional<std::vector<uint16_t>> lessWords(const TerminalKey& key) {
-    if (!options_.lessKeys || !options_.waitsForCommand || !options_.waitsForCommand(cells_)) {
-      return std::nullopt;
+  // Whether less's keys take `key`, typing their words ahead.
+  bool lessTakes(const TerminalKey& key) {
+    bool waiting = options_.waitsForCommand && options_.waitsForCommand();
+    LessReader::Taken taken = less_->take(key, waiting);
+    if (taken.repaint) screen_.invalidate();
+    if (taken.editAt) edit(less_->path(), *taken.editAt);
+    if (taken.follow && wake_.fd < 0) {
+      less_->tell("F follows a file that is watched: give --watch");
+    } else if (taken.follow) {
+      less_->setFollowing(true);
+      typedAhead_.push_back(*keyForName("End"));
     }
-    return lessKeys_.translate(key);
+    typedAhead_.insert(typedAhead_.end(), taken.words.begin(), taken.words.end());
+    return taken.taken;
   }
 
   // An Esc is Alt held with the key that comes with it at once, if any does.
@@ -494,6 +530,14 @@ class TerminalKeys : public KeySource, public WaitWatch {
     if (got == Event::resize) followTheSize();
     if (got != Event::input || next.kind != TerminalInput::Kind::key) return biosKeyFor(key);
     return biosKeyForEscWith(next.key);
+  }
+
+  // The reader's editor on the document's file; the view is drawn whole again afterwards
+  // (and, under --watch, follows what was saved).
+  void edit(const std::string& path, int line) {
+    send(screen_.leave());
+    session_.runOutside([&] { runEditor(path, line); });
+    followTheSize();
   }
 
   // A message until the terminal is large enough (true) or the user quits (false).
@@ -531,7 +575,7 @@ class TerminalKeys : public KeySource, public WaitWatch {
   TerminalScreen& screen_;
   const TerminalViewOptions& options_;
   const TerminalWake& wake_;
-  LessKeys lessKeys_;
+  std::optional<LessReader> less_;
   bool quitting_ = false;
   int quitKeysGiven_ = 0;
   std::deque<uint16_t> typedAhead_;
@@ -575,6 +619,8 @@ void viewInTerminal(HostMachine& machine, const TerminalViewOptions& options,
   if (!leaveDocument) return;
   std::string rows =
       shellRows(machine.screen, firstRow, kLastShellRow, screen.depth(), options.highBit, columns);
-  std::fwrite(rows.data(), 1, rows.size(), stdout);
+  // Sent as the screens were: stdio would copy the rows into its buffer a byte at a time
+  // (standard output is a terminal, so line-buffered) before writing them.
   std::fflush(stdout);
+  send(rows);
 }

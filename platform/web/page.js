@@ -8,7 +8,9 @@
 // its top line and entry count words (`topLine`, `entryCount`), the code page 437 glyphs
 // (`glyphs`), the key words of the browser's key events the viewer answers (`keys`) and
 // whether bit 7 of an attribute is a bright background (`brightBackgrounds`) rather than
-// blinking.
+// blinking. The viewer's rules it needs (its steps, the last line Go to line takes, where
+// its mode byte stands and what it says) are the "@NAME@" markers, which mervalo fills in
+// from the viewer's facts when it writes the page.
 'use strict';
 
 (() => {
@@ -119,17 +121,9 @@
   let resumeKey = 0;
   let state = 'running';  // then 'waiting' for a key, or 'ended'
 
-  // Whether the viewer is editing a prompt's field, followed from the keys it reads: T, F
-  // and N (by scan code, as it reads commands) open one, Enter and Esc (by character, as the
-  // field editor reads them) close it.
-  const promptScans = new Set(['t', 'f', 'n'].map((key) => page.keys[key] >> 8));
-  const closingCharacters = new Set([page.keys.Enter & 0xff, page.keys.Escape & 0xff]);
-  let inPrompt = false;
-
-  function nextKey() {
-    const word = keyQueue.shift();
-    inPrompt = inPrompt ? !closingCharacters.has(word & 0xff) : promptScans.has(word >> 8);
-    return word;
+  // Whether the viewer waits for a key for a prompt's field, as its mode byte says.
+  function inPrompt() {
+    return state === 'waiting' && memory()[viewer.viewer.value + @MODE_AT@] !== @ON_PAGE@;
   }
 
   function readKey() {
@@ -137,7 +131,7 @@
       viewer.asyncify_stop_rewind();
       return resumeKey;
     }
-    if (keyQueue.length > 0) return nextKey();
+    if (keyQueue.length > 0) return keyQueue.shift();
     viewer.asyncify_start_unwind(viewer.keyWaitArea());
     return 0;
   }
@@ -198,7 +192,7 @@
   function feed(words) {
     for (const word of words) keyQueue.push(word & 0xffff);
     while (state === 'waiting' && keyQueue.length > 0) {
-      resumeKey = nextKey();
+      resumeKey = keyQueue.shift();
       viewer.asyncify_start_rewind(viewer.keyWaitArea());
       run();
     }
@@ -214,7 +208,6 @@
     viewer.clearScreen();
     files.clear();
     keyQueue.length = 0;
-    inPrompt = false;
     againElement.hidden = true;
     document.addEventListener('keydown', onKeyDown);
     run();
@@ -228,7 +221,6 @@
   function end() {
     state = 'ended';
     keyQueue.length = 0;
-    inPrompt = false;
     document.removeEventListener('keydown', onKeyDown);
     againElement.hidden = false;
     againElement.focus();
@@ -239,7 +231,7 @@
   function afterKeys() {
     draw();
     followTopLine();
-    if (!inPrompt && document.activeElement === typingElement) screenElement.focus();
+    if (!inPrompt() && document.activeElement === typingElement) screenElement.focus();
   }
 
   // --- Links to a line: PAGE.html#L120. ---
@@ -250,14 +242,14 @@
   }
 
   // The keys that bring `line` to the top as a reader brings it: N, the number, Enter. A
-  // line beyond the four digits of the number field is Down after line 9999.
+  // line beyond the digits of the number field is Down after the last line it takes.
   function goToLineWords(line) {
     const lines = segmentWord(page.entryCount) - 1;
-    if (line > 9999 && line > lines) return [];
+    if (line > @LAST_TYPED_LINE@ && line > lines) return [];
     const words = [page.keys.n];
-    for (const digit of String(Math.min(line, 9999))) words.push(page.keys[digit]);
+    for (const digit of String(Math.min(line, @LAST_TYPED_LINE@))) words.push(page.keys[digit]);
     words.push(page.keys.Enter);
-    for (let at = 9999; at < line; ++at) words.push(page.keys.ArrowDown);
+    for (let at = @LAST_TYPED_LINE@; at < line; ++at) words.push(page.keys.ArrowDown);
     return words;
   }
 
@@ -274,7 +266,7 @@
 
   window.addEventListener('hashchange', () => {
     const line = lineInAddress();
-    if (line === null || state !== 'waiting' || inPrompt) return;
+    if (line === null || state !== 'waiting' || inPrompt()) return;
     if (line !== segmentWord(page.topLine) + 1) feed(goToLineWords(line));
   });
 
@@ -475,8 +467,8 @@
 
   // --- The wheel and touch: the keys that move the view as far. ---
 
-  const pageLines = 22;   // what PgDn moves
-  const sideStep = 20;    // what Right moves, in columns
+  const pageLines = @PAGE_STEP@;   // what PgDn moves
+  const sideStep = @COLUMN_STEP@;    // what Right moves, in columns
   const flingPixels = 50; // a swipe still this fast at its end (per 100 ms) goes on a page
 
   function cellPixels(property) {
@@ -635,7 +627,7 @@
     }
     if (state === 'ended') return;
     feed([page.keys[name]]);
-    if (inPrompt) typingElement.focus();
+    if (inPrompt()) typingElement.focus();
   }
 
   function makeKeyBar() {

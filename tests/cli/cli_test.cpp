@@ -17,6 +17,7 @@
 #include "converter/builder.h"
 #include "converter/document_info.h"
 #include "converter/open_document.h"
+#include "converter/sauce.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/case_name.h"
 
@@ -93,10 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"build /dev/null -o x --title " + std::string(81, 'T'), 1, "at most 80"},
         UsageCase{"screen", 2, "give one FILE"},
         UsageCase{"screen a.txt --keys Dwn", 2, "unknown key 'Dwn'"},
-        UsageCase{"view a.txt", 2, "standard output is not a terminal"},
+        UsageCase{"view /no/such.txt", 1, "/no/such.txt: No such file"},
         UsageCase{"html", 2, "give one FILE"}, UsageCase{"html a.txt", 2, "-o OUTPUT"},
         UsageCase{"html /no/such.txt -o x.html", 1, "/no/such.txt: No such file"},
         UsageCase{"biuld a.txt", 2, "unknown verb 'biuld' (did you mean 'build'?)"},
+        UsageCase{"-v", 2, "unknown option '-v' (did you mean '--version'?)"},
+        UsageCase{"-V", 2, "unknown option '-V' (did you mean '--version'?)"},
+        UsageCase{"--vers", 2, "unknown option '--vers' (did you mean '--version'?)"},
+        UsageCase{"-x", 2, "unknown verb '-x' (try 'mervalo help')"},
         UsageCase{"build a.txt -o x --tittle T", 2,
                   "build: unknown option --tittle (did you mean --title?) (see 'mervalo build "
                   "--help')"},
@@ -108,6 +113,32 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"view a.txt --rows 26", 2, "--rows takes 24 or 25"},
         UsageCase{"screen a.txt --lpt2 ' '", 2, "--lpt2 needs a command"},
         UsageCase{"help biuld", 2, "did you mean 'build'?"}));
+
+// screen's two pictures never go to one place: by the same name, another name for it, a
+// link to it, or standard output twice. Nothing is written then.
+TEST_F(CliTest, ScreenRefusesTwoPicturesInOnePlace) {
+  fs::path input = write("notes.txt", "one\n");
+  write("real.html", "kept");
+  fs::create_symlink("real.html", dir_ / "link.html");
+  const std::pair<std::string, std::string> places[] = {
+      {"x.html", "x.html"},        {"x.html", "./x.html"},     {"-", "-"},
+      {"x.html", "sub/../x.html"}, {"link.html", "real.html"}, {"-", "/dev/stdout"}};
+  fs::create_directory(dir_ / "sub");
+  for (const auto& [png, html] : places) {
+    Outcome outcome = runShell("cd " + dir_.string() + " &&",
+                               "screen notes.txt --png " + png + " --html " + html);
+    EXPECT_EQ(outcome.status, 2) << png << " " << html;
+    EXPECT_NE(outcome.err.find(": give each a place of its own"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "") << png << " " << html;
+  }
+  EXPECT_EQ(leftovers(), (std::vector<std::string>{"link.html", "notes.txt", "real.html", "sub"}));
+  EXPECT_EQ(fileText(dir_ / "real.html"), "kept");
+  Outcome apart =
+      runShell("cd " + dir_.string() + " &&", "screen notes.txt --png a.png --html real.html");
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_TRUE(fs::exists(dir_ / "a.png"));
+  EXPECT_NE(fileText(dir_ / "real.html"), "kept");
+}
 
 TEST_F(CliTest, HtmlMakesTheSamePageOfAnExecutableAsOfItsText) {
   fs::path input = write("notes.txt", "~1fone\ntwo\n");
@@ -150,6 +181,31 @@ TEST_F(CliTest, HelpGoesToStandardOutput) {
     EXPECT_NE(outcome.out.find("usage: mervalo"), std::string::npos) << arguments;
     EXPECT_EQ(outcome.err, "") << arguments;
   }
+}
+
+TEST_F(CliTest, SeveralFilesAreViewedWithLessKeysOnly) {
+  std::string a = write("a.txt", "A\n").string();
+  std::string b = write("b.txt", "B\n").string();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"view " + a + " " + b,
+       "several FILEs are gone through with less's :n and :p: give --less-keys"},
+      {"view --less-keys --watch " + a + " " + b, "--watch takes one FILE"},
+      {"view --less-keys " + a + " -", "standard input can only be the one FILE"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 2) << arguments;
+    EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
+  }
+}
+
+TEST_F(CliTest, LineNumbersNeedLessKeys) {
+  fs::path input = write("short.txt", "Hello\n");
+  Outcome outcome = run("view " + input.string() + " -N");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("--line-numbers is a mode of --less-keys; give both"),
+            std::string::npos)
+      << outcome.err;
 }
 
 TEST_F(CliTest, ScreenPrintsTextAttributesAndCursor) {
@@ -432,14 +488,15 @@ TEST_P(CliDriveTest, KeepsEveryNameOnTheDrive) {
   EXPECT_EQ(fileText(dir_ / "outside" / "victim.txt"), "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "outside"), fs::directory_iterator()), 1);
   EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "X.TXT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CliDriveTest,
     ::testing::Values(
-        TypedName{"../x.txt", "x.txt", ""}, TypedName{"..\\..\\x.txt", "x.txt", ""},
-        TypedName{"/x.txt", "x.txt", ""}, TypedName{"C:\\sub\\x.txt", "sub/x.txt", ""},
-        TypedName{"sub\\..\\..\\sub/./x.txt", "sub/x.txt", ""},
+        TypedName{"../x.txt", "X.TXT", ""}, TypedName{"..\\..\\x.txt", "X.TXT", ""},
+        TypedName{"/x.txt", "X.TXT", ""}, TypedName{"C:\\sub\\x.txt", "sub/X.TXT", ""},
+        TypedName{"sub\\..\\..\\sub/./x.txt", "sub/X.TXT", ""},
         TypedName{"here\\inside.txt", "sub/inside.txt", ""},
         TypedName{"away/x.txt", "",
                   "cannot write away/x.txt: a symbolic link that leads out of the files directory"},
@@ -470,7 +527,11 @@ INSTANTIATE_TEST_SUITE_P(
     Names, CliDosNameTest,
     ::testing::Values(
         TypedName{"OUT.TXT   ", "OUT.TXT", ""},
-        TypedName{"a long Linux name with blanks.text", "a long Linux name with blanks.text", ""},
+        TypedName{"a long Linux name with blanks.text", "A LONG L.TEX", ""},
+        TypedName{"out.txt", "OUT.TXT", ""}, TypedName{"OUT.TXT.", "OUT.TXT", ""},
+        TypedName{"DOC.TXTPRN", "DOC.TXT", ""}, TypedName{"LONGFILENAME.TXT", "LONGFILE.TXT", ""},
+        TypedName{".profile", "",
+                  "cannot write .profile: DOS takes no name that begins with a dot"},
         TypedName{"NUL", "", ""}, TypedName{"nul.txt", "", ""},
         TypedName{"   ", "", "cannot write '': the name is blank"},
         TypedName{"*.TXT", "", "cannot write *.TXT: DOS takes no '*' in a name"},
@@ -481,6 +542,73 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot write com1:: a DOS device that is neither a printer port nor NUL"},
         TypedName{"..", "", "cannot write ..: Is a directory"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
+
+// Files already on the drive (a name ending in "/" a directory, the others holding "old"),
+// a name typed into T, the file that then holds the text, and every name on the drive after.
+struct ExistingCase {
+  std::vector<std::string> existing;
+  std::string typed;
+  std::string holds;
+  std::vector<std::string> after;
+  friend std::ostream& operator<<(std::ostream& out, const ExistingCase& c) {
+    return out << '"' << c.typed << '"';
+  }
+};
+
+class CliDriveNamesTest : public CliWriteTest,
+                          public ::testing::WithParamInterface<ExistingCase> {};
+
+// On the drive a name finds a file or directory whose Linux name is its DOS name in any
+// letter case; the other files stay as they were.
+TEST_P(CliDriveNamesTest, FindsTheFileDosFinds) {
+  const ExistingCase& c = GetParam();
+  for (const std::string& name : c.existing) {
+    if (name.ends_with('/')) {
+      fs::create_directory(files() / name);
+    } else {
+      std::ofstream(files() / name) << "old";
+    }
+  }
+  Outcome outcome = writeAs(c.typed);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(fileText(files() / c.holds), kStoredText);
+  std::vector<std::string> after;
+  for (const auto& entry : fs::recursive_directory_iterator(files())) {
+    std::string name = fs::relative(entry.path(), files()).string();
+    after.push_back(name);
+    if (entry.is_regular_file() && name != c.holds) {
+      EXPECT_EQ(fileText(entry.path()), "old") << name;
+    }
+  }
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CliDriveNamesTest,
+    ::testing::Values(
+        ExistingCase{{"OUT.TXT"}, "out.txt", "OUT.TXT", {"OUT.TXT"}},
+        ExistingCase{{"OUT.TXT"}, "OUT.TXT.", "OUT.TXT", {"OUT.TXT"}},
+        ExistingCase{{"SUB/"}, "sub/y.txt", "SUB/Y.TXT", {"SUB", "SUB/Y.TXT"}},
+        ExistingCase{{"readme.txt"}, "README.TXT", "readme.txt", {"readme.txt"}},
+        ExistingCase{{"out.txt", "OUT.TXT"}, "Out.Txt", "OUT.TXT", {"OUT.TXT", "out.txt"}},
+        ExistingCase{{"LongFileName.txt"},
+                     "LONGFILENAME.TXT",
+                     "LONGFILE.TXT",
+                     {"LONGFILE.TXT", "LongFileName.txt"}},
+        ExistingCase{
+            {"Sub/", "Sub/Doc.Txt"}, "SUB\\DOC.TXTPRN", "Sub/Doc.Txt", {"Sub", "Sub/Doc.Txt"}}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
+
+// Without --files, T's names are Linux paths, letter case and all.
+TEST_F(CliWriteTest, WithoutAFilesDirectoryNamesStayLinuxNames) {
+  std::ofstream(files() / "OUT.TXT") << "old";
+  Outcome outcome = runShell("cd " + files().string() + " &&",
+                             "screen " + input_.string() + " --keys 'T \"out.txt.\" Enter'");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(fileText(files() / "OUT.TXT"), "old");
+  EXPECT_EQ(fileText(files() / "out.txt."), kStoredText);
+}
 
 }  // namespace
 
@@ -505,6 +633,135 @@ TEST_F(CliTest, ExtractWritesTheTextThatBuildsTheSameExecutable) {
 
   Outcome raw = run("extract --cp437 " + exe.string());
   EXPECT_EQ(raw.out, "~1f\x82 \x01\ttab\r\n~#1 ~~ \xB0\r\n");
+}
+
+// Into a pipe or a file, view writes the text as extract does and ends, as a pager does; with
+// no FILE and standard input no terminal, it reads standard input.
+TEST_F(CliTest, ViewIntoAPipeWritesTheTextAsExtractDoes) {
+  fs::path text = write("notes.txt", "~1fé ☺\ttab\r\n~#1 ~~ ░\n");
+  fs::path exe = dir_ / "NOTES.EXE";
+  ASSERT_EQ(run("build " + text.string() + " -o " + exe.string()).status, 0);
+  const std::string shown = "~1fé ☺\ttab\n~#1 ~~ ░\n";
+  struct Case {
+    std::string arguments;
+    std::string input;
+  };
+  for (const Case& c :
+       {Case{"view " + text.string(), "/dev/null"}, Case{"view " + exe.string(), "/dev/null"},
+        Case{"view - --rows 24", text.string()}, Case{"view", text.string()},
+        Case{"view +2 --less-keys", exe.string()}}) {
+    Outcome outcome = run(c.arguments, c.input);
+    EXPECT_EQ(outcome.status, 0) << c.arguments << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, shown) << c.arguments;
+    EXPECT_EQ(outcome.err, "") << c.arguments;
+  }
+  std::string lines;
+  for (int line = 1; line <= 3000; ++line) lines += "line " + std::to_string(line) + "\n";
+  fs::path longText = write("long.txt", lines);
+  std::string command = "bash -c '" + std::string(MERVALO_BINARY) + " view " + longText.string() +
+                        " 2>" + (dir_ / "stderr").string() + " | head -n 2 >" +
+                        (dir_ / "stdout").string() + "; exit ${PIPESTATUS[0]}'";
+  Outcome headed = finished(std::system(command.c_str()));
+  EXPECT_EQ(headed.status, 0);
+  EXPECT_EQ(headed.out, "line 1\nline 2\n");
+  EXPECT_EQ(headed.err, "");
+  // A reader that reads nothing at all closes the pipe before the text is written.
+  std::string closed = "bash -c 'for k in 1 2 3 4 5; do " + std::string(MERVALO_BINARY) + " view " +
+                       longText.string() + " 2>>" + (dir_ / "stderr").string() +
+                       " | true; [ ${PIPESTATUS[0]} = 0 ] || exit 1; done'";
+  Outcome unread = finished(std::system(closed.c_str()));
+  EXPECT_EQ(unread.status, 0);
+  EXPECT_EQ(unread.err, "");
+}
+
+// A view with no FILE on a terminal's standard input has nothing to read: the keys come
+// from there.
+TEST_F(CliTest, ViewWithoutAFileOnATerminalAsksForOne) {
+  std::string command = "TERM=xterm script -qec '" + std::string(MERVALO_BINARY) +
+                        " view' /dev/null </dev/null >" + (dir_ / "view").string() + " 2>&1";
+  Outcome viewed = finished(std::system(command.c_str()));
+  EXPECT_EQ(viewed.status, 2);
+  EXPECT_NE(fileText(dir_ / "view").find("give a FILE or more"), std::string::npos)
+      << fileText(dir_ / "view");
+}
+
+// Art's SAUCE record goes into the executable and out again with extract --ansi: every
+// field the art carries, in the standard executable and in the packed one alike.
+TEST_F(CliTest, ExtractAnsiKeepsTheSauceRecordTheArtCarries) {
+  SauceRecord record;
+  record.title = "Harbour at dusk";
+  record.author = "Ada";
+  record.group = "Lighthouse";
+  record.date = "19940621";
+  record.width = 80;
+  record.flags = 0x01 | 0x02;  // bright backgrounds, and 8-pixel letter spacing
+  record.comments = {"first line of the comments", "second line"};
+  std::vector<uint8_t> tail = sauceBytes(record);
+  fs::path art = write("harbour.ans", "\x1b[1;33;44mdusk\x1b[0m\r\nwater\r\n" +
+                                          std::string(tail.begin(), tail.end()));
+  for (const std::string& packing : {std::string(), std::string(" --pack")}) {
+    fs::path exe = dir_ / "HARBOUR.EXE";
+    ASSERT_EQ(run("build " + art.string() + " -o " + exe.string() + packing).status, 0);
+    Outcome shown = run("screen " + exe.string());
+    EXPECT_NE(shown.out.substr(0, shown.out.find('\n')).find("Harbour at dusk"), std::string::npos)
+        << "the title row: " << shown.out;
+    Outcome info = run("info " + exe.string());
+    EXPECT_NE(info.out.find("author        Ada\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("date          1994-06-21\n"), std::string::npos) << info.out;
+    Outcome out = run("extract --ansi " + exe.string() + " -o " + (dir_ / "again.ans").string());
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::string again = fileText(dir_ / "again.ans");
+    SaucedFile split = splitSauce(std::vector<uint8_t>(again.begin(), again.end()));
+    ASSERT_TRUE(split.sauce) << packing;
+    EXPECT_EQ(split.sauce->title, record.title) << packing;
+    EXPECT_EQ(split.sauce->author, record.author) << packing;
+    EXPECT_EQ(split.sauce->group, record.group) << packing;
+    EXPECT_EQ(split.sauce->date, record.date) << packing;
+    EXPECT_EQ(split.sauce->flags, record.flags) << packing;
+    EXPECT_EQ(split.sauce->comments, record.comments) << packing;
+    EXPECT_EQ(split.sauce->height, 2) << packing;
+    EXPECT_EQ(split.sauce->fileSize, split.content.size()) << packing;
+    EXPECT_NE(again.find("dusk"), std::string::npos) << packing;
+    EXPECT_NE(again.find("water"), std::string::npos) << packing;
+
+    // The text extract writes carries the record too, and builds the same executable.
+    fs::path text = dir_ / "harbour.txt";
+    ASSERT_EQ(run("extract " + exe.string() + " -o " + text.string()).status, 0);
+    fs::path rebuilt = dir_ / "AGAIN.EXE";
+    ASSERT_EQ(run("build " + text.string() + " -o " + rebuilt.string() + packing +
+                  " --title 'Harbour at dusk'")
+                  .status,
+              0);
+    EXPECT_EQ(fileText(rebuilt), fileText(exe)) << packing;
+  }
+}
+
+// The SAUCE date of extract --ansi is SOURCE_DATE_EPOCH's day where it is set; a value that
+// is not a whole number of seconds a SAUCE date can hold is refused, and nothing written.
+TEST_F(CliTest, ExtractAnsiTakesOnlyAWholeSourceDateEpoch) {
+  fs::path text = write("notes.txt", "one\n");
+  auto extracted = [&](const std::string& epoch) {
+    return runShell("SOURCE_DATE_EPOCH='" + epoch + "'", "extract --ansi " + text.string());
+  };
+  const std::pair<std::string, std::string> days[] = {
+      {"0", "19700101"}, {"1700000000", "20231114"}, {"253402300799", "99991231"}};
+  for (const auto& [epoch, day] : days) {
+    Outcome outcome = extracted(epoch);
+    ASSERT_EQ(outcome.status, 0) << epoch << ": " << outcome.err;
+    ASSERT_GE(outcome.out.size(), 128u);
+    std::string sauce = outcome.out.substr(outcome.out.size() - 128);
+    EXPECT_EQ(sauce.substr(0, 7), "SAUCE00") << epoch;
+    EXPECT_EQ(sauce.substr(82, 8), day) << epoch;
+  }
+  for (std::string epoch :
+       {"abc", "1e9", "1.5", "-1", " 1", "0x10", "253402300800", "99999999999999999999", "1 2"}) {
+    Outcome outcome = extracted(epoch);
+    EXPECT_EQ(outcome.status, 2) << epoch;
+    EXPECT_EQ(outcome.out, "") << epoch;
+    EXPECT_EQ(outcome.err, "mervalo: extract: SOURCE_DATE_EPOCH is '" + epoch +
+                               "': it must be a whole number of seconds since 1970, at most "
+                               "253402300799 (the end of 9999) (see 'mervalo extract --help')\n");
+  }
 }
 
 TEST_F(CliTest, ExtractOfATextWritesWhatItsExecutableWouldStore) {
@@ -555,7 +812,8 @@ TEST_F(CliTest, InfoJsonSaysWhyThereIsNoDocument) {
   EXPECT_EQ(parsed["file"], input.string());
   EXPECT_EQ(parsed["version"], "2.3");
   EXPECT_NE(parsed["error"].get<std::string>().find("line 2, column 5"), std::string::npos);
-  ASSERT_EQ(parsed["problems"].size(), 1u) << outcome.out;
+  ASSERT_EQ(parsed["problems"].size(), 2u) << outcome.out;
+  EXPECT_EQ(parsed["problems"][1]["severity"], "note") << "--transliterate's hint";
   EXPECT_EQ(parsed["problems"][0]["line"], 2);
   EXPECT_EQ(parsed["problems"][0]["column"], 5);
   EXPECT_EQ(parsed["problems"][0]["severity"], "error");

@@ -40,6 +40,19 @@ std::string sectionOf(const std::string& page, const std::string& verb) {
   return begin == std::string::npos ? "" : page.substr(begin, end - begin);
 }
 
+// view --help and the man page's view section list less's keys as --less-keys takes them.
+TEST(ManPageTest, ViewsHelpAndSectionListLesssKeys) {
+  std::string page = fileText(MERVALO_MAN_PAGE);
+  std::string section = sectionOf(page, "view");
+  std::string help = outputOf(std::string(MERVALO_BINARY) + " view --help");
+  for (std::string_view keys :
+       {"e j Enter Ctrl-E Ctrl-N", "f Space Ctrl-F Ctrl-V", "d Ctrl-D u Ctrl-U", "/TEXT ?TEXT",
+        "n N Esc-n Esc-N", "Esc-u", "m LETTER  ' LETTER", "= Ctrl-G", "q Q :q :Q ZZ"}) {
+    EXPECT_NE(help.find("  " + std::string(keys) + " "), std::string::npos) << keys;
+    EXPECT_NE(section.find(roffName(keys)), std::string::npos) << keys;
+  }
+}
+
 TEST(ManPageTest, EachVerbsSectionHoldsExactlyTheOptionsItTakes) {
   std::string page = fileText(MERVALO_MAN_PAGE);
   ASSERT_FALSE(page.empty());
@@ -54,8 +67,8 @@ TEST(ManPageTest, EachVerbsSectionHoldsExactlyTheOptionsItTakes) {
       EXPECT_EQ(listed, (row.verbs & verb.bit) != 0) << verb.name << " " << row.name;
     }
   }
-  for (std::string heading :
-       {"SYNOPSIS", "DESCRIPTION", "VERBS", "OPTIONS", "KEYS", "EXIT STATUS"}) {
+  for (std::string heading : {"SYNOPSIS", "DESCRIPTION", "VERBS", "OPTIONS", "KEYS", "EXIT STATUS",
+                              "EXAMPLES", "ENVIRONMENT", "FILES", "SEE ALSO"}) {
     EXPECT_NE(page.find(".SH " + heading + "\n"), std::string::npos) << heading;
   }
   EXPECT_NE(page.find("mervalo " + std::string(toolVersion())), std::string::npos);
@@ -65,8 +78,11 @@ TEST(ManPageTest, FormatsWithoutAWarningAndShowsTheKeysAndStatuses) {
   std::string warnings = outputOf("groff -man -Tutf8 -ww -z " + std::string(MERVALO_MAN_PAGE));
   EXPECT_EQ(warnings, "");
   std::string shown = outputOf("MANWIDTH=120 man -l " + std::string(MERVALO_MAN_PAGE));
-  for (const char* text : {"PgUp, PgDn", "F1 ... F10", "Esc           end", "2   the command line",
-                           "(build, html, extract)"}) {
+  for (const char* text :
+       {"PgUp, PgDn", "F1 ... F10", "Esc           end", "2   the command line",
+        "(build, html, extract)", "TERM is the terminal type", "SOURCE_DATE_EPOCH, where set",
+        "LANG, LC_ALL and LC_CTYPE are not read", "/usr/share/consolefonts/default8x16.psf.gz",
+        "iconv(1)", "mervalo view notes.txt | head"}) {
     EXPECT_NE(shown.find(text), std::string::npos) << text;
   }
   // A justified line may take any of its blanks wider, whatever the text above it says.
@@ -92,6 +108,12 @@ TEST(CompletionTest, OffersTheVerbsTheirOptionsTheirWordsAndFiles) {
   EXPECT_EQ(completed("mervalo bu"), "build ");
   EXPECT_EQ(completed("mervalo help sc"), "screen ");
   EXPECT_EQ(completed("mervalo view --rows ''"), "24 25 ");
+  // iconv's names, typed in any case.
+  EXPECT_EQ(completed("mervalo build --encoding windows-125"),
+            "WINDOWS-1250 WINDOWS-1251 WINDOWS-1252 WINDOWS-1253 WINDOWS-1254 WINDOWS-1255 "
+            "WINDOWS-1256 WINDOWS-1257 WINDOWS-1258 ");
+  EXPECT_NE(completed("mervalo check --encoding UTF-16").find("UTF-16 UTF-16BE UTF-16LE "),
+            std::string::npos);
   EXPECT_EQ(completed("mervalo build --title ''"), " ");
   EXPECT_EQ(completed("mervalo build all_c"), "all_colours.txt ");
   EXPECT_EQ(completed("mervalo html x -o all_c"), "all_colours.txt ");

@@ -102,4 +102,26 @@ TEST_F(EncodingTest, AnUnknownNameOrOneWithCp437IsAUsageError) {
   EXPECT_NE(both.err.find("give --cp437 or --encoding, not both"), std::string::npos) << both.err;
 }
 
+// A name iconv does not list is refused by every verb that reads a text, however glibc
+// would have taken it (most of these it reads as the locale's own set); one it lists is
+// taken in any letter case.
+TEST_F(EncodingTest, OnlyNamesIconvListsAreTaken) {
+  fs::path input = write("doc.txt", "text\n");
+  for (std::string name : {"", " ", "!!!", "//", "\xFF", "LATIN1!!!", "!!!LATIN1", "latin-1"}) {
+    for (std::string verb : {"build", "check", "info", "extract", "screen", "html"}) {
+      std::string output = verb == "build" || verb == "html" ? " -o x" : "";
+      Outcome outcome = run(verb + " " + input.string() + output + " --encoding '" + name + "'");
+      EXPECT_EQ(outcome.status, 2) << verb << " --encoding '" << name << "'";
+      EXPECT_EQ(outcome.err, "mervalo: " + verb + ": --encoding: iconv knows no character set \"" +
+                                 name + "\" ('iconv -l' lists those it knows) (see 'mervalo " +
+                                 verb + " --help')\n");
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x"));
+  for (std::string name : {"latin1", "ISO-8859-1", "cp1252", "utf-8", "437", "LATIN1//"}) {
+    Outcome outcome = run("extract " + input.string() + " --encoding '" + name + "'");
+    EXPECT_EQ(outcome.status, 0) << name << ": " << outcome.err;
+  }
+}
+
 }  // namespace

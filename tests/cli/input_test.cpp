@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "converter/builder.h"
+#include "converter/document_info.h"
 #include "converter/executable.h"
 #include "converter/open_document.h"
 #include "tests/cli/cli_fixture.h"
@@ -39,14 +40,16 @@ TEST_F(InputTest, AnEndlessInputIsRefusedOnceItCanNoLongerFit) {
   auto start = std::chrono::steady_clock::now();
   Outcome outcome = run("screen /dev/zero");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "mervalo: /dev/zero: too large for a document: more than the " +
-                             std::to_string(documentInputLimit()) + " bytes it can take\n");
+  EXPECT_EQ(outcome.err, "mervalo: /dev/zero: too large for " + documentInputWhat() +
+                             ": no input of more than " + withCommas(documentInputLimit()) +
+                             " bytes can make one\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 
   Outcome piped = run("screen -", "/dev/zero");
   EXPECT_EQ(piped.status, 1);
-  EXPECT_EQ(piped.err, "mervalo: stdin: too large for a document: more than the " +
-                           std::to_string(documentInputLimit()) + " bytes it can take\n");
+  EXPECT_EQ(piped.err, "mervalo: stdin: too large for " + documentInputWhat() +
+                           ": no input of more than " + withCommas(documentInputLimit()) +
+                           " bytes can make one\n");
 
   Outcome built = run("build /dev/zero -o " + (dir_ / "X.EXE").string());
   EXPECT_EQ(built.status, 1);
@@ -54,15 +57,35 @@ TEST_F(InputTest, AnEndlessInputIsRefusedOnceItCanNoLongerFit) {
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
-TEST_F(InputTest, ALargeFileIsRefusedWithItsExactExcess) {
+TEST_F(InputTest, ALargeFileIsRefusedWithItsSizeAndTheRoomOfADocument) {
   size_t limit = documentInputLimit();
   fs::path input = write("huge.txt", std::string(limit + 1000, 'x'));
   Outcome outcome = run("build " + input.string() + " -o " + (dir_ / "X.EXE").string());
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "mervalo: " + input.string() +
-                             ": too large for a document: the file holds " +
-                             std::to_string(limit + 1000) + " bytes, 1000 more than the " +
-                             std::to_string(limit) + " it can take\n");
+  EXPECT_EQ(outcome.err, "mervalo: " + input.string() + ": too large for a document (room for " +
+                             withCommas(documentCapacity()) +
+                             " bytes of text and line table): the file holds " +
+                             withCommas(limit + 1000) + " bytes, and no input of more than " +
+                             withCommas(limit) + " bytes can make one\n");
+}
+
+// A build refuses for every reason at once, so that one run tells all there is to mend.
+TEST_F(InputTest, ATextTooLargeWithCharactersItCannotStoreIsRefusedForBoth) {
+  std::string text = "“quoted”\n";
+  for (int k = 0; k < 1000; ++k) text += std::string(70, 'x') + "\n";
+  fs::path input = write("big.txt", text);
+  Outcome outcome = run("build " + input.string() + " -o " + (dir_ / "B.EXE").string());
+  EXPECT_EQ(outcome.status, 1);
+  std::vector<std::string> lines = errorLines(outcome);
+  ASSERT_EQ(lines.size(), 4u) << outcome.err;
+  std::string prefix = "mervalo: " + input.string() + ": ";
+  EXPECT_TRUE(lines[2].starts_with(prefix + "--transliterate would change 2 characters"))
+      << lines[2];
+  size_t needed = 8 + 2 + 1000 * 72 + 2 * 1002;  // the quotes stand as one "?" each
+  EXPECT_EQ(lines[3], prefix + "the document is " + withCommas(needed - documentCapacity()) +
+                          " bytes too large: its text and line table take " + withCommas(needed) +
+                          " bytes (2 bytes a line), and " + withCommas(documentCapacity()) +
+                          " fit beside the viewer and its stack in one 64 KiB segment");
 }
 
 TEST_F(InputTest, ADirectoryIsNamedInItsMessage) {
@@ -143,6 +166,22 @@ TEST_F(InputTest, AnExplicitTitleIsJudgedAsTheTitle) {
             "--transliterate writes EUR instead\n");
 }
 
+TEST_F(InputTest, ATitleAndATextThatCannotBeShownAreRefusedInOneRun) {
+  fs::path input = write("a.txt", "“text”\n");
+  Outcome outcome =
+      run("build " + input.string() + " -o " + (dir_ / "X.EXE").string() + " --title 'Price in €'");
+  EXPECT_EQ(outcome.status, 1);
+  std::vector<std::string> lines = errorLines(outcome);
+  ASSERT_EQ(lines.size(), 4u) << outcome.err;
+  std::string prefix = "mervalo: " + input.string() + ": ";
+  EXPECT_TRUE(lines[0].starts_with(prefix + "line 1, column 1: U+201C")) << lines[0];
+  EXPECT_TRUE(lines[2].starts_with(prefix + "--transliterate would change 2 characters"))
+      << lines[2];
+  EXPECT_EQ(lines[3], prefix +
+                          "--title: character 10: U+20AC \"€\" cannot be shown in code page 437; "
+                          "--transliterate writes EUR instead");
+}
+
 TEST_F(InputTest, AFileNameThatCannotBeTheTitleGivesABestEffortTitle) {
   std::string euro = "Price in €.txt";
   std::string longName = std::string(90, 'n') + ".txt";
@@ -172,7 +211,7 @@ TEST_F(InputTest, ABrokenExecutableIsRefusedWithTheReason) {
   EXPECT_EQ(short300.status, 1);
   EXPECT_EQ(short300.err, "mervalo: " + cut300.string() +
                               ": a broken MZ executable: its header gives " +
-                              std::to_string(exe.size()) +
+                              withCommas(exe.size()) +
                               " bytes, and the file has 300 (--text reads it as text)\n");
 
   fs::path note = write("note.txt", "MZ is how this note begins.\n");
@@ -197,14 +236,14 @@ TEST_F(InputTest, AnExecutableDosWouldRunWronglyIsRefused) {
                              "document executable of this size has 0xFFFE\n");
 }
 
-TEST_F(InputTest, EveryCharacterThatCannotBeStoredIsListed) {
+TEST_F(InputTest, EveryCharacterThatCannotBeStoredIsListedAHandfulOfAKindAtATime) {
   std::string text = "Note ♪ here\nPress ◙ to go on\n";
   for (int k = 0; k < 25; ++k) text += "a “quote”\n";
   fs::path input = write("quotes.txt", text);
   Outcome outcome = run("build " + input.string() + " -o " + (dir_ / "Q.EXE").string());
   EXPECT_EQ(outcome.status, 1);
   std::vector<std::string> lines = errorLines(outcome);
-  ASSERT_EQ(lines.size(), 21u) << outcome.err;
+  ASSERT_EQ(lines.size(), 7u) << outcome.err;
   std::string prefix = "mervalo: " + input.string() + ": ";
   EXPECT_EQ(lines[0], prefix +
                           "line 1, column 6: U+266A \"♪\" is the glyph of the line-end byte CR "
@@ -212,11 +251,16 @@ TEST_F(InputTest, EveryCharacterThatCannotBeStoredIsListed) {
   EXPECT_EQ(lines[1], prefix +
                           "line 2, column 7: U+25D9 \"◙\" is the glyph of the line-end byte LF "
                           "in code page 437 and cannot stand inside a line");
-  std::string quote = "\" cannot be shown in code page 437; --transliterate writes \" instead";
+  std::string quote = "\" cannot be shown in code page 437";
   EXPECT_EQ(lines[2], prefix + "line 3, column 3: U+201C \"“" + quote);
   EXPECT_EQ(lines[3], prefix + "line 3, column 9: U+201D \"”" + quote);
-  EXPECT_EQ(lines[19], prefix + "line 11, column 9: U+201D \"”" + quote);
-  EXPECT_EQ(lines[20], prefix + "32 more not listed (52 in all)");
+  EXPECT_EQ(lines[4], prefix + "line 4, column 3: U+201C \"“" + quote);
+  EXPECT_EQ(lines[5], prefix +
+                          "line 4, column 9: 47 more of this kind (a character that cannot stand "
+                          "in code page 437), from line 4 to line 27");
+  EXPECT_EQ(lines[6], prefix +
+                          "--transliterate would change 50 characters of those above to the "
+                          "nearest code page 437 or ASCII form: \"“\" as \", \"”\" as \"");
   EXPECT_EQ(leftovers(), std::vector<std::string>{"quotes.txt"});
 }
 

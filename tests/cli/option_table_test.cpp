@@ -27,7 +27,7 @@ std::vector<std::string> lineWith(const VerbRow& verb, const OptionRow& row) {
   args.emplace_back(row.name);
   if (row.kind == ValueKind::choice) {
     args.emplace_back(row.choices.substr(0, row.choices.find(' ')));
-  } else if (row.kind == ValueKind::line) {
+  } else if (row.kind == ValueKind::line || row.kind == ValueKind::tabStop) {
     args.emplace_back("12");
   } else if (row.kind != ValueKind::none) {
     args.emplace_back("value");
@@ -122,7 +122,15 @@ TEST(OptionTableTest, WordsAreReadAsTheyAreMeantAndTheFirstFaultIsSaid) {
       {"view", {"a.txt", "--rows", "26", "--nope"}, "unknown option --nope"},
       {"view",
        {"a.txt", "--rows", "24", "+0"},
-       "+LINE and --line take a line number from 1 to 9999, not '0'"},
+       "+LINE and --line take a line number from 1 to 9999, G or /TEXT, not '0'"},
+      {"view", {"a.txt", "+G", "--rows", "24"}, "operands: a.txt | --rows=24 --line=G"},
+      {"view", {"a.txt", "+/needle here"}, "operands: a.txt | --line=/needle here"},
+      {"view",
+       {"a.txt", "--line", "/"},
+       "+LINE and --line take a line number from 1 to 9999, G or /TEXT, not '/'"},
+      {"view",
+       {"a.txt", "+g"},
+       "+LINE and --line take a line number from 1 to 9999, G or /TEXT, not 'g'"},
       {"view", {"a.txt", "b.txt", "--rows", "26", "+0"}, "--rows takes 24 or 25"},
       {"build", {"a.txt", "b.txt"}, "give one FILE (2 were given)"},
   };

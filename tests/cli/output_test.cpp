@@ -167,13 +167,20 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGINT, SIGTERM,
                            return "SIG" + std::string(sigabbrev_np(test.param));
                          });
 
-TEST_F(OutputTest, AFailedWriteToStandardOutputFails) {
-  fs::path input = write("notes.txt", "to a full disk\n");
-  for (std::string arguments : {"screen " + input.string(), std::string("build --help")}) {
+// A verb whose result cannot reach standard output fails as an error does, whatever it
+// found (check's "warnings only" included), and says so once.
+TEST_F(OutputTest, AFailedWriteToStandardOutputFailsAndSaysSoOnce) {
+  fs::path input = write("notes.txt", "to a full disk\ttab\n");
+  fs::path exe = dir_ / "NOTES.EXE";
+  ASSERT_EQ(run("build " + input.string() + " -o " + exe.string()).status, 0);
+  for (std::string arguments :
+       {"screen " + input.string(), "check " + input.string(), "check --json " + input.string(),
+        "info " + exe.string(), "info --json " + input.string(), "extract " + exe.string(),
+        "html " + input.string() + " -o -", std::string("build --help"), std::string("help"),
+        std::string("help check"), std::string("--version")}) {
     Outcome outcome = run(arguments, "/dev/null", "/dev/full");
-    EXPECT_EQ(outcome.status, 1) << arguments;
-    EXPECT_NE(outcome.err.find("standard output: No space left on device"), std::string::npos)
-        << arguments << ": " << outcome.err;
+    EXPECT_EQ(outcome.status, 2) << arguments;
+    EXPECT_EQ(outcome.err, "mervalo: standard output: No space left on device\n") << arguments;
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/host/screen_text.h"
 #include "tests/dosbox/dosbox_viewer.h"
 #include "tests/scenarios/scenario.h"
+#include "viewer/facts.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = MERVALO_FIXTURE_DIR;
 const fs::path kScenarios = MERVALO_SCENARIO_DIR;
-
-constexpr int kWindowRows = 23;
 
 struct Art {
   std::vector<uint8_t> executable;

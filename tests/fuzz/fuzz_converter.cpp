@@ -2,8 +2,8 @@
 // it succeeds, the reader takes the executable back to the same text and title.
 //
 // Input: a byte of options (bit 0: code page 437 input, bit 1: an explicit title, bit 2:
-// --text, bit 3: --transliterate, bits 4 and 5: --encoding UTF-16LE or WINDOWS-1252), a byte with
-// the title's length, the title, then the text.
+// --text, bit 3: --transliterate, bits 4 and 5: --encoding UTF-16LE, WINDOWS-1252 or UTF-16,
+// bit 6: --ansi), a byte with the title's length, the title, then the text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +42,8 @@ ConverterInput decode(std::span<const uint8_t> data) {
   // Through iconv: a character set read two bytes at a time, or one with bytes it lacks.
   if ((flags & 0x30) == 0x10) input.options.characterSet = "UTF-16LE";
   if ((flags & 0x30) == 0x20) input.options.characterSet = "WINDOWS-1252";
+  if ((flags & 0x30) == 0x30) input.options.characterSet = "UTF-16";
+  if ((flags & 0x40) != 0) input.options.ansi = true;
   if (input.options.characterSet) input.options.encoding = InputEncoding::utf8;
   input.text = data.subspan(2 + titleLength);
   return input;
@@ -65,12 +67,12 @@ void checkRoundTrip(const ConverterInput& input, std::span<const uint8_t> exe) {
   fuzzCheck(
       stored == openDocument(input.text, kName, input.options, Opening::conversion).converted->text,
       "stored text differs");
-  // A text ends at its first 0x1A byte, as DOS's type ends it, or where a SAUCE record
-  // begins; up to there it is kept.
-  bool whole =
-      std::find(input.text.begin(), input.text.end(), kEndOfFileMark) == input.text.end() &&
-      !splitSauce(input.text).sauce;
-  if (input.options.encoding == InputEncoding::cp437 && !input.options.characterSet && whole) {
+  // A text ends at its first 0x1A byte, as DOS's type ends it, and a SAUCE record stands
+  // only behind one; up to there it is kept. Art is drawn, not kept.
+  bool whole = std::find(input.text.begin(), input.text.end(), kEndOfFileMark) == input.text.end();
+  bool art = input.options.ansi.value_or(false);
+  if (input.options.encoding == InputEncoding::cp437 && !input.options.characterSet && whole &&
+      !art) {
     fuzzCheck(stored == storedFromCp437(input.text), "code page 437 text not kept as it was");
   }
   size_t lines = static_cast<size_t>(std::count(stored.begin(), stored.end(), kLF));

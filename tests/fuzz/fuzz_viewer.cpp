@@ -18,12 +18,12 @@
 #include "platform/key_codes.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/viewer_input.h"
+#include "viewer/facts.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-constexpr int kMaxColumnOffset = 1020;  // where Right stops
-constexpr int kEscapesToEnd = 16;       // after the keys: Esc ends any prompt, then the viewer
+constexpr int kEscapesToEnd = 16;  // after the keys: Esc ends any prompt, then the viewer
 
 struct Limits {
   int16_t entryCount;
@@ -65,7 +65,7 @@ class CheckingKeys : public KeySource {
       fuzzFailure("topLine " + std::to_string(top) + " with entryCount " +
                   std::to_string(limits_.entryCount));
     }
-    if (column < 0 || column > std::max(kMaxColumnOffset, limits_.longestLine)) {
+    if (column < 0 || column > std::max<int>(kMaxColumnOffset, limits_.longestLine)) {
       fuzzFailure("columnOffset " + std::to_string(column));
     }
     CursorPos cursor = machine_.screen.cursor();

@@ -1,10 +1,12 @@
 // Writes the seed corpus of the fuzz targets from the test fixtures and the scenario files:
 // the executables the converter makes of the fixtures, standard and packed (reader), the
-// fixtures with options (converter), the fixtures compressed (ZX0 decoder), the scenarios' key
-// scripts (key-script parser), and each scenario's document with its keys (viewer).
+// fixtures with options and the converter's worst inputs (converter), the fixtures compressed
+// (ZX0 decoder), the scenarios' key scripts (key-script parser), and each scenario's document
+// with its keys (viewer).
 //
 //   make_corpus FIXTURE_DIR SCENARIO_DIR CORPUS_DIR
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "platform/host/file_reading.h"
 #include "platform/host/key_script.h"
 #include "tests/fuzz/viewer_input.h"
+#include "tests/support/worst_inputs.h"
 
 namespace {
 
@@ -54,6 +57,23 @@ std::pair<std::string, std::string> scenarioOf(const fs::path& file) {
   return {document, keys};
 }
 
+// The converter's input: its options byte (bit 6 --ansi, bits 4 and 5 the character set),
+// no title, then the case.
+std::vector<uint8_t> converterInput(const WorstInput& input) {
+  uint8_t flags = fs::path(input.fileName).extension() == ".ans" ? 0x40 : 0;
+  if (input.characterSet == "WINDOWS-1252") flags |= 0x20;
+  if (input.characterSet == "UTF-16") flags |= 0x30;
+  std::vector<uint8_t> bytes{flags, 0};
+  bytes.insert(bytes.end(), input.bytes.begin(), input.bytes.end());
+  return bytes;
+}
+
+std::string seedName(const std::string& name) {
+  std::string seed = "worst-";
+  for (char c : name) seed += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+  return seed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +87,7 @@ int main(int argc, char** argv) {
   for (const fs::path& fixture : filesIn(fixtures, ".txt")) {
     std::string name = fixture.stem().string();
     std::vector<uint8_t> text =
-        readFileLimited(fixture.string(), documentInputLimit(), "a document");
+        readFileLimited(fixture.string(), documentInputLimit(), documentInputWhat());
     std::vector<uint8_t> executable =
         openDocument(text, fixture.filename().string(), {}, Opening::build).executable;
     put(corpus / "reader" / name, executable);
@@ -79,12 +99,21 @@ int main(int argc, char** argv) {
       put(corpus / "converter" / (name + "-" + std::to_string(flags)), input);
     }
   }
+  for (const fs::path& fixture : filesIn(fixtures, ".ans")) {
+    std::vector<uint8_t> art =
+        readFileLimited(fixture.string(), documentInputLimit(), "a document");
+    art.insert(art.begin(), {0x40, 0});
+    put(corpus / "converter" / (fixture.stem().string() + "-ansi"), art);
+  }
+  for (const WorstInput& input : worstInputs(documentInputLimit())) {
+    put(corpus / "converter" / seedName(input.name), converterInput(input));
+  }
   for (const fs::path& file : filesIn(scenarios, ".scn")) {
     auto [document, keys] = scenarioOf(file);
     std::string name = file.stem().string();
     put(corpus / "key_script" / name, bytesOf(keys));
     std::vector<uint8_t> text =
-        readFileLimited((fixtures / document).string(), documentInputLimit(), "a document");
+        readFileLimited((fixtures / document).string(), documentInputLimit(), documentInputWhat());
     if (text.size() > 0xFFFF) continue;
     put(corpus / "viewer" / name, encodeViewerInput(text, 1, parseKeyScript(keys)));
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every include points down the rooms of the source tree.
 
-Each room may include itself and the rooms listed for it; the viewer core (document/,
+Each room may include itself and the rooms listed for it, and every room the viewer's
+facts (viewer/facts.h); the viewer core (document/,
 field/, viewer/), the platform interface and the WebAssembly backend may include only the C
 headers a freestanding compiler provides; the tests and the benchmarks may include every
 room. A source file in a folder that is no room breaks the rule too, so that a new room is
@@ -37,6 +38,9 @@ ALLOWED = {
 }
 # Rooms that may include every room.
 ANYWHERE = ("tests/", "bench/")
+# The viewer's facts (its steps, limits and keys): every room may include them, so that a
+# tool that predicts or drives the viewer takes its rules from the viewer itself.
+EVERY_ROOM = {"viewer/facts.h"}
 FREESTANDING = {"stdint.h", "stddef.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
@@ -66,6 +70,8 @@ def problems(source):
             if quote == "<":
                 if room in FREESTANDING_ROOMS and target not in FREESTANDING:
                     yield f"{path}: <{target}> is not a freestanding header"
+                continue
+            if target in EVERY_ROOM:
                 continue
             target_room = room_of(target)
             if target_room is None:

@@ -10,6 +10,7 @@
 
 #include "platform/host/key_script.h"
 #include "platform/terminal/less_keys.h"
+#include "platform/terminal/less_reader.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_keys.h"
 #include "tests/support/case_name.h"
@@ -214,6 +215,46 @@ struct LessCase {
   friend std::ostream& operator<<(std::ostream& out, const LessCase& c) { return out << c.typed; }
 };
 
+std::string askName(LessAsk ask) {
+  switch (ask) {
+    case LessAsk::findForward:
+      return "find";
+    case LessAsk::findBackward:
+      return "findBack";
+    case LessAsk::againForward:
+      return "again";
+    case LessAsk::againBackward:
+      return "againBack";
+    case LessAsk::unhighlight:
+      return "unhighlight";
+    case LessAsk::percent:
+      return "percent";
+    case LessAsk::setMark:
+      return "mark";
+    case LessAsk::goToMark:
+      return "goToMark";
+    case LessAsk::position:
+      return "position";
+    case LessAsk::help:
+      return "help";
+    case LessAsk::repaint:
+      return "repaint";
+    case LessAsk::edit:
+      return "edit";
+    case LessAsk::lineNumbers:
+      return "lineNumbers";
+    case LessAsk::follow:
+      return "follow";
+    case LessAsk::nextFile:
+      return "nextFile";
+    case LessAsk::previousFile:
+      return "previousFile";
+    case LessAsk::none:
+      break;
+  }
+  return "none";
+}
+
 class LessKeysTest : public ::testing::TestWithParam<LessCase> {};
 
 TEST_P(LessKeysTest, TypeTheViewersCommands) {
@@ -227,7 +268,10 @@ TEST_P(LessKeysTest, TypeTheViewersCommands) {
       passed += std::string(passed.empty() ? "" : " ") + "pc:" + typed;
       continue;
     }
-    words.insert(words.end(), translated->begin(), translated->end());
+    words.insert(words.end(), translated->words.begin(), translated->words.end());
+    if (translated->ask != LessAsk::none) {
+      passed += std::string(passed.empty() ? "" : " ") + "ask:" + askName(translated->ask);
+    }
   }
   std::vector<uint16_t> expected;
   std::string expectedPassed;
@@ -236,7 +280,7 @@ TEST_P(LessKeysTest, TypeTheViewersCommands) {
     size_t end = std::min(script.find(' ', at), script.size());
     std::string_view item = script.substr(at, end - at);
     at = end + 1;
-    if (item.rfind("pc:", 0) == 0) {
+    if (item.rfind("pc:", 0) == 0 || item.rfind("ask:", 0) == 0) {
       expectedPassed += std::string(expectedPassed.empty() ? "" : " ") + std::string(item);
     } else {
       std::vector<uint16_t> more = parseKeyScript(item);
@@ -247,14 +291,53 @@ TEST_P(LessKeysTest, TypeTheViewersCommands) {
   EXPECT_EQ(passed, expectedPassed) << c.typed;
 }
 
+// The summary h shows fits the text window, row by row.
+TEST(LessKeysTest, TheSummaryFitsTheTextWindow) {
+  const std::vector<std::string>& rows = LessReader::helpRows();
+  EXPECT_LE(rows.size(), 23u);
+  for (const std::string& row : rows) EXPECT_LE(row.size(), 80u) << row;
+}
+
+// A key that types no character is the PC's, also where it follows an Esc or a number, which
+// it drops: the next j moves one line.
+TEST(LessKeysTest, KeysWithoutACharacterAreThePCs) {
+  for (const std::u32string& before :
+       {std::u32string(), std::u32string(U"\x1b"), std::u32string(U"12")}) {
+    LessKeys less;
+    for (char32_t typed : before) ASSERT_TRUE(less.translate(text(typed)));
+    EXPECT_FALSE(less.translate(TerminalKey::named("kcud1")));
+    std::optional<LessStep> j = less.translate(text(U'j'));
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->words, parseKeyScript("Down"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Keys, LessKeysTest,
-    ::testing::Values(LessCase{"q", "Esc"}, LessCase{" b", "PgDn PgUp"}, LessCase{"jk", "Down Up"},
-                      LessCase{"gG", "Home End"}, LessCase{"/nN", "F C C"},
-                      LessCase{"5j12k", "Down*5 Up*12"}, LessCase{"120g", "N 1 2 0 Enter"},
-                      LessCase{"7G", "N 7 Enter"}, LessCase{"99999g", "N 9 9 9 9 Enter"},
-                      LessCase{"3 ", "PgDn"}, LessCase{"3xj", "pc:x Down"},
-                      LessCase{"fcQ", "pc:f pc:c pc:Q"}),
+    ::testing::Values(
+        LessCase{"q", "Esc"}, LessCase{"Q", "Esc"}, LessCase{":q", "Esc"}, LessCase{"ZZ", "Esc"},
+        LessCase{":x", ""}, LessCase{"Zq", ""}, LessCase{" b", "PgDn PgUp"},
+        LessCase{"f\x06\x16", "PgDn PgDn PgDn"}, LessCase{"\x02", "PgUp"},
+        LessCase{"jk", "Down Up"}, LessCase{"e\r\x05\x0e\n", "Down Down Down Down Down"},
+        LessCase{"y\x19\x0b\x10", "Up Up Up Up"}, LessCase{"gG", "Home End"},
+        LessCase{"<>", "Home End"}, LessCase{"5j12k", "Down*5 Up*12"},
+        LessCase{"120g", "N Home 1 2 0 Enter"}, LessCase{"7G", "N Home 7 Enter"},
+        LessCase{"99999g", "N Home 9 9 9 9 Enter"}, LessCase{"3 ", "Down*3"},
+        LessCase{"4b", "Up*4"}, LessCase{"du\x04\x15", "Down*11 Up*11 Down*11 Up*11"},
+        LessCase{"5dd4u", "Down*5 Down*5 Up*4"}, LessCase{"zw", "PgDn PgUp"},
+        LessCase{"6zfw", "Down*6 Down*6 Up*6"}, LessCase{"3xj", "pc:x Down"},
+        LessCase{"cT", "pc:c pc:T"}, LessCase{"/", "ask:find"}, LessCase{"?", "ask:findBack"},
+        LessCase{"nN3n", "ask:again ask:againBack ask:again"},
+        LessCase{"\x1bn\x1bN\x1bu", "ask:again ask:againBack ask:unhighlight"},
+        LessCase{"\x1b", ""}, LessCase{"\x1bq", ""}, LessCase{"\x1b\x1bj", "Down"},
+        LessCase{"\x1bv\x1b<\x1b>", "PgUp Home End"}, LessCase{"\x1b)\x1b(", "Right Left"},
+        LessCase{"p%", "Home Home"}, LessCase{"50p", "ask:percent"},
+        LessCase{"ma'a", "ask:mark ask:goToMark"}, LessCase{"m1'", ""},
+        LessCase{"''", "ask:goToMark"}, LessCase{"=\x07", "ask:position ask:position"},
+        LessCase{"hH", "ask:help ask:help"},
+        LessCase{"rR\x12", "ask:repaint ask:repaint ask:repaint"}, LessCase{"v", "ask:edit"},
+        LessCase{"-N-x", "ask:lineNumbers"}, LessCase{"F", "ask:follow"},
+        LessCase{":n:p", "ask:nextFile ask:previousFile"}),
     numberedName<LessCase>);
 
 }  // namespace

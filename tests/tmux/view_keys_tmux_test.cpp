@@ -52,16 +52,19 @@ TEST(ViewKeysInTmux, LessKeysAreTheViewersCommandsOutsideItsPrompts) {
       {"g", {named("Home", "Home")}},
       {"1", {}},
       {"2", {}},
-      {"g", {letter('N'), typed('1'), typed('2'), named("Enter", "Enter")}},
+      {"g", {letter('N'), named("Home", "Home"), typed('1'), typed('2'), named("Enter", "Enter")}},
       {"3", {}},
       {"j", times(3, down)},
-      {"/", {letter('F')}},
+      {"T", {letter('T')}},
       {"k", {typed('k')}},
       {"e", {typed('e')}},
       {"y", {typed('y')}},
-      {"Enter", {named("Enter", "Enter")}},
-      {"n", {letter('C')}},
-      {"N", {letter('C')}},
+      {"Escape", {named("Esc", "Esc")}},
+      {"f", {named("PgDn", "PgDn")}},
+      {"C-n", {down}},
+      {"Escape", {}},
+      {"j", {}},
+      {"C-p", {up}},
       {"q", {named("Esc", "Esc")}},
   };
   for (const auto& [tmux, keys] : steps) {
@@ -128,7 +131,8 @@ TEST(ViewKeysInTmux, OpensAtALineAsGoToLineTakesItThere) {
   for (const std::vector<std::string>& options :
        std::vector<std::vector<std::string>>{{"+30"}, {"--line", "30"}}) {
     ViewInPane view(kSample, options);
-    view.expectKeys({letter('N'), typed('3'), typed('0'), named("Enter", "Enter")});
+    view.expectKeys(
+        {letter('N'), named("Home", "Home"), typed('3'), typed('0'), named("Enter", "Enter")});
     ASSERT_EQ(view.showsHostScreen(), "") << options.front();
     view.press(named("Down", "Down"));
     ASSERT_EQ(view.showsHostScreen(), "") << options.front() << ", then Down";

@@ -185,19 +185,25 @@ INSTANTIATE_TEST_SUITE_P(QuitKeys, TooSmallPane,
                                            QuitCase{"LessKeysQ", {"--less-keys"}, "q or Esc", "q"}),
                          [](const auto& param) { return param.param.name; });
 
-TEST(ViewCommand, RefusesAnOutputThatIsNotATerminal) {
-  std::string command =
-      shellQuoted(kMervalo) + " view " + shellQuoted(kSample) + " 2>&1 >/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string message;
-  char buffer[512];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) message.append(buffer, got);
-  int status = pclose(pipe);
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_NE(message.find("not a terminal"), std::string::npos) << message;
-  EXPECT_NE(message.find("mervalo screen"), std::string::npos) << message;
+// Into a pipe, view draws no screen: it writes the text, as extract does, and ends.
+TEST(ViewCommand, IntoAPipeWritesTheTextAsExtractDoes) {
+  auto output = [](const std::string& verb) {
+    std::string command =
+        shellQuoted(kMervalo) + " " + verb + " " + shellQuoted(kSample) + " 2>&1 </dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    char buffer[512];
+    size_t got;
+    while (pipe != nullptr && (got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+      text.append(buffer, got);
+    }
+    int status = pipe == nullptr ? -1 : pclose(pipe);
+    return std::make_pair(WEXITSTATUS(status), text);
+  };
+  auto [status, viewed] = output("view");
+  EXPECT_EQ(status, 0) << viewed;
+  EXPECT_EQ(viewed.find('\x1b'), std::string::npos) << viewed;
+  EXPECT_EQ(viewed, output("extract").second);
 }
 
 // On 24 rows the text window and the status row show, and the title goes to the window

@@ -44,19 +44,50 @@ PALETTE = ["0, 0, 0", "0, 0, 170", "0, 170, 0", "0, 170, 170", "170, 0, 0", "170
            "85, 255, 255", "255, 85, 85", "255, 85, 255", "255, 255, 85", "255, 255, 255"]
 
 
-def setUpModule():
-    global DRIVER, WORK, CASES, GLYPHS
-    WORK = tempfile.TemporaryDirectory(prefix="mervalo-page-")
+def start_browser(profile, env=None):
+    """Headless Chromium with a profile of its own in WORK; `env` is the environment it runs
+    in (a FONTCONFIG_FILE, say), the test's own by default."""
     options = webdriver.ChromeOptions()
     options.binary_location = ARGS.chromium
     for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--user-data-dir=" + os.path.join(WORK.name, "profile"),
+                 "--disable-sync", "--user-data-dir=" + os.path.join(WORK.name, profile),
                  "--window-size=1300,850"]:
         options.add_argument(flag)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium will not start as root without it
-    DRIVER = webdriver.Chrome(service=Service(ARGS.chromedriver), options=options)
+    return webdriver.Chrome(service=Service(ARGS.chromedriver, env=env), options=options)
+
+
+def font_config(preferred):
+    """The environment of a fontconfig of the test's own, in which `monospace` is the font
+    `preferred`: the system's fonts and the user's, with a cache in WORK; None when that
+    font is not there to be preferred."""
+    name = preferred.replace(" ", "-")
+    path = pathlib.Path(WORK.name) / f"fonts-{name}.conf"
+    path.write_text(f"""<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <dir prefix="xdg">fonts</dir>
+  <cachedir>{WORK.name}/fontconfig-cache</cachedir>
+  <alias binding="strong">
+    <family>monospace</family>
+    <prefer><family>{preferred}</family></prefer>
+  </alias>
+</fontconfig>
+""")
+    env = dict(os.environ, FONTCONFIG_FILE=str(path))
+    found = subprocess.run(["fc-match", "-f", "%{family}", "monospace"], env=env, check=True,
+                           capture_output=True, text=True).stdout
+    return env if preferred in found.split(",") else None
+
+
+def setUpModule():
+    global DRIVER, WORK, CASES, GLYPHS
+    WORK = tempfile.TemporaryDirectory(prefix="mervalo-page-")
+    DRIVER = start_browser("profile")
     DRIVER.execute_cdp_cmd("Page.setDownloadBehavior",
                            {"behavior": "allow", "downloadPath": downloads()})
     cases = subprocess.run([ARGS.cases, ARGS.scenarios, ARGS.fixtures], check=True,
@@ -341,12 +372,13 @@ class Writing(unittest.TestCase):
         open_page(self.DOCUMENT)
 
     def host_file(self, name):
-        """What the host build writes for T and `name`."""
+        """What the host build writes for T and `name`: the one file on its drive, named
+        as DOS stores the name."""
         with tempfile.TemporaryDirectory(dir=WORK.name) as drive:
             subprocess.run([ARGS.mervalo, "screen", str(self.DOCUMENT), "--files", drive,
                             "--lpt1", QUIET_PRINTER, "--keys", f'T "{name}" Enter'],
                            check=True, capture_output=True)
-            return (pathlib.Path(drive) / name).read_bytes()
+            return (pathlib.Path(drive) / name.upper()).read_bytes()
 
     def test_a_name_becomes_a_download_of_the_text(self):
         press("t", "copy.txt", Keys.ENTER)
@@ -773,11 +805,24 @@ class ScreenPicture(unittest.TestCase):
     descenders of its text, which the next row's background does not paint over."""
 
     def test_descenders_fit_their_row(self):
+        """Whatever font the machine takes for monospace: the picture names its own."""
         page = pathlib.Path(WORK.name) / "picture.html"
         subprocess.run([ARGS.mervalo, "screen", str(DESCENDERS), "--html", str(page)],
                        check=True)
-        DRIVER.get(page.as_uri())
-        rows = DRIVER.execute_script("""
+        for preferred in ("Noto Sans Mono", "DejaVu Sans Mono"):
+            with self.subTest(monospace=preferred):
+                env = font_config(preferred)
+                if env is None:
+                    self.skipTest(f"{preferred} is not installed (scripts/setup installs it)")
+                browser = start_browser("profile-" + preferred.replace(" ", "-"), env)
+                try:
+                    self.check_rows(browser, page)
+                finally:
+                    browser.quit()
+
+    def check_rows(self, browser, page):
+        browser.get(page.as_uri())
+        rows = browser.execute_script("""
             const pre = document.querySelector('pre');
             const rows = [];
             for (const span of pre.querySelectorAll('span')) {

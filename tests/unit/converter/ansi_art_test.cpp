@@ -82,6 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
                  repeat('A', 79) + "C", "07*80", 1},
         DrawCase{"tab to the next multiple of 8, in the colour", "A\x1b[41m\tB", 0, "A       B",
                  "07 47*8", 1},
+        DrawCase{"a tab at the last column with wrap off blanks it and stays",
+                 "\x1b[?7l\x1b[80GA\tX", 0, repeat(' ', 79) + "X", "07*80", 1},
+        DrawCase{"a tab near the right edge with wrap off stops at the last column",
+                 "\x1b[?7l\x1b[76GA\tX", 0, repeat(' ', 75) + "A   X", "07*80", 1},
+        DrawCase{"a tab near the right edge with wrap on goes on in the next row", "\x1b[77GA\tX",
+                 1, "X", "07", 2},
         DrawCase{"backspace moves back", "AB\bX", 0, "AX", "07*2", 1},
         DrawCase{"other control bytes are glyphs", "\x01\x0c\x7f", 0, "\x01\x0c\x7f", "07*3", 1},
         DrawCase{"0x1A ends the text", "AB\x1a\x1b[31mCD", 0, "AB", "07*2", 1},
@@ -124,6 +130,46 @@ INSTANTIATE_TEST_SUITE_P(
                                   1, 2, "ESC not followed by '['"},
                       WarningCase{"no final letter", "A\x1b[12;", 1, 2, "no final letter"},
                       WarningCase{"a bell", "\r\n\x07", 2, 1, "bell"}),
+    [](const auto& test) { return caseName(test.param.name); });
+
+// Art that moves far down, draws a cell and clears, over and over: each clear forgets the
+// one row drawn, and the rows the cursor passed over on its way cost nothing.
+TEST(AnsiDraw, ClearsAndFarMovesCostOnlyTheRowsDrawn) {
+  std::string art;
+  for (int k = 0; k < 2000; ++k) art += "\x1b[29999BX\x1b[2J";
+  ArtCanvas canvas = renderAnsi(bytesOf(art + "\x1b[3BY"));
+  EXPECT_TRUE(canvas.warnings.empty()) << canvas.warnings.front().message;
+  EXPECT_EQ(canvas.rowsDrawn, 2001u);
+  ASSERT_EQ(canvas.rows.size(), 4u);
+  EXPECT_EQ(rowText(canvas, 3), "Y");
+  EXPECT_EQ(rowText(canvas, 0), "");
+}
+
+struct HeightCase {
+  std::string name;
+  std::string ansi;
+  size_t declared;  // the record's rows
+  size_t rows;      // rows in the canvas
+  friend std::ostream& operator<<(std::ostream& out, const HeightCase& c) { return out << c.name; }
+};
+
+class AnsiHeightTest : public ::testing::TestWithParam<HeightCase> {};
+
+TEST_P(AnsiHeightTest, KeepsBlankRowsAtTheEndDownToTheDeclaredHeight) {
+  ArtCanvas canvas = renderAnsi(bytesOf(GetParam().ansi), GetParam().declared);
+  EXPECT_EQ(canvas.rows.size(), GetParam().rows);
+  EXPECT_EQ(rowText(canvas, 0), "A");
+  for (size_t r = 1; r < canvas.rows.size(); ++r) EXPECT_EQ(rowText(canvas, r), "") << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, AnsiHeightTest,
+    ::testing::Values(HeightCase{"blank rows the line ends passed", "A\r\n\r\n\r\n\r\n\r\n", 4, 4},
+                      HeightCase{"no further than the line ends go", "A\r\n\r\n", 48, 2},
+                      HeightCase{"a full row wraps into the next", "A" + repeat(' ', 79), 2, 1},
+                      HeightCase{"no record, no blank rows", "A\r\n\r\n\r\n", 0, 1},
+                      HeightCase{"rows drawn stand below a smaller height", "A\r\n\r\n ", 1, 3},
+                      HeightCase{"counted from the last clear", "\r\n\r\n\r\n\x1b[2JA\r\n", 9, 1}),
     [](const auto& test) { return caseName(test.param.name); });
 
 TEST(AnsiDraw, LeftOutSequencesDrawNothing) {
@@ -240,6 +286,30 @@ TEST(Sauce, AMissingCommentBlockLeavesTheContentWhole) {
   ASSERT_TRUE(split.sauce);
   EXPECT_TRUE(split.sauce->comments.empty());
   EXPECT_EQ(textOf({split.content.begin(), split.content.end()}), "Art text");
+}
+
+// A text that is no art ends in "SAUCE00" and 121 bytes more by chance, or by a record that
+// no tool put there; only one behind the end-of-file byte was appended to it.
+TEST(Sauce, InATextOnlyARecordBehindTheEndOfFileByteIsOne) {
+  std::string record = sauceRecord("T", 0, 0);
+  std::string comments = "COMNT" + repeat('c', 64);
+  struct Case {
+    std::string file;
+    SaucePlace place;
+    size_t content;  // bytes of content, or 0 when the record is no record
+  };
+  const Case cases[] = {
+      {"Text" + record, SaucePlace::behindEndOfFileMark, 0},
+      {"Text\x1a" + record, SaucePlace::behindEndOfFileMark, 4},
+      {"Text\x1a" + comments + sauceRecord("T", 1, 0), SaucePlace::behindEndOfFileMark, 4},
+      {"Text" + comments + sauceRecord("T", 1, 0), SaucePlace::behindEndOfFileMark, 0},
+      {"Text" + record, SaucePlace::endOfArt, 4},
+  };
+  for (const Case& c : cases) {
+    SaucedFile split = splitSauce(bytesOf(c.file), c.place);
+    EXPECT_EQ(split.sauce.has_value(), c.content != 0) << c.file.size();
+    EXPECT_EQ(split.content.size(), c.content != 0 ? c.content : c.file.size()) << c.file.size();
+  }
 }
 
 TEST(Sauce, AFileWithoutOneIsAllContent) {

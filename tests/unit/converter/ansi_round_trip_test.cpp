@@ -6,6 +6,7 @@
 
 #include "converter/ansi_art.h"
 #include "converter/ansi_export.h"
+#include "converter/executable.h"
 #include "converter/open_document.h"
 #include "converter/sauce.h"
 #include "platform/host/key_script.h"
@@ -22,8 +23,10 @@ std::string sauce(const std::string& title, bool brightBackgrounds) {
   SauceRecord record;
   record.title = title;
   record.author = "mervalo tests";
+  record.group = "the fixtures";
   record.date = "20240102";
   record.width = 80;
+  record.comments = {"drawn for the round trip", "second line of comments"};
   record.flags = brightBackgrounds ? 1 : 0;
   std::vector<uint8_t> out = sauceBytes(record);
   return {out.begin(), out.end()};
@@ -83,7 +86,11 @@ TEST(AnsiRoundTrip, ArtShowsCellForCellInBothBuildsAndComesBackTheSame) {
   SaucedFile again = splitSauce(out.bytes);
   ASSERT_TRUE(again.sauce);
   EXPECT_EQ(again.sauce->title, "Round trip");
-  EXPECT_EQ(again.sauce->date, "20240203");
+  EXPECT_EQ(again.sauce->author, "mervalo tests");
+  EXPECT_EQ(again.sauce->group, "the fixtures");
+  EXPECT_EQ(again.sauce->date, "20240102") << "the art's own date, not the day of the export";
+  EXPECT_EQ(again.sauce->comments,
+            (std::vector<std::string>{"drawn for the round trip", "second line of comments"}));
   EXPECT_EQ(again.sauce->height, 5);
   EXPECT_TRUE(again.sauce->brightBackgrounds());
   EXPECT_EQ(again.sauce->fileSize, again.content.size());
@@ -100,12 +107,37 @@ TEST(AnsiRoundTrip, ArtWithoutTheFlagKeepsTheStandardViewer) {
   EXPECT_EQ(built.viewer, ViewerKind::standard);
   std::vector<uint8_t> standard =
       buildExecutable(built.converted->text, makeTitleField("Round trip"));
-  EXPECT_EQ(built.executable, standard) << "the standard executable, byte for byte";
+  CarriedSauce carried = splitCarriedSauce(built.executable);
+  EXPECT_TRUE(
+      std::equal(carried.image.begin(), carried.image.end(), standard.begin(), standard.end()))
+      << "the standard executable, byte for byte, and the art's SAUCE record behind it";
+  ASSERT_TRUE(carried.sauce);
+  EXPECT_EQ(carried.sauce->author, "mervalo tests");
+  EXPECT_EQ(carried.sauce->fileSize, standard.size());
   EXPECT_TRUE(runInEmulator(built.executable, {}).screen().blink());
   DocumentOptions asked;
   asked.brightBackgrounds = true;
   EXPECT_EQ(openDocument(file, "plain.ans", asked, Opening::build).viewer,
             ViewerKind::brightBackgrounds);
+}
+
+// The blank rows at the end of a document show no cell in the ANSI file; its record's
+// height keeps them, so that the document built from it again ends where the first did.
+TEST(AnsiRoundTrip, BlankRowsAtTheEndComeBackByTheRecordsHeight) {
+  std::string lines = "\x1b[1;33mTop\r\n\r\nthird\r\n";
+  for (size_t k = 0; k < 45; ++k) lines += "\r\n";
+  OpenedDocument first = openDocument(bytes(lines), "tall.ans", DocumentOptions{}, Opening::build);
+  ASSERT_EQ(std::count(first.converted->text.begin(), first.converted->text.end(), '\n'), 3)
+      << "blank rows with no record are left out";
+  std::string text = "Top\n\nthird\n" + std::string(45, '\n');
+  OpenedDocument tall = openDocument(bytes(text), "tall.txt", DocumentOptions{}, Opening::build);
+  AnsiExport out = exportAnsi(readStoredDocument(tall.executable), "20240203");
+  ASSERT_EQ(splitSauce(out.bytes).sauce->height, 48);
+  OpenedDocument again = openDocument(out.bytes, "out.ans", DocumentOptions{}, Opening::build);
+  std::vector<std::span<const uint8_t>> rows = storedLines(again.converted->text);
+  ASSERT_EQ(rows.size(), 48u);
+  EXPECT_EQ(std::string(rows[2].begin(), rows[2].end()), "~07third");
+  EXPECT_TRUE(rows[47].empty());
 }
 
 TEST(AnsiInput, TheSauceTitleIsTheDefaultTitleAndAnotherMarkEndsTheText) {
@@ -122,6 +154,37 @@ TEST(AnsiInput, TheSauceTitleIsTheDefaultTitleAndAnotherMarkEndsTheText) {
       << built.converted->warnings[0].message;
   StoredDocument stored = readStoredDocument(built.executable);
   EXPECT_EQ(titleText(stored.title), "Art title");
+}
+
+// A record with no end-of-file byte in front is part of a text, which shows it and takes
+// its title from the file's name; in art, and behind the byte, it is the record.
+TEST(AnsiInput, ARecordInATextNeedsTheEndOfFileByteInFront) {
+  std::vector<uint8_t> record = bytes(sauce("Art title", false));
+  // The comment block and the record alone, without the end-of-file byte in front of them.
+  ASSERT_EQ(record.front(), 0x1A);
+  std::vector<uint8_t> bare(record.begin() + 1, record.end());
+  ASSERT_EQ(std::string(bare.end() - kSauceSize, bare.end() - kSauceSize + 7), "SAUCE00");
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> behind;
+    std::string title;
+    bool shown;  // the record's bytes are in the document
+  };
+  const Case cases[] = {
+      {"notes.txt", bare, "notes.txt", true},
+      {"notes.txt", record, "Art title", false},
+      {"notes.ans", bare, "Art title", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = bytes("Notes\r\n");
+    file.insert(file.end(), c.behind.begin(), c.behind.end());
+    OpenedDocument built = openDocument(file, c.name, DocumentOptions{}, Opening::build);
+    std::string text(built.converted->text.begin(), built.converted->text.end());
+    EXPECT_EQ(text.find("SAUCE00") != std::string::npos, c.shown) << c.name << " " << text;
+    EXPECT_EQ(built.converted->sauce.has_value(), !c.shown) << c.name;
+    StoredDocument stored = readStoredDocument(built.executable);
+    EXPECT_EQ(titleText(stored.title), c.title) << c.name;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "converter/builder.h"
+#include "converter/document_info.h"
 #include "converter/executable.h"
 #include "converter/loader.h"
 #include "converter/open_document.h"
@@ -94,13 +95,10 @@ const std::string kNo437 = " cannot be shown in code page 437";
 INSTANTIATE_TEST_SUITE_P(
     Errors, BadDocumentTest,
     ::testing::Values(
-        BadTextCase{"ab\ncd€", "line 2, column 3: U+20AC \"€\"" + kNo437 +
-                                   "; --transliterate writes EUR instead"},
+        BadTextCase{"ab\ncd€", "line 2, column 3: U+20AC \"€\"" + kNo437},
         BadTextCase{"a\r\n\r\n  \xF0\x9F\x98\x80", "line 3, column 3: U+1F600 \"😀\"" + kNo437},
-        BadTextCase{"soft\u00ADhyphen",
-                    "line 1, column 5: U+00AD \"\u00AD\"" + kNo437 + "; --transliterate drops it"},
-        BadTextCase{"em\u2003space", "line 1, column 3: U+2003 \"\u2003\"" + kNo437 +
-                                         "; --transliterate writes a space instead"},
+        BadTextCase{"soft\u00ADhyphen", "line 1, column 5: U+00AD \"\u00AD\"" + kNo437},
+        BadTextCase{"em\u2003space", "line 1, column 3: U+2003 \"\u2003\"" + kNo437},
         BadTextCase{"é\xFF", "line 1, column 2: not valid UTF-8 (byte FF)" + kOtherwise},
         BadTextCase{"\xC0\xAF", "line 1, column 1: not valid UTF-8 (bytes C0 AF)" + kOtherwise},
         BadTextCase{"x\n\xED\xA0\x80",
@@ -125,6 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "--encoding WINDOWS-1252\n"
                     "line 1, column 4: not valid UTF-8 (byte 94)\n"
                     "line 1, column 8: not valid UTF-8 (byte 92)"},
+        BadTextCase{"\x93hi\x94 there\n",
+                    "line 1, column 1: not valid UTF-8 (byte 93); the text may be Windows-1252, "
+                    "where this is \"“\", or code page 437, where it is \"ô\": for the one, "
+                    "convert it (iconv -f WINDOWS-1252 -t UTF-8), or give --encoding "
+                    "WINDOWS-1252; for the other, use --cp437\n"
+                    "line 1, column 4: not valid UTF-8 (byte 94)"},
+        BadTextCase{"sch\x94n \x84 gut\n", "line 1, column 4: not valid UTF-8 (byte 94)" +
+                                               kOtherwise +
+                                               "\n"
+                                               "line 1, column 7: not valid UTF-8 (byte 84)"},
         BadTextCase{"na\xEFve\n",
                     "line 1, column 3: not valid UTF-8 (byte EF); the text reads as Latin-1 "
                     "(ISO-8859-1), where this is \"ï\": convert it (iconv -f ISO-8859-1 -t UTF-8), "
@@ -137,20 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 2, column 7: U+25D9 \"◙\" is the glyph of the line-end byte LF in "
                     "code page 437 and cannot stand inside a line"},
         BadTextCase{"“a” €\n\xFF€", "line 1, column 1: U+201C \"“\"" + kNo437 +
-                                        "; --transliterate writes \" instead\n"
+                                        "\n"
                                         "line 1, column 3: U+201D \"”\"" +
                                         kNo437 +
-                                        "; --transliterate writes \" instead\n"
+                                        "\n"
                                         "line 1, column 5: U+20AC \"€\"" +
                                         kNo437 +
-                                        "; --transliterate writes EUR instead\n"
+                                        "\n"
                                         "line 2, column 1: not valid UTF-8 (byte FF)" +
                                         kOtherwise +
                                         "\n"
                                         "line 2, column 2: U+20AC \"€\"" +
-                                        kNo437 + "; --transliterate writes EUR instead"}));
+                                        kNo437}));
 
-TEST(ConvertDocument, ListsTwentyUnshowableCharactersThenCountsTheRest) {
+TEST(ConvertDocument, ListsAHandfulOfUnshowableCharactersThenCountsTheRest) {
   std::string text;
   for (int line = 1; line <= 30; ++line) text += "a “b”\n";
   try {
@@ -158,18 +166,34 @@ TEST(ConvertDocument, ListsTwentyUnshowableCharactersThenCountsTheRest) {
     FAIL() << "converted";
   } catch (const BuildError& error) {
     std::string message = error.what();
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 20) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 5) << message;
     EXPECT_EQ(message.substr(0, message.find('\n')),
-              "line 1, column 3: U+201C \"“\" cannot be shown in code page 437; --transliterate "
-              "writes \" instead");
-    EXPECT_NE(message.find("\nline 10, column 5: U+201D"), std::string::npos) << message;
-    EXPECT_EQ(message.find("line 11,"), std::string::npos) << message;
-    EXPECT_EQ(message.substr(message.rfind('\n') + 1), "40 more not listed (60 in all)");
+              "line 1, column 3: U+201C \"“\" cannot be shown in code page 437");
+    EXPECT_NE(message.find("\nline 3, column 3: U+201C"), std::string::npos) << message;
+    EXPECT_EQ(message.find("line 3, column 5: U+"), std::string::npos) << message;
+    EXPECT_EQ(message.substr(message.rfind('\n') + 1),
+              "line 3, column 5: 55 more of this kind (a character that cannot stand in code "
+              "page 437), from line 3 to line 30");
     ASSERT_EQ(error.problems().size(), 60u) << "every one is a record";
     EXPECT_EQ(error.problems().back(),
-              (Diagnostic{30, 5, Severity::error,
-                          "U+201D \"”\"" + kNo437 + "; --transliterate writes \" instead"}));
+              (Diagnostic{30, 5, Severity::error, "U+201D \"”\"" + kNo437}));
   }
+}
+
+TEST(BuildError, ListsTwentyProblemsThenCountsTheRestAndEndsWithTheWholeInput) {
+  std::vector<Diagnostic> problems;
+  for (int line = 1; line <= 60; ++line) {
+    problems.push_back({line, 2, Severity::error, "problem " + std::to_string(line)});
+  }
+  problems.push_back({0, 0, Severity::note, "about the whole input"});
+  std::string message = BuildError(problems).what();
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 21) << message;
+  EXPECT_EQ(message.substr(0, message.find('\n')), "line 1, column 2: problem 1");
+  EXPECT_NE(message.find("\nline 20, column 2: problem 20\n"), std::string::npos) << message;
+  EXPECT_EQ(message.find("line 21,"), std::string::npos) << message;
+  EXPECT_NE(message.find("\n40 more not listed (60 in all)\nabout the whole input"),
+            std::string::npos)
+      << message;
 }
 
 // check reports the errors beside the warnings: the text goes on past each, with "?" in
@@ -435,7 +459,7 @@ TEST(Executable, RefusesADocumentTooLargeForTheSegmentAndSaysWhatFits) {
   } catch (const BuildError& error) {
     std::string message = error.what();
     EXPECT_NE(message.find("2 bytes too large"), std::string::npos) << message;
-    EXPECT_NE(message.find(std::to_string(fits) + " fit"), std::string::npos) << message;
+    EXPECT_NE(message.find(withCommas(fits) + " fit"), std::string::npos) << message;
   }
 }
 

@@ -43,7 +43,9 @@ std::string listed(const std::vector<Diagnostic>& warnings) {
 // The notes and the colour runs have a table of their own below.
 bool isMarkupWarning(const Diagnostic& d) {
   return d.severity == Severity::warning &&
-         d.message.find("colour from whatever was drawn before") == std::string::npos;
+         d.message.find("colour from whatever was drawn before") == std::string::npos &&
+         d.message.find("to the end of the document") == std::string::npos &&
+         !d.message.starts_with("because of it");
 }
 
 std::vector<Diagnostic> only(std::vector<Diagnostic> all, bool (*keep)(const Diagnostic&)) {
@@ -192,14 +194,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"a colour run reached three ways",
                   "~1fTitle\nbody\n~70Grey\nmore grey\n",
-                  {{2, 1, "line 2 takes its colour from whatever was drawn before"},
+                  {{1, 1, "so the viewer fills the whole window in white on blue"},
+                   {2, 1, "line 2 takes its colour from whatever was drawn before"},
                    {4, 1, "can show white on blue (~1f)"}}},
         CheckCase{"an escape inside a word",
                   "~07see ~dave/.fooconf and x~1fy\n~07more\n",
                   {{1, 8, "'~da' inside running text is a colour escape"}, {1, 28, "write ~~1f"}}},
-        CheckCase{"~25 in prose between spaces: no note, but the line's start can turn magenta",
+        CheckCase{"~25 in prose between spaces: the escape is the cause, then what follows",
                   "The cache holds ~25 entries\n",
-                  {{1, 1, "can show magenta on green (~25)"}}},
+                  {{1, 17, "'~25' turns everything after it magenta on green"},
+                   {1, 17, "because of it, the colour of line 1 depends on the way"}}},
+        CheckCase{"~25 at a line's start is pointed at in its own line",
+                  "abc\n~25 entries\nmore\n",
+                  {{2, 1, "'~25' turns everything after it magenta on green"},
+                   {2, 1, "because of it, the colour of line 1 depends"}}},
+        CheckCase{"a stray escape's runs are one warning, with the count and the lines",
+                  "one\n\ntwo\n\nthree\n\nfour\n\nfive\n\nsix\n\nseven\nThe cache holds ~87 "
+                  "entries\n",
+                  {{14, 17, "'~87' turns everything after it light grey on black, blinking"},
+                   {14, 17, "the colour of 8 lines from line 1 to line 14 depends"}}},
         CheckCase{"a number run on from the escape's two digits",
                   "~07costs ~100 dollars\n",
                   {{1, 10, "'~10' inside running text is a colour escape"}}},
@@ -208,6 +221,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "The keys~#2\nline\n",
                   {{1, 9, "F2 shows the page from column 9"}}},
         CheckCase{"a bookmark at its line's start", "~#2The keys\nline\n", {}},
+        CheckCase{"a coloured first line colours the whole window",
+                  "~1f Title~07\nbody\n",
+                  {{1, 1,
+                    "begins with the colour escape '~1f', so the viewer fills the whole window "
+                    "in white on blue at the start and at Home: every blank cell of the page "
+                    "shows blue, not the first line only; begin the text with ~07 (~07~1f...) "
+                    "to keep the rest of the window in the default colours"}}},
+        CheckCase{"the window's fill set back by a leading ~07", "~07~1f Title~07\nbody\n", {}},
+        CheckCase{"an escape right behind another is no word", "~07~1fTitle~07\nbody\n", {}},
+        CheckCase{"a leading colour on black fills nothing that shows", "~0e Title~07\nbody\n", {}},
         CheckCase{"a bookmark no key reaches is not noted for its column", "ab~#x\n", {}}),
     [](const auto& test) { return caseName(test.param.name); });
 

@@ -15,6 +15,7 @@
 #include "converter/loader.h"
 #include "converter/open_document.h"
 #include "converter/packing.h"
+#include "converter/sauce.h"
 #include "converter/stored_document.h"
 #include "document/document.h"
 #include "tests/support/bytes.h"
@@ -23,11 +24,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What build makes of extract's text: the same image, and behind it the SAUCE record that
+// extract writes behind the text, where the executable carries one.
 std::vector<uint8_t> rebuilt(const std::vector<uint8_t>& executable) {
   StoredDocument stored = readStoredDocument(executable);
   std::string text = storedTextAsUtf8(stored.text).utf8;
-  return buildExecutable(convertDocument(bytesOf(text), {InputEncoding::utf8}),
-                         makeTitleField(titleText(stored.title)), stored.viewer);
+  std::vector<uint8_t> out =
+      buildExecutable(convertDocument(bytesOf(text), {InputEncoding::utf8}),
+                      makeTitleField(titleText(stored.title)), stored.viewer);
+  if (stored.sauce) {
+    SauceRecord record = *stored.sauce;
+    record.fileSize = static_cast<uint32_t>(out.size());
+    std::vector<uint8_t> carried = sauceBytes(record);
+    out.insert(out.end(), carried.begin(), carried.end());
+  }
+  return out;
 }
 
 std::vector<fs::path> documentFiles() {

@@ -36,6 +36,55 @@ TEST(Loader, LoadsTheImageAtOffset0x100AndFindsTheTitle) {
   }
 }
 
+// An image whose viewer is `extra` bytes of `fill` longer, as another version's may be: the
+// block and everything behind it move by that much.
+std::vector<uint8_t> withLongerViewer(const Layout& layout, size_t extra, uint8_t fill) {
+  std::vector<uint8_t> file = layout.file;
+  size_t title = layout.block - 80;
+  file.insert(file.begin() + static_cast<ptrdiff_t>(title), extra, fill);
+  auto shift = static_cast<uint16_t>(extra);
+  size_t block = layout.block + extra;
+  putFileWord(file, block + 10, fileWord(file, block + 10) + shift);  // the table's position
+  for (size_t entry = layout.table + extra; entry < layout.table + extra + 6; entry += 2) {
+    putFileWord(file, entry, fileWord(file, entry) + shift);
+  }
+  auto header = mzHeader(file.size());
+  std::copy(header.begin(), header.end(), file.begin());
+  return file;
+}
+
+TEST(Loader, FindsTheBlockWhereverTheViewerEnds) {
+  struct Case {
+    size_t extra;
+    uint8_t fill;
+  };
+  // Zeros just before the title stand where the block's zero words could be taken for a
+  // block's; runs of them shorter and longer than those words' six bytes.
+  const Case cases[] = {{0, 0}, {1, 0x90}, {1, 0}, {5, 0}, {6, 0}, {7, 0}, {13, 0}, {97, 0xC3}};
+  Layout layout;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = withLongerViewer(layout, c.extra, c.fill);
+    Segment segment;
+    Pos title = loadExecutable(file, segment);
+    EXPECT_EQ(title, layout.block - 80 - kHeaderSize + kImageBase + c.extra)
+        << c.extra << " bytes of " << int{c.fill};
+    EXPECT_EQ(segment.bytes[title + 92], 'a') << c.extra << " bytes of " << int{c.fill};
+  }
+}
+
+// A segment handed over unfilled holds whatever was there before: loading leaves none of it.
+TEST(Loader, WritesEveryByteOfTheSegment) {
+  const std::vector<uint8_t> files[] = {Layout().file, withLongerViewer(Layout(), 97, 0xC3)};
+  for (const std::vector<uint8_t>& file : files) {
+    Segment fresh;
+    Pos freshTitle = loadExecutable(file, fresh);
+    Segment used(Segment::unfilled);
+    used.bytes.fill(0xA5);
+    EXPECT_EQ(loadExecutable(file, used), freshTitle);
+    EXPECT_EQ(used.bytes, fresh.bytes) << file.size() << " bytes";
+  }
+}
+
 TEST(Loader, TellsExecutablesFromTextThatStartsWithMZ) {
   Layout layout;
   EXPECT_TRUE(looksLikeExecutable(layout.file));

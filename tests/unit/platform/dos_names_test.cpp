@@ -60,4 +60,31 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"..  ", K::directory, 2}, NameCase{"sub\\..", K::directory, 6},
                       NameCase{"sub/", K::directory, 4}, NameCase{"A:", K::directory, 2}));
 
+struct PartCase {
+  std::string part;
+  std::string stored;  // empty where DOS takes no such name
+  friend std::ostream& operator<<(std::ostream& out, const PartCase& c) {
+    return out << '"' << c.part << '"';
+  }
+};
+
+class DosPathPartTest : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(DosPathPartTest, IsStoredAsDosStoresIt) {
+  const PartCase& c = GetParam();
+  DosPathPart stored = dosPathPart(reinterpret_cast<const uint8_t*>(c.part.data()), c.part.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.bytes), stored.length), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, DosPathPartTest,
+    ::testing::Values(PartCase{"OUT.TXT", "OUT.TXT"}, PartCase{"out.txt", "OUT.TXT"},
+                      PartCase{"Sub", "SUB"}, PartCase{"OUT.TXT.", "OUT.TXT"},
+                      PartCase{"OUT.", "OUT"}, PartCase{"DOC.TXTPRN", "DOC.TXT"},
+                      PartCase{"LONGFILENAME.TXT", "LONGFILE.TXT"},
+                      PartCase{"longfilename", "LONGFILE"}, PartCase{"A.B.C", "A.B"},
+                      PartCase{"ABC     X.TXT", "ABC.TXT"}, PartCase{"AB .T X", "AB.T X"},
+                      PartCase{"\x82t\xE9.txt", "\x82T\xE9.TXT"}, PartCase{".profile", ""},
+                      PartCase{"  .TXT", ""}, PartCase{"12345678.123", "12345678.123"}));
+
 }  // namespace

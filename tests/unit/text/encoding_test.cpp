@@ -29,27 +29,44 @@ TEST(ByteOrderMark, NamesTheUnicodeFormItOpens) {
 struct GuessCase {
   std::string name;
   std::string text;
-  std::optional<std::string_view> charset;
+  std::optional<SingleByteGuess> guess;
 };
 
 class SingleByteTest : public ::testing::TestWithParam<GuessCase> {};
 
-TEST_P(SingleByteTest, NamesOnlyWhatTheTextPlainlyIs) {
-  EXPECT_EQ(singleByteCharset(bytesOf(GetParam().text)), GetParam().charset);
+TEST_P(SingleByteTest, NamesWhatTheTextPlausiblyIsAndWhetherItMayBeCodePage437) {
+  std::optional<SingleByteGuess> guess = singleByteCharset(bytesOf(GetParam().text));
+  ASSERT_EQ(guess.has_value(), GetParam().guess.has_value());
+  if (!guess) return;
+  EXPECT_EQ(guess->charset, GetParam().guess->charset);
+  EXPECT_EQ(guess->alsoCp437, GetParam().guess->alsoCp437);
 }
+
+constexpr SingleByteGuess kWindows{"WINDOWS-1252", false};
+constexpr SingleByteGuess kLatin1{"ISO-8859-1", false};
+constexpr SingleByteGuess kWindowsOr437{"WINDOWS-1252", true};
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SingleByteTest,
     ::testing::Values(
-        GuessCase{"accents in words", "Caf\xE9 cr\xE8me, \xE0 c\xF4t\xE9\n", "ISO-8859-1"},
+        GuessCase{"accents in words", "Caf\xE9 cr\xE8me, \xE0 c\xF4t\xE9\n", kLatin1},
         GuessCase{"German",
                   "Gr\xF6\xDF"
                   "e \xC4pfel \xDC"
                   "bung\n",
-                  "ISO-8859-1"},
-        GuessCase{"curly quotes and a dash", "\x93Hello\x94 \x96 world\n", "WINDOWS-1252"},
-        GuessCase{"an apostrophe", "it\x92s\n", "WINDOWS-1252"},
+                  kLatin1},
+        GuessCase{"curly quotes and a dash", "\x93Hello\x94 \x96 world\n", kWindows},
+        GuessCase{"an apostrophe", "it\x92s\n", kWindows},
+        GuessCase{"quotes around a word in lower case", "\x93hi\x94 there\n", kWindowsOr437},
+        GuessCase{"quotes around words", "she said \x93not now\x94 and left\n", kWindowsOr437},
+        GuessCase{"an ellipsis and a bullet", "wait.\x85\n\x95 next\n", kWindows},
         GuessCase{"code page 437 accents", "caf\x82 au lait, gar\x87on\n", std::nullopt},
+        GuessCase{"code page 437 German",
+                  "sch\x94n \x84 gut, sch\x94ne Gr\x81\xE1"
+                  "e\n",
+                  std::nullopt},
+        GuessCase{"code page 437 umlauts where 1252 has quotes", "sch\x94n \x84 gut\n",
+                  std::nullopt},
         GuessCase{"code page 437 boxes",
                   "\xC9\xCD\xCD\xBB\n\xBA"
                   "ab\xBA\n",

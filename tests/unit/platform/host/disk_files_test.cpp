@@ -10,11 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/host/disk_files.h"
 #include "tests/support/bytes.h"
@@ -179,6 +182,54 @@ TEST_F(DiskFilesTest, InPlaceThatFailsMidwaySaysWhatTheFileHolds) {
             "cannot write OLD.TXT: File too large after 6000 of 10000 bytes: the file now holds "
             "only the first 6000 bytes of the text\nholds: " +
                 std::string(6000, 'n'));
+}
+
+// The names below the drive, links not followed, and whether any is a temporary file.
+std::vector<std::string> namesBelow(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    names.push_back(entry.path().lexically_relative(dir).string());
+  }
+  return names;
+}
+
+// A directory of the drive and a link beside it that leads out are swapped, again and again,
+// while T writes into the directory by its name: every file lands on the drive, nothing
+// outside it is touched, and no temporary file is left on either side.
+TEST_F(DiskFilesTest, ADirectorySwappedWithALinkOutIsNeverLeft) {
+  fs::path drive = dir_ / "drive";
+  fs::path outside = dir_ / "outside";
+  fs::create_directories(drive / "SUB");
+  fs::create_directory(outside);
+  fs::create_symlink(outside, drive / "LINK");
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    std::string sub = (drive / "SUB").string();
+    std::string link = (drive / "LINK").string();
+    while (!done) ::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+  });
+  DiskFileSink files(drive.string(), {});
+  const uint8_t text[] = {'t', 'e', 'x', 't'};
+  int written = 0;
+  for (int round = 0; round < 4000; ++round) {
+    int16_t handle = files.create("SUB\\X.TXT");
+    if (handle < 0) continue;
+    files.write(handle, text);
+    files.close(handle);
+    ++written;
+  }
+  done = true;
+  swapper.join();
+  EXPECT_GT(written, 0);
+  EXPECT_EQ(namesBelow(outside), std::vector<std::string>{});
+  std::vector<std::string> onDrive = namesBelow(drive);
+  std::sort(onDrive.begin(), onDrive.end());
+  bool inSub = onDrive == std::vector<std::string>{"LINK", "SUB", "SUB/X.TXT"};
+  bool inLink = onDrive == std::vector<std::string>{"LINK", "LINK/X.TXT", "SUB"};
+  EXPECT_TRUE(inSub || inLink) << ::testing::PrintToString(onDrive);
+  for (const std::string& failure : files.failures()) {
+    EXPECT_EQ(failure.find(".mervalo-"), std::string::npos) << failure;
+  }
 }
 
 }  // namespace
