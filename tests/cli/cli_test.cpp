@@ -804,6 +804,25 @@ TEST_F(CliTest, InfoTellsTheFiguresAsTextAndJson) {
   EXPECT_EQ(parsed["longestLine"]["line"], 3);
 }
 
+// A key of many places lists a handful and counts the rest, as text and as JSON.
+TEST_F(CliTest, InfoCountsTheBookmarkPlacesPastAHandful) {
+  std::string text;
+  for (int k = 0; k < 7; ++k) text += "~#2\n";
+  fs::path input = write("marks.txt", text);
+  Outcome listed = run("info " + input.string());
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("bookmarks     F2  line 2, then line 3, then line 4, then line 5, "
+                            "then line 6, and 2 more\n"),
+            std::string::npos)
+      << listed.out;
+  Outcome json = run("info --json " + input.string());
+  ASSERT_EQ(json.status, 0) << json.err;
+  auto parsed = nlohmann::json::parse(json.out);
+  EXPECT_EQ(parsed["bookmarks"][0]["places"].size(), 5u);
+  EXPECT_EQ(parsed["bookmarks"][0]["places"][4]["line"], 6);
+  EXPECT_EQ(parsed["bookmarks"][0]["morePlaces"], 2);
+}
+
 TEST_F(CliTest, InfoJsonSaysWhyThereIsNoDocument) {
   fs::path input = write("doc.txt", "fine\nnot \xE2\x82\xAC fine\n");
   Outcome outcome = run("info --json " + input.string());
