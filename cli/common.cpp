@@ -36,6 +36,7 @@ DocumentOptions documentOptions(const ParsedArguments& arguments, bool cp437Read
   if (arguments.has(Option::ansi)) options.ansi = true;
   options.steadyColours = arguments.has(Option::steadyColours);
   options.brightBackgrounds = arguments.has(Option::brightBackgrounds);
+  options.large = arguments.has(Option::large);
   options.warn = [](const std::string& warning) { reportError("warning: " + warning); };
   return options;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -28,10 +29,22 @@ std::string hex2(uint8_t value) {
   return text;
 }
 
+// A key's places are listed up to a handful and the rest counted, as check groups its
+// repeats: a large document may give one key thousands of places.
+constexpr size_t kPlacesListed = 5;
+
+size_t placesListed(const std::vector<BookmarkPlace>& places) {
+  return std::min(places.size(), kPlacesListed);
+}
+
 std::string placesText(const std::vector<BookmarkPlace>& places) {
   std::string text;
-  for (const BookmarkPlace& place : places) {
-    text += (text.empty() ? "line " : ", then line ") + withCommas(static_cast<size_t>(place.line));
+  for (size_t k = 0; k < placesListed(places); ++k) {
+    text +=
+        (text.empty() ? "line " : ", then line ") + withCommas(static_cast<size_t>(places[k].line));
+  }
+  if (places.size() > kPlacesListed) {
+    text += ", and " + withCommas(places.size() - kPlacesListed) + " more";
   }
   return text;
 }
@@ -73,6 +86,9 @@ std::string infoText(const std::string& path, const DocumentInfo& info, const Ar
   row("text", withCommas(info.textBytes) + " bytes");
   row("line table", withCommas(info.lineTableBytes) + " bytes");
   row("viewer", withCommas(info.viewerBytes) + " bytes");
+  row("layout", info.large ? "large: the text runs past the 64 KiB segment; DOS must have " +
+                                 withCommas(info.memoryBytes) + " bytes free"
+                           : "standard: one 64 KiB segment");
   row("executable",
       withCommas(info.executableBytes) + " bytes" +
           (info.unpackedBytes == 0 ? ""
@@ -126,15 +142,19 @@ nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& inf
       {"packed", info.unpackedBytes != 0},
       {"unpackedBytes", info.unpackedBytes != 0 ? nlohmann::ordered_json(info.unpackedBytes)
                                                 : nlohmann::ordered_json(nullptr)},
+      {"layout", info.large ? "large" : "standard"},
+      {"memoryBytes", info.memoryBytes},
       {"documentRoom", info.documentRoom},
       {"roomLeft", info.roomLeft}};
   json["bookmarks"] = nlohmann::ordered_json::array();
   for (const BookmarkKey& key : info.bookmarks) {
     nlohmann::ordered_json places = nlohmann::ordered_json::array();
-    for (const BookmarkPlace& place : key.places) {
-      places.push_back({{"line", place.line}, {"column", place.column}});
+    for (size_t k = 0; k < placesListed(key.places); ++k) {
+      places.push_back({{"line", key.places[k].line}, {"column", key.places[k].column}});
     }
-    json["bookmarks"].push_back({{"key", functionKeyName(key.functionKey)}, {"places", places}});
+    nlohmann::ordered_json entry = {{"key", functionKeyName(key.functionKey)}, {"places", places}};
+    if (key.places.size() > kPlacesListed) entry["morePlaces"] = key.places.size() - kPlacesListed;
+    json["bookmarks"].push_back(entry);
   }
   json["colours"] = nlohmann::ordered_json::array();
   for (const ColourUse& colour : info.colours) {

@@ -75,6 +75,12 @@ constexpr std::array kOptions = {
          "bit 7 of a colour brightens the background instead of blinking (art whose SAUCE "
          "record asks for it gets one without this)",
          build),
+    flag(Option::large, "--large",
+         "make the large layout's executable, whose text and line table run on past the "
+         "program's 64 KiB segment (up to 450,000 bytes of text and 32,766 lines; DOS must "
+         "have the whole file's size free, plus 256 bytes), even for a document that fits "
+         "the standard one",
+         build),
     flag(Option::pack, "--pack",
          "make the smallest executable that behaves as the standard one: the same header, "
          "stub and banner, then the viewer and the document compressed, which a small "

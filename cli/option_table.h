@@ -40,6 +40,7 @@ enum class Option {
   ansi,
   steadyColours,
   brightBackgrounds,
+  large,
   pack,
   text,
   watch,

@@ -1,7 +1,8 @@
 # Turns the linked real-mode viewer into a C++ source for the converter: the image bytes and
 # the position of the title field, read from the ELF's symbol table.
 #   cmake -DELF=viewer.elf -DBIN=viewer.bin -DNM=nm -DOUT=viewer_image.cpp \
-#         -DFUNCTION=viewerImage -P EmbedViewer.cmake
+#         -DFUNCTION=viewerImage -DBLOCK_END=block::text -P EmbedViewer.cmake
+# BLOCK_END is the block's size from the title field on, as document/document.h gives it.
 include(${CMAKE_CURRENT_LIST_DIR}/EmbedBytes.cmake)
 execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
 mervalo_symbol("${symbols}" titleField title_field)
@@ -20,7 +21,7 @@ constexpr Pos kTitleField = ${title_field};
 
 // The converter appends the text right behind the block, so the assembled block must be
 // the one the C++ code reads, and the last thing in the image.
-static_assert(kTitleField + block::text == kImageBase + sizeof kViewerBytes,
+static_assert(kTitleField + ${BLOCK_END} == kImageBase + sizeof kViewerBytes,
               \"the real-mode image does not end with the document block\");
 
 const ViewerImage& ${FUNCTION}() {

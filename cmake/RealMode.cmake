@@ -97,53 +97,64 @@ endfunction()
 # The viewer's sources: the core and its BIOS backend.
 set(MERVALO_REALMODE_SOURCES ${MERVALO_CORE_SOURCES} platform/bios/services.cpp
                              platform/bios/segment.cpp platform/bios/runtime.cpp)
-set(MERVALO_REALMODE_OBJECTS)
-foreach(source ${MERVALO_REALMODE_SOURCES})
-  mervalo_realmode_object(${source} ${source})
-  list(APPEND MERVALO_REALMODE_OBJECTS ${${source}_OBJECT})
-endforeach()
 
 # Two entries to the same viewer: the standard one, and one for art drawn with bright
 # backgrounds, which first has the BIOS show bit 7 of a colour as a bright background instead
 # of blinking. The converter picks one; the standard executable stays byte for byte as it was.
+# The large layout's viewer is the core compiled again, for text positions past 64 KiB, with
+# an entry whose block holds them.
 mervalo_realmode_object(entry platform/bios/entry.S)
 mervalo_realmode_object(entry_bright platform/bios/entry.S -DMERVALO_BRIGHT_BACKGROUNDS)
+mervalo_realmode_object(entry_large platform/bios/entry.S -DMERVALO_LARGE_TEXT)
 
 set(MERVALO_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image.cpp)
 set(MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image_bright.cpp)
+set(MERVALO_LARGE_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image_large.cpp)
 
 # The whole viewer optimized at once, as assembly: the link-time optimizer's one partition,
 # which GCC keeps as a .s file with -save-temps (the executable of that link is not used).
 # Then its calls and returns become 16-bit (cmake/NearCalls16.cmake, which first checks that
-# no function takes arguments on the stack) and it is assembled, once for both images.
-set(lto ${MERVALO_REALMODE_DIR}/lto)
-set(MERVALO_REALMODE_CODE ${MERVALO_REALMODE_DIR}/viewer16.o)
-list(TRANSFORM MERVALO_REALMODE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/
-     OUTPUT_VARIABLE realmode_sources)
-add_custom_command(
-  OUTPUT ${MERVALO_REALMODE_CODE}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${lto}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${lto}
-  COMMAND ${CMAKE_CXX_COMPILER} ${MERVALO_REALMODE_FLAGS} ${MERVALO_WARNINGS} -save-temps
-          -nostdlib -static -no-pie -Wl,-T,${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
-          -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
-          -o ${lto}/viewer.elf ${MERVALO_REALMODE_OBJECTS} ${entry_OBJECT}
-  COMMAND ${CMAKE_COMMAND} -DASSEMBLY=${lto}/viewer.elf.ltrans0.ltrans.s
-          -DOUT=${MERVALO_REALMODE_DIR}/viewer16.s "-DSOURCES=${realmode_sources}"
-          -P ${PROJECT_SOURCE_DIR}/cmake/NearCalls16.cmake
-  COMMAND ${CMAKE_CXX_COMPILER} -m16 -c -x assembler ${MERVALO_REALMODE_DIR}/viewer16.s
-          -o ${MERVALO_REALMODE_CODE}
-  DEPENDS ${MERVALO_REALMODE_OBJECTS} ${entry_OBJECT}
-          ${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
-          ${PROJECT_SOURCE_DIR}/cmake/NearCalls16.cmake
-  WORKING_DIRECTORY ${MERVALO_REALMODE_DIR}
-  COMMENT "Optimizing the real-mode viewer as a whole, with 16-bit calls"
-  COMMAND_EXPAND_LISTS
-  VERBATIM
-)
+# no function takes arguments on the stack) and it is assembled into viewer16SUFFIX.o, whose
+# path goes to OUTPUT; the compiler arguments behind ENTRY are the variant's.
+function(mervalo_realmode_code suffix entry output)
+  set(objects)
+  foreach(source ${MERVALO_REALMODE_SOURCES})
+    mervalo_realmode_object(${source}${suffix} ${source} ${ARGN})
+    list(APPEND objects ${${source}${suffix}_OBJECT})
+  endforeach()
+  set(lto ${MERVALO_REALMODE_DIR}/lto${suffix})
+  set(code ${MERVALO_REALMODE_DIR}/viewer16${suffix}.o)
+  list(TRANSFORM MERVALO_REALMODE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/
+       OUTPUT_VARIABLE realmode_sources)
+  add_custom_command(
+    OUTPUT ${code}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${lto}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${lto}
+    COMMAND ${CMAKE_CXX_COMPILER} ${MERVALO_REALMODE_FLAGS} ${MERVALO_WARNINGS} -save-temps
+            -nostdlib -static -no-pie -Wl,-T,${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
+            -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
+            -o ${lto}/viewer.elf ${objects} ${entry}
+    COMMAND ${CMAKE_COMMAND} -DASSEMBLY=${lto}/viewer.elf.ltrans0.ltrans.s
+            -DOUT=${MERVALO_REALMODE_DIR}/viewer16${suffix}.s "-DSOURCES=${realmode_sources}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/NearCalls16.cmake
+    COMMAND ${CMAKE_CXX_COMPILER} -m16 -c -x assembler ${MERVALO_REALMODE_DIR}/viewer16${suffix}.s
+            -o ${code}
+    DEPENDS ${objects} ${entry}
+            ${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
+            ${PROJECT_SOURCE_DIR}/cmake/NearCalls16.cmake
+    WORKING_DIRECTORY ${MERVALO_REALMODE_DIR}
+    COMMENT "Optimizing the real-mode viewer${suffix} as a whole, with 16-bit calls"
+    COMMAND_EXPAND_LISTS
+    VERBATIM
+  )
+  set(${output} ${code} PARENT_SCOPE)
+endfunction()
+mervalo_realmode_code("" ${entry_OBJECT} MERVALO_REALMODE_CODE)
+mervalo_realmode_code(_large ${entry_large_OBJECT} MERVALO_LARGE_REALMODE_CODE
+                      -DMERVALO_LARGE_TEXT)
 
 # Links one real-mode viewer at 0x100 and embeds its bytes as the C++ function `function`.
-function(mervalo_realmode_image name entry function source)
+function(mervalo_realmode_image name code entry function source block_end)
   set(elf ${PROJECT_BINARY_DIR}/${name}.elf)
   set(bin ${PROJECT_BINARY_DIR}/${name}.bin)
   add_custom_command(
@@ -152,11 +163,12 @@ function(mervalo_realmode_image name entry function source)
             -Wl,-T,${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
             -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
             -Wl,-Map,${PROJECT_BINARY_DIR}/${name}.map
-            -o ${elf} ${MERVALO_REALMODE_CODE} ${entry}
+            -o ${elf} ${code} ${entry}
     COMMAND ${CMAKE_OBJCOPY} -O binary ${elf} ${bin}
     COMMAND ${CMAKE_COMMAND} -DELF=${elf} -DBIN=${bin} -DNM=${CMAKE_NM} -DOUT=${source}
-            -DFUNCTION=${function} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedViewer.cmake
-    DEPENDS ${MERVALO_REALMODE_CODE} ${entry}
+            -DFUNCTION=${function} -DBLOCK_END=${block_end}
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedViewer.cmake
+    DEPENDS ${code} ${entry}
             ${PROJECT_SOURCE_DIR}/platform/bios/realmode.ld
             ${PROJECT_SOURCE_DIR}/cmake/EmbedViewer.cmake
             ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
@@ -164,9 +176,13 @@ function(mervalo_realmode_image name entry function source)
     VERBATIM
   )
 endfunction()
-mervalo_realmode_image(viewer ${entry_OBJECT} viewerImage ${MERVALO_VIEWER_IMAGE_SOURCE})
-mervalo_realmode_image(viewer_bright ${entry_bright_OBJECT} brightBackgroundsViewerImage
-                       ${MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE})
+mervalo_realmode_image(viewer ${MERVALO_REALMODE_CODE} ${entry_OBJECT} viewerImage
+                       ${MERVALO_VIEWER_IMAGE_SOURCE} block::text)
+mervalo_realmode_image(viewer_bright ${MERVALO_REALMODE_CODE} ${entry_bright_OBJECT}
+                       brightBackgroundsViewerImage ${MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE}
+                       block::text)
+mervalo_realmode_image(viewer_large ${MERVALO_LARGE_REALMODE_CODE} ${entry_large_OBJECT}
+                       largeViewerImage ${MERVALO_LARGE_VIEWER_IMAGE_SOURCE} large::text)
 
 # The unpacker of packed executables: 8086 code that needs no linking, its words filled in
 # by the converter.
@@ -185,4 +201,5 @@ add_custom_command(
 )
 add_custom_target(viewer_image DEPENDS ${MERVALO_VIEWER_IMAGE_SOURCE}
                                        ${MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE}
+                                       ${MERVALO_LARGE_VIEWER_IMAGE_SOURCE}
                                        ${MERVALO_UNPACKER_IMAGE_SOURCE})

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "converter/build_error.h"
 #include "converter/document_info.h"
@@ -26,7 +27,65 @@ size_t segmentLimit() {
   return kStackTop - kStackReserve;
 }
 
+size_t countLines(std::span<const uint8_t> text) {
+  size_t lines = 0;
+  for (const uint8_t* at = text.data(); (at = lineEnd(text, at)) != nullptr;) ++lines;
+  return lines;
+}
+
+void putFileLongWord(std::span<uint8_t> bytes, size_t at, uint32_t value) {
+  putFileWord(bytes, at, static_cast<uint16_t>(value));
+  putFileWord(bytes, at + 2, static_cast<uint16_t>(value >> 16));
+}
+
+void checkLargeLimits(size_t textSize, size_t lines) {
+  if (textSize > kLargeTextLimit) {
+    throw BuildError("the document's text takes " + withCommas(textSize) +
+                     " bytes, and a large executable holds at most " + withCommas(kLargeTextLimit));
+  }
+  if (lines > kLargeLineLimit) {
+    throw BuildError("the document has " + withCommas(lines) +
+                     " lines, and a large executable holds at most " + withCommas(kLargeLineLimit));
+  }
+}
+
+// The large layout: the same image and block, the block's two 32-bit figures completed by
+// their high words, the text behind them and a line table of 32-bit positions, all of which
+// may run on past the segment's first 64 KiB.
+std::vector<uint8_t> buildLargeExecutable(std::span<const uint8_t> documentText,
+                                          const TitleField& title) {
+  const ViewerImage& viewer = largeViewerImage();
+  std::vector<uint8_t> image(viewer.bytes.begin(), viewer.bytes.end());
+  size_t titleAt = viewer.titleField - kImageBase;
+  std::copy(title.begin(), title.end(), image.begin() + static_cast<ptrdiff_t>(titleAt));
+  size_t lines = countLines(documentText);
+  checkLargeLimits(documentText.size(), lines);
+  uint32_t textStart = viewer.titleField + large::text;
+  auto tablePos = static_cast<uint32_t>(textStart + documentText.size());
+  auto length = static_cast<uint32_t>(documentText.size());
+  putFileWord(image, titleAt + block::textLength, static_cast<uint16_t>(length));
+  putFileWord(image, titleAt + large::textLengthHigh, static_cast<uint16_t>(length >> 16));
+  putFileWord(image, titleAt + block::entryCount, static_cast<uint16_t>(lines + 1));
+  putFileWord(image, titleAt + block::lineTablePos, static_cast<uint16_t>(tablePos));
+  putFileWord(image, titleAt + large::lineTablePosHigh, static_cast<uint16_t>(tablePos >> 16));
+  image.insert(image.end(), documentText.begin(), documentText.end());
+  image.resize(image.size() + large::entrySize * (lines + 1));
+  size_t entry = tablePos - kImageBase;
+  putFileLongWord(image, entry, textStart);
+  for (const uint8_t* at = documentText.data(); (at = lineEnd(documentText, at)) != nullptr;) {
+    entry += large::entrySize;
+    putFileLongWord(image, entry, static_cast<uint32_t>(textStart + (at - documentText.data())));
+  }
+  return withHeader(std::move(image), viewer.titleField);
+}
+
 }  // namespace
+
+ViewerKind fittingViewer(std::span<const uint8_t> documentText, ViewerKind kind) {
+  if (kind != ViewerKind::standard) return kind;
+  size_t needed = documentText.size() + 2 * (countLines(documentText) + 1);
+  return needed > documentCapacity(kind) ? ViewerKind::large : kind;
+}
 
 size_t documentCapacity(ViewerKind kind) {
   return segmentLimit() - viewerEnd(kind);
@@ -34,6 +93,7 @@ size_t documentCapacity(ViewerKind kind) {
 
 std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText, const TitleField& title,
                                      ViewerKind kind) {
+  if (kind == ViewerKind::large) return buildLargeExecutable(documentText, title);
   const ViewerImage& viewer = viewerImage(kind);
   std::vector<uint8_t> image(viewer.bytes.begin(), viewer.bytes.end());
   size_t titleAt = viewer.titleField - kImageBase;

@@ -19,5 +19,10 @@
 std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText, const TitleField& title,
                                      ViewerKind viewer = ViewerKind::standard);
 
+// The layout a document builds in when nothing forces one: the standard one when the text
+// and its line table fit it (padding for DOS's end-of-file rule aside, which builds refuse),
+// else the large one, which the viewer `viewer` has no second of but for the standard one.
+ViewerKind fittingViewer(std::span<const uint8_t> documentText, ViewerKind viewer);
+
 // How many bytes of text and line table (2 bytes a line, plus 2) fit in an executable.
 size_t documentCapacity(ViewerKind viewer = ViewerKind::standard);

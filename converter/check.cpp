@@ -298,11 +298,20 @@ std::vector<Diagnostic> checkDocument(std::span<const uint8_t> text,
 }
 
 SizeUse sizeUse(std::span<const uint8_t> text, ViewerKind viewer) {
+  if (fittingViewer(text, viewer) == ViewerKind::large) {
+    return {text.size(), kLargeTextLimit, true};
+  }
   size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), kLF));
   return {text.size() + 2 * (lines + 1), documentCapacity(viewer)};
 }
 
 Diagnostic sizeNote(const SizeUse& use) {
+  if (use.large) {
+    return {0, 0, Severity::note,
+            "the large layout: the text takes " + withCommas(use.used) + " of the " +
+                withCommas(use.room) + " bytes it may take (" +
+                std::to_string(use.used * 100 / use.room) + "%)"};
+  }
   return {0, 0, Severity::note,
           "text and line table take " + withCommas(use.used) + " of the " + withCommas(use.room) +
               " bytes a document may take (" + std::to_string(use.used * 100 / use.room) + "%)"};

@@ -17,10 +17,12 @@
 std::vector<Diagnostic> checkDocument(std::span<const uint8_t> text,
                                       const TextConversion& conversion);
 
-// How much of the room beside the viewer a stored text and its line table take.
+// How much of the room beside the viewer a stored text and its line table take; for a
+// document that builds in the large layout, how much of its text limit the text takes.
 struct SizeUse {
   size_t used;
   size_t room;
+  bool large = false;
 };
 SizeUse sizeUse(std::span<const uint8_t> text, ViewerKind viewer = ViewerKind::standard);
 

@@ -5,6 +5,7 @@
 
 #include "converter/executable.h"
 #include "converter/markup_pieces.h"
+#include "document/document.h"
 #include "document/markup.h"
 #include "viewer/facts.h"
 
@@ -92,6 +93,13 @@ DocumentInfo describeDocument(const StoredDocument& stored) {
   info.unpackedBytes = stored.packedSize == 0 ? 0 : kHeaderSize + stored.imageSize;
   info.roomLeft = roomLeftInSegment(stored.imageSize);
   info.documentRoom = static_cast<size_t>(std::max(0L, roomLeftInSegment(stored.viewerSize)));
+  if (stored.viewer == ViewerKind::large) {
+    info.large = true;
+    info.lineTableBytes = large::entrySize * (lines.size() + 1);
+    info.documentRoom = kLargeTextLimit;
+    info.roomLeft = static_cast<long>(kLargeTextLimit) - static_cast<long>(stored.text.size());
+  }
+  info.memoryBytes = std::max<size_t>(0x10000, kImageBase + stored.imageSize);
   info.bookmarks = bookmarkKeys(stored.text);
   info.colours = coloursUsed(lines);
   info.longest = longestLine(lines);

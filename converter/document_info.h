@@ -43,6 +43,10 @@ struct DocumentInfo {
   long roomLeft = 0;           // of that room, what is still free
   // The standard executable a packed one restores: its size; 0 for one that is not packed.
   size_t unpackedBytes = 0;
+  // The large layout, whose text may pass the segment's 64 KiB: its room is its text limit,
+  // and DOS must have memoryBytes free to load it (the prefix and the image).
+  bool large = false;
+  size_t memoryBytes = 0;
   std::vector<BookmarkKey> bookmarks;  // only keys with a bookmark, F1 first
   std::vector<ColourUse> colours;      // in the order of their first escape
   LongestLine longest;

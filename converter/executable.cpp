@@ -3,22 +3,24 @@
 #include <algorithm>
 #include <stdexcept>
 
-std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize) {
+std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize, Pos stackTop) {
   std::array<uint8_t, kHeaderSize> header{};
   size_t imageSize = fileSize - kHeaderSize;
-  auto imageParagraphs = static_cast<uint16_t>((imageSize + 15) / 16);
+  size_t imageParagraphs = (imageSize + 15) / 16;
+  size_t extraParagraphs =
+      imageParagraphs < kSegmentParagraphs ? kSegmentParagraphs - imageParagraphs : 0;
   header[0] = 'M';
   header[1] = 'Z';
   putFileWord(header, 0x02, static_cast<uint16_t>(fileSize % 512));  // bytes in the last page
   putFileWord(header, 0x04, static_cast<uint16_t>((fileSize + 511) / 512));  // 512-byte pages
   putFileWord(header, 0x06, 0);                                              // relocations
   putFileWord(header, 0x08, kHeaderSize / 16);                               // header paragraphs
-  putFileWord(header, 0x0A, kSegmentParagraphs - imageParagraphs);           // minimum extra
+  putFileWord(header, 0x0A, static_cast<uint16_t>(extraParagraphs));         // minimum extra
   putFileWord(header, 0x0C, 0xFFFF);                                         // maximum extra
   // SS and CS 16 paragraphs below the load segment: the segment of the program-segment
   // prefix, as for a COM program, with the image at offset 0x100.
   putFileWord(header, 0x0E, 0xFFF0);
-  putFileWord(header, 0x10, kStackTop);
+  putFileWord(header, 0x10, stackTop);
   putFileWord(header, 0x12, 0);  // checksum
   putFileWord(header, 0x14, kImageBase);
   putFileWord(header, 0x16, 0xFFF0);
@@ -55,11 +57,19 @@ bool hasEndOfFileMarkBeforeBanner(std::span<const uint8_t> file) {
 }
 
 const ViewerImage& viewerImage(ViewerKind kind) {
-  return kind == ViewerKind::brightBackgrounds ? brightBackgroundsViewerImage() : viewerImage();
+  switch (kind) {
+    case ViewerKind::brightBackgrounds:
+      return brightBackgroundsViewerImage();
+    case ViewerKind::large:
+      return largeViewerImage();
+    case ViewerKind::standard:
+      break;
+  }
+  return viewerImage();
 }
 
 std::optional<ViewerKind> viewerKindOf(std::span<const uint8_t> file) {
-  for (ViewerKind kind : {ViewerKind::standard, ViewerKind::brightBackgrounds}) {
+  for (ViewerKind kind : {ViewerKind::standard, ViewerKind::brightBackgrounds, ViewerKind::large}) {
     const ViewerImage& viewer = viewerImage(kind);
     size_t code = viewer.titleField - kImageBase;  // stub, banner, code and fixed data
     if (file.size() >= kHeaderSize + code &&
@@ -71,14 +81,18 @@ std::optional<ViewerKind> viewerKindOf(std::span<const uint8_t> file) {
   return std::nullopt;
 }
 
-std::vector<uint8_t> withHeader(std::vector<uint8_t> image) {
-  // Padding changes only the header; a stub holding the mark is a defect of this build.
+std::vector<uint8_t> withHeader(std::vector<uint8_t> image, Pos stackTop) {
+  // Padding changes only the size fields; a stub or stack top holding the mark is a defect
+  // of this build.
   if (std::count(image.begin(), image.begin() + kStubSize, kEndOfFileMark) != 0) {
     throw std::logic_error("the viewer's entry stub holds DOS's end-of-file mark");
   }
+  if ((stackTop & 0xFF) == kEndOfFileMark || stackTop >> 8 == kEndOfFileMark) {
+    throw std::logic_error("the viewer's stack top holds DOS's end-of-file mark");
+  }
   std::vector<uint8_t> file;
   for (;;) {
-    auto header = mzHeader(kHeaderSize + image.size());
+    auto header = mzHeader(kHeaderSize + image.size(), stackTop);
     file.assign(header.begin(), header.end());
     file.insert(file.end(), image.begin(), image.end());
     if (!hasEndOfFileMarkBeforeBanner(file)) return file;

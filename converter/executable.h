@@ -31,15 +31,19 @@ const ViewerImage& viewerImage();
 // The same viewer behind an entry that first switches bit 7 of a colour from blinking to a
 // bright background, for art drawn with the sixteen background colours.
 const ViewerImage& brightBackgroundsViewerImage();
+// The viewer of the large layout, whose text and line table run on past the segment's first
+// 64 KiB: its stack lies in the image, right below the title field.
+const ViewerImage& largeViewerImage();
 
-enum class ViewerKind : uint8_t { standard, brightBackgrounds };
+enum class ViewerKind : uint8_t { standard, brightBackgrounds, large };
 const ViewerImage& viewerImage(ViewerKind kind);
 
 // Which of this build's viewers `file` carries in front of its title field, if either.
 std::optional<ViewerKind> viewerKindOf(std::span<const uint8_t> file);
 
-// The header for an executable of `fileSize` bytes.
-std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize);
+// The header for an executable of `fileSize` bytes whose stack starts at `stackTop`. The
+// program's memory is its whole segment and, when the image is larger, the whole image.
+std::array<uint8_t, kHeaderSize> mzHeader(size_t fileSize, Pos stackTop = kStackTop);
 
 // The file size that the header's page fields give.
 size_t sizeByHeader(std::span<const uint8_t> file);
@@ -66,7 +70,15 @@ bool hasEndOfFileMarkBeforeBanner(std::span<const uint8_t> file);
 
 // The executable file of `image`: its header, then the image, with zero bytes appended to
 // the image until no header field holds DOS's end-of-file mark. The stub may not hold one.
-std::vector<uint8_t> withHeader(std::vector<uint8_t> image);
+std::vector<uint8_t> withHeader(std::vector<uint8_t> image, Pos stackTop = kStackTop);
+
+// The large layout's limits: the line table's entry count (the lines and the end sentinel)
+// stays a signed 16-bit number, as the viewer's line numbers are; the text leaves a DOS with
+// 600 KB free room for the viewer, the line table and the program-segment prefix.
+inline constexpr size_t kLargeTextLimit = 450'000;
+inline constexpr size_t kLargeLineLimit = 32'766;
+// What the large layout's stack may take below the title field, as the image reserves it.
+inline constexpr uint16_t kLargeStackReserve = 1024;
 
 inline constexpr uint8_t kEndOfFileMark = 0x1A;
 

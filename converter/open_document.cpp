@@ -213,9 +213,14 @@ void expandTabs(std::vector<uint8_t>& text, TextConversion& conversion, int stop
 }
 
 // The viewer a text builds with: the one that shows bit 7 as a bright background when the
-// options or the text's SAUCE record ask for it.
+// options or the text's SAUCE record ask for it, the large layout's when the options do.
+// There is no large viewer with bright backgrounds.
 ViewerKind textViewer(const DocumentOptions& options, const std::optional<SauceRecord>& sauce) {
   bool bright = options.brightBackgrounds || (sauce && sauce->brightBackgrounds());
+  if (bright && options.large) {
+    throw BuildError("a large executable cannot show bit 7 of a colour as a bright background");
+  }
+  if (options.large) return ViewerKind::large;
   return bright ? ViewerKind::brightBackgrounds : ViewerKind::standard;
 }
 
@@ -405,7 +410,7 @@ void checkText(std::span<const uint8_t> input, bool ansi, const DocumentOptions&
   std::optional<TitleField> title = givenTitle(options, whole);
   ConvertedText& converted =
       opened.converted.emplace(convertListingErrors(input, ansi, options, found));
-  opened.viewer = textViewer(options, converted.sauce);
+  opened.viewer = fittingViewer(converted.text, textViewer(options, converted.sauce));
   std::vector<Diagnostic> told = conversionDiagnostics(converted, ansi);
   found.insert(found.end(), told.begin(), told.end());
   sortByPlace(found);
@@ -459,7 +464,7 @@ OpenedDocument openText(std::span<const uint8_t> input, const std::string& name,
   });
   if (!titleProblems.empty()) throw BuildError(std::move(titleProblems));
   const ConvertedText& converted = *opened.converted;
-  opened.viewer = textViewer(options, converted.sauce);
+  opened.viewer = fittingViewer(converted.text, textViewer(options, converted.sauce));
   if (opening == Opening::conversion) return opened;
   if (!title) title = warnedDefaultTitle(name, converted, options);
   opened.executable =
@@ -544,9 +549,9 @@ std::string unknownCharacterSet(const std::string& name) {
 }
 
 size_t documentInputLimit() {
-  size_t largestExecutable = kHeaderSize + (kStackTop - kImageBase);
-  return std::max(largestExecutable,
-                  kByteOrderMark + kInputBytesPerStoredByte * documentCapacity());
+  size_t largestExecutable = kHeaderSize + largeViewerImage().bytes.size() + kLargeTextLimit +
+                             large::entrySize * (kLargeLineLimit + 1);
+  return std::max(largestExecutable, kByteOrderMark + kInputBytesPerStoredByte * kLargeTextLimit);
 }
 
 std::string documentInputWhat() {

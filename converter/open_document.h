@@ -38,6 +38,9 @@ struct DocumentOptions {
   // Build the viewer that shows bit 7 of a colour as a bright background; a SAUCE record
   // that says so asks for it too.
   bool brightBackgrounds = false;
+  // Build the large layout's executable, whose text may pass the segment's 64 KiB, even for
+  // a document that fits the standard one.
+  bool large = false;
   // Hears what the user should know of a build that goes ahead (a title that had to be
   // changed, say), one line at a time; without it nothing is said.
   std::function<void(const std::string&)> warn;

@@ -313,6 +313,10 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
 }
 
 std::vector<uint8_t> packExecutable(std::span<const uint8_t> standard) {
+  // The unpacker restores into one segment; the large layout's text may run past it.
+  if (viewerKindOf(standard) == ViewerKind::large) {
+    throw BuildError("the large layout's executables are not packed: build it without --pack");
+  }
   // The SAUCE record an executable carries stays behind the packed image, as it was behind
   // the standard one.
   std::span<const uint8_t> image = splitCarriedSauce(standard).image;

@@ -19,6 +19,17 @@ StoredDocument readStoredDocument(std::span<const uint8_t> file) {
   StoredDocument stored;
   if (unpacked) stored.packedSize = file.size();
   std::copy_n(segment.bytes.begin() + title, kTitleWidth, stored.title.begin());
+  if (segment.large) {
+    uint32_t text = title + large::text;
+    uint32_t length = segment.word(title + block::textLength) |
+                      uint32_t{segment.word(title + large::textLengthHigh)} << 16;
+    stored.text.resize(length);
+    for (uint32_t k = 0; k < length; ++k) stored.text[k] = segment.farByte(text + k);
+    stored.imageSize = file.size() - kHeaderSize;
+    stored.viewerSize = text - kImageBase;
+    stored.viewer = ViewerKind::large;
+    return stored;
+  }
   Pos text = title + block::text;
   auto begin = segment.bytes.begin() + text;
   stored.text.assign(begin, begin + segment.word(title + block::textLength));

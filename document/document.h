@@ -40,6 +40,16 @@ inline constexpr Pos text = sizeof(DocumentBlock);
 }  // namespace block
 static_assert(block::text == block::titleWidth + 6 * 2, "the words follow the title unpadded");
 
+// The large layout's block: the same six words, then the high words of the text's length
+// and of the line table's position; the text follows them, and each line table entry is a
+// 32-bit position from the segment's start.
+namespace large {
+inline constexpr Pos textLengthHigh = block::text;
+inline constexpr Pos lineTablePosHigh = block::text + 2;
+inline constexpr Pos text = block::text + 4;
+inline constexpr uint32_t entrySize = 4;
+}  // namespace large
+
 inline constexpr uint8_t kCR = 0x0D;
 inline constexpr uint8_t kLF = 0x0A;
 
@@ -69,17 +79,70 @@ inline void setDrawRow(uint8_t row) {
   setBlockWord(block::drawRow, row);
 }
 
-inline uint16_t textLength() {
-  return blockWord(block::textLength);
-}
 inline int16_t entryCount() {
   return static_cast<int16_t>(blockWord(block::entryCount));
 }
-inline Pos textStart() {
-  return titleFieldPos() + block::text;
+
+inline uint32_t blockLongWord(Pos low, Pos high) {
+  return blockWord(low) | static_cast<uint32_t>(blockWord(high)) << 16;
 }
 
-// The first byte of line `index` (the sentinel for index entryCount - 1).
-inline Pos lineStart(int16_t index) {
+// The standard layout's figures and line table entries.
+inline uint16_t standardTextLength() {
+  return blockWord(block::textLength);
+}
+inline Pos standardTextStart() {
+  return titleFieldPos() + block::text;
+}
+inline Pos standardLineStart(int16_t index) {
   return segmentWord(blockWord(block::lineTablePos) + static_cast<Pos>(index) * 2);
 }
+
+#if defined(MERVALO_LARGE_TEXT) || defined(MERVALO_EITHER_LAYOUT)
+// The large layout's.
+inline uint32_t largeTextLength() {
+  return blockLongWord(block::textLength, large::textLengthHigh);
+}
+inline uint32_t largeTextStart() {
+  return titleFieldPos() + large::text;
+}
+inline uint32_t largeLineStart(int16_t index) {
+  uint32_t table = blockLongWord(block::lineTablePos, large::lineTablePosHigh);
+  return textLongWord(table +
+                      static_cast<uint32_t>(static_cast<uint16_t>(index)) * large::entrySize);
+}
+#endif
+
+// The text's length, where it starts, and the first byte of line `index` (the sentinel for
+// index entryCount - 1).
+#if defined(MERVALO_LARGE_TEXT)
+inline TextPos textLength() {
+  return largeTextLength();
+}
+inline TextPos textStart() {
+  return largeTextStart();
+}
+inline TextPos lineStart(int16_t index) {
+  return largeLineStart(index);
+}
+#elif defined(MERVALO_EITHER_LAYOUT)
+inline TextPos textLength() {
+  return largeLayout() ? largeTextLength() : standardTextLength();
+}
+inline TextPos textStart() {
+  return largeLayout() ? largeTextStart() : standardTextStart();
+}
+inline TextPos lineStart(int16_t index) {
+  return largeLayout() ? largeLineStart(index) : standardLineStart(index);
+}
+#else
+inline uint16_t textLength() {
+  return standardTextLength();
+}
+inline Pos textStart() {
+  return standardTextStart();
+}
+inline Pos lineStart(int16_t index) {
+  return standardLineStart(index);
+}
+#endif

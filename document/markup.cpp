@@ -11,10 +11,10 @@ bool isHexDigit(uint8_t byte) {
   return hexDigitValue(byte) != kNotHex;
 }
 
-Pos parseColorEscape(Pos pos, uint8_t& textColor) {
+TextPos parseColorEscape(TextPos pos, uint8_t& textColor) {
   return readColorEscape(SegmentBytes{}, pos, textColor);
 }
 
-MarkerSearch findMarkerInLine(Pos pos, uint8_t x) {
+MarkerSearch findMarkerInLine(TextPos pos, uint8_t x) {
   return findMarker(SegmentBytes{}, pos, x);
 }

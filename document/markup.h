@@ -14,10 +14,11 @@
 inline constexpr uint8_t kTilde = 0x7E;
 inline constexpr uint8_t kNumberSign = 0x23;
 
-// The byte at a position of the program's segment.
+// The byte at a position of the document's text: in the program's segment, or in the large
+// layout past its first 64 KiB too.
 struct SegmentBytes {
-  using Position = Pos;
-  uint8_t operator()(Pos pos) const { return segmentByte(pos); }
+  using Position = TextPos;
+  uint8_t operator()(TextPos pos) const { return textByte(pos); }
 };
 
 template <class Bytes>
@@ -41,15 +42,15 @@ Position readColorEscape(const Bytes& bytes, PositionOf<Bytes> pos, uint8_t& tex
   return static_cast<Position>(pos + 2);
 }
 
-// The same in the segment.
-Pos parseColorEscape(Pos pos, uint8_t& textColor);
+// The same in the document's text.
+TextPos parseColorEscape(TextPos pos, uint8_t& textColor);
 
 template <class Position>
 struct MarkerFound {
   bool found;
   Position after;  // when found: the position just behind the marker's character
 };
-using MarkerSearch = MarkerFound<Pos>;
+using MarkerSearch = MarkerFound<TextPos>;
 
 // Scans one line from pos up to its CR for a marker "~#x" whose x `matches`; LF is an
 // ordinary byte here.
@@ -81,8 +82,8 @@ MarkerFound<Position> findMarker(const Bytes& bytes, PositionOf<Bytes> pos, uint
   return findMarkerWhere(bytes, pos, [x](uint8_t byte) { return byte == x; });
 }
 
-// The same in the segment.
-MarkerSearch findMarkerInLine(Pos pos, uint8_t x);
+// The same in the document's text.
+MarkerSearch findMarkerInLine(TextPos pos, uint8_t x);
 
 // Reads one line as the viewer draws it, from `pos` up to its CR or LF or up to `maxCells`
 // cells, keeping the running colour in `textColor`, and tells `reader` of each piece, each

@@ -14,6 +14,30 @@ uint8_t segmentByte(Pos pos);
 uint16_t segmentWord(Pos pos);
 void setSegmentWord(Pos pos, uint16_t value);
 
+// A position in the document's text and line table. In the standard layout they share the
+// program's segment and a position is a segment position. In the large layout they run on
+// above the segment's first 64 KiB: a position is then a 32-bit distance from the segment's
+// start, and the backend reaches it through a segment register of its own. The real-mode
+// images are built for one layout each; the host reads either, as the document it loaded
+// has it (largeLayout()).
+#if defined(MERVALO_LARGE_TEXT) || defined(MERVALO_EITHER_LAYOUT)
+using TextPos = uint32_t;
+uint8_t textByte(TextPos pos);
+uint32_t textLongWord(TextPos pos);
+// The first position from `pos` on whose byte is a CR, `upper` or `lower`: a search's
+// candidates, found in a loop that sets the segment register once for 64 KiB of text
+// rather than once a byte.
+TextPos nextCandidate(TextPos pos, uint8_t upper, uint8_t lower);
+#else
+using TextPos = Pos;
+inline uint8_t textByte(TextPos pos) {
+  return segmentByte(pos);
+}
+#endif
+#ifdef MERVALO_EITHER_LAYOUT
+bool largeLayout();
+#endif
+
 // Where the title field stands; the view-state words and the document block follow it
 // directly.
 Pos titleFieldPos();

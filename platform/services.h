@@ -51,5 +51,5 @@ void displayString(const uint8_t* text);
 // DOS file handles; a negative handle means the call failed. `name` is zero-terminated.
 int16_t createFile(const uint8_t* name);
 int16_t openFile(const uint8_t* name);
-void writeFile(int16_t handle, Pos from, uint16_t count);
+void writeFile(int16_t handle, TextPos from, uint16_t count);
 void closeFile(int16_t handle);

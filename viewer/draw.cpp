@@ -27,7 +27,7 @@ void putDigits(uint16_t value, uint8_t last, uint8_t digits) {
 
 void applyLeadingColor() {
   // An empty document has no first byte to look at.
-  if (textLength() != 0 && segmentByte(textStart()) == kTilde) {
+  if (textLength() != 0 && textByte(textStart()) == kTilde) {
     parseColorEscape(textStart() + 1, viewer.textColor);
   }
 }
@@ -47,9 +47,9 @@ void drawPage() {
   }
 }
 
-Pos stepIntoLine(Pos pos, uint16_t count) {
+TextPos stepIntoLine(TextPos pos, uint16_t count) {
   for (; count > 0; --count, ++pos) {
-    uint8_t byte = segmentByte(pos);
+    uint8_t byte = textByte(pos);
     if (byte == kCR || byte == kLF) return kLineEnded;
   }
   return pos;
@@ -57,7 +57,7 @@ Pos stepIntoLine(Pos pos, uint16_t count) {
 
 void drawTextRow(uint8_t row, int16_t line) {
   // The skipped bytes are not interpreted: their escapes take no effect.
-  Pos pos = stepIntoLine(lineStart(line), static_cast<uint16_t>(columnOffset()));
+  TextPos pos = stepIntoLine(lineStart(line), static_cast<uint16_t>(columnOffset()));
   if (pos != kLineEnded) drawLine(row, pos);
 }
 
@@ -65,17 +65,17 @@ namespace {
 
 // Puts the cells of a line on the draw row; markup that shows nothing puts nothing.
 struct RowWriter {
-  void glyph(Pos, uint8_t column, uint8_t byte) {
+  void glyph(TextPos, uint8_t column, uint8_t byte) {
     putCell(drawRow(), column, byte, viewer.textColor);
   }
-  void colour(Pos) {}
-  void marker(Pos) {}
-  void droppedTilde(Pos) {}
+  void colour(TextPos) {}
+  void marker(TextPos) {}
+  void droppedTilde(TextPos) {}
 };
 
 }  // namespace
 
-void drawLine(uint8_t row, Pos pos) {
+void drawLine(uint8_t row, TextPos pos) {
   setDrawRow(row);
   RowWriter writer;
   readDrawnLine(SegmentBytes{}, pos, viewer.textColor, kScreenColumns, writer);

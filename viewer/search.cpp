@@ -19,13 +19,20 @@ uint8_t upperCase(uint8_t byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 0x20) : byte;
 }
 
-bool findTextInLine(Pos pos) {
+bool findTextInLine(TextPos pos) {
   const uint8_t* text = fieldSlots(promptFields.searchField.record);
   // Each start in turn: its bytes are compared until one differs, which moves the start on
   // by one byte; a CR among them ends the line, and no later start can fit either.
   for (;; ++pos) {
+#if defined(MERVALO_LARGE_TEXT) || defined(MERVALO_EITHER_LAYOUT)
+    // A start whose first byte differs fits no better than the next: the starts up to the
+    // next byte that may begin the text (either case of a letter) or end the line go by.
+    uint8_t first = text[0];
+    bool letter = first >= 'A' && first <= 'Z';
+    pos = nextCandidate(pos, first, letter ? static_cast<uint8_t>(first + 0x20) : first);
+#endif
     for (uint16_t k = 0;;) {
-      uint8_t byte = segmentByte(static_cast<Pos>(pos + k));
+      uint8_t byte = textByte(static_cast<TextPos>(pos + k));
       if (byte == kCR) return false;
       if (upperCase(byte) != text[k]) break;
       if (++k >= viewer.searchLength) return true;  // a length of 0 or 1 needs one byte
@@ -33,11 +40,11 @@ bool findTextInLine(Pos pos) {
   }
 }
 
-int16_t textTest(Pos, Pos from, uint8_t) {
+int16_t textTest(TextPos, TextPos from, uint8_t) {
   return findTextInLine(from) ? 0 : kNotFound;
 }
 
-int16_t markerTest(Pos lineFirst, Pos from, uint8_t x) {
+int16_t markerTest(TextPos lineFirst, TextPos from, uint8_t x) {
   MarkerSearch marker = findMarkerInLine(from, x);
   auto tilde = static_cast<uint16_t>(marker.after - kMarkerLength - lineFirst);
   return marker.found && tilde <= kFarthestMarker ? static_cast<int16_t>(tilde) : kNotFound;
@@ -48,8 +55,8 @@ ScanHit scanLines(int16_t startLine, uint16_t startOffset, uint8_t target) {
   int16_t line = startLine;
   // A start line past the last one has no table entry to read (C in an empty document):
   // entry 0, which every document has, stands in for it, unscanned.
-  Pos first = lineStart(line <= lastLine ? line : 0);
-  Pos from = line <= lastLine ? stepIntoLine(first, startOffset) : kLineEnded;
+  TextPos first = lineStart(line <= lastLine ? line : 0);
+  TextPos from = line <= lastLine ? stepIntoLine(first, startOffset) : kLineEnded;
   // The rest of the start line, then every document line once from its first byte, the
   // start line last: below it first, then from the top. A start line past the last line
   // makes the second part begin at the top.

@@ -15,7 +15,7 @@ uint8_t upperCase(uint8_t byte);
 // Whether the search text (searchLength bytes of the search field, already upper case)
 // stands in the line from `pos` on, before the line's CR. Bytes of the line are upper-cased
 // as they are compared; markup is compared as the bytes it is made of.
-bool findTextInLine(Pos pos);
+bool findTextInLine(TextPos pos);
 
 // What a scan looks for: the search text, or, for any other value, the bookmark marker of
 // that character (the F keys' bookmarks are "1" to "9" and "0").
@@ -38,8 +38,8 @@ ScanHit scanLines(int16_t startLine, uint16_t startOffset, uint8_t target);
 // text shows with the page at column 0; a bookmark marker with the page beginning at its tilde, so
 // a marker whose tilde lies beyond byte 32,767 of its line, where no column offset reaches, is no
 // jump target.
-int16_t textTest(Pos lineFirst, Pos from, uint8_t x);
-int16_t markerTest(Pos lineFirst, Pos from, uint8_t x);
+int16_t textTest(TextPos lineFirst, TextPos from, uint8_t x);
+int16_t markerTest(TextPos lineFirst, TextPos from, uint8_t x);
 
 // For a front end's own search commands, which the executable has none of: makes the first
 // `length` bytes of `text` (at most the search field's capacity) the search text, as F does

@@ -50,17 +50,17 @@ void drawStatus();
 
 // What stepIntoLine gives when the line ends first; no line starts in the first 256 bytes
 // of the segment, which the program-segment prefix takes.
-inline constexpr Pos kLineEnded = 0;
+inline constexpr TextPos kLineEnded = 0;
 
 // The position `count` bytes into the line from `pos`, or kLineEnded when the line's CR or
 // LF comes before it.
-Pos stepIntoLine(Pos pos, uint16_t count);
+TextPos stepIntoLine(TextPos pos, uint16_t count);
 
 // Draws document line `line` on `row`, stepping over columnOffset bytes first.
 void drawTextRow(uint8_t row, int16_t line);
 
 // Draws one line from `pos` on `row`, interpreting its markup.
-void drawLine(uint8_t row, Pos pos);
+void drawLine(uint8_t row, TextPos pos);
 
 // Prints `prompt` (zero-terminated) over the status row by teletype, from where the status
 // row left the cursor, padded with spaces to the row's last cell, then edits `field` from

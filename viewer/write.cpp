@@ -17,6 +17,24 @@ constexpr uint8_t kWritePrompt[] =
     "  ENTER: $";
 constexpr uint8_t kPromptRow = 2;
 
+#if defined(MERVALO_LARGE_TEXT) || defined(MERVALO_EITHER_LAYOUT)
+// DOS writes at most 64 KiB less one byte at a time, from one segment: a larger text goes in
+// parts. A length of zero is still one write, the one that ends an overwritten file there.
+constexpr uint16_t kWritePart = 0x8000;
+void writeText(int16_t handle, TextPos from, TextPos length) {
+  do {
+    uint16_t part = length > kWritePart ? kWritePart : static_cast<uint16_t>(length);
+    writeFile(handle, from, part);
+    from += part;
+    length -= part;
+  } while (length != 0);
+}
+#else
+void writeText(int16_t handle, TextPos from, uint16_t length) {
+  writeFile(handle, from, length);
+}
+#endif
+
 }  // namespace
 
 PageRefresh writeDocument() {
@@ -26,8 +44,8 @@ PageRefresh writeDocument() {
   uint8_t* field = promptFields.nameField.record;
   if (characterOf(editField(field, viewer.insertMode)) != kEnterChar) return PageRefresh::full;
   const uint8_t* name = fieldSlots(field);
-  Pos text = textStart();
-  uint16_t length = textLength();
+  TextPos text = textStart();
+  auto length = textLength();
   int16_t handle = createFile(name);
   if (handle < 0) {
     // An existing file opened to be overwritten keeps its length, so a longer one would
@@ -35,10 +53,10 @@ PageRefresh writeDocument() {
     // follows this one ends the file there.
     handle = openFile(name);
     if (handle < 0) return PageRefresh::full;
-    writeFile(handle, text, length);
+    writeText(handle, text, length);
     length = 0;
   }
-  writeFile(handle, text, length);
+  writeText(handle, text, length);
   closeFile(handle);
   return PageRefresh::full;
 }

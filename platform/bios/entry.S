@@ -53,8 +53,18 @@ viewerChecked:                          /* where a packed executable restores th
    table are appended behind them; the build checks that the image ends exactly where the
    block does. */
         .section .docblock, "aw"
+#ifdef MERVALO_LARGE_TEXT
+/* The large layout's stack: its text runs on above the segment's first 64 KiB, where the
+   standard layout keeps the stack, so the stack takes these bytes right below the title
+   field instead, and the header's SP points at the title field. */
+        .fill   1024, 1, 0
+#endif
         .globl  titleField
 titleField:
+#ifdef MERVALO_LARGE_TEXT
+        .fill   80 + 8 * 2, 1, 0        /* and the high words of the two 32-bit figures */
+#else
         .fill   80 + 6 * 2, 1, 0
+#endif
 
         .section .note.GNU-stack, "", @progbits

@@ -122,12 +122,26 @@ int16_t openFile(const uint8_t* name) {
   return openHandle<0x3D02>(name);  // AL: for reading and writing
 }
 
+#ifdef MERVALO_LARGE_TEXT
+// DS:DX for DOS is the paragraph that holds `from`, above the program's segment, and the
+// offset left in it; DS is the program's again when DOS is done.
+void writeFile(int16_t handle, TextPos from, uint16_t count) {
+  asm volatile(
+      "pushal\n\tpushw %%ds\n\tmovw %%ds, %%ax\n\taddw %%si, %%ax\n\tmovw %%ax, %%ds\n\t"
+      "movb $0x40, %%ah\n\tint $0x21\n\tpopw %%ds\n\tpopal"
+      :
+      : "b"(handle), "c"(count), "d"(static_cast<uint16_t>(from & 15)),
+        "S"(static_cast<uint16_t>(from >> 4))
+      : "cc", "memory");
+}
+#else
 void writeFile(int16_t handle, Pos from, uint16_t count) {
   asm volatile("pushal\n\tmovb $0x40, %%ah\n\tint $0x21\n\tpopal"
                :
                : "b"(handle), "c"(count), "d"(from)
                : "cc", "memory");
 }
+#endif
 
 void closeFile(int16_t handle) {
   asm volatile("pushal\n\tmovb $0x3E, %%ah\n\tint $0x21\n\tpopal" : : "b"(handle) : "cc", "memory");

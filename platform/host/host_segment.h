@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/segment.h"
 
@@ -19,10 +20,25 @@ struct Segment {
   explicit Segment(Unfilled) {}
 
   std::array<uint8_t, 0x10000> bytes;
+  // A large layout's document runs on past the segment's first 64 KiB: its bytes from
+  // 0x10000 on. Empty for the standard layout.
+  bool large = false;
+  std::vector<uint8_t> above;
 
   uint8_t byte(Pos pos) const { return bytes[pos]; }
   uint16_t word(Pos pos) const {
     return static_cast<uint16_t>(bytes[pos] | bytes[static_cast<Pos>(pos + 1)] << 8);
+  }
+  // A text position of the large layout; zero past the loaded bytes.
+  uint8_t farByte(uint32_t pos) const {
+    if (pos < bytes.size()) return bytes[pos];
+    pos -= static_cast<uint32_t>(bytes.size());
+    return pos < above.size() ? above[pos] : 0;
+  }
+  uint32_t farLongWord(uint32_t pos) const {
+    uint32_t value = 0;
+    for (uint32_t k = 4; k-- > 0;) value = value << 8 | farByte(pos + k);
+    return value;
   }
   void setWord(Pos pos, uint16_t value) {
     bytes[pos] = static_cast<uint8_t>(value);

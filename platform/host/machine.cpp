@@ -150,6 +150,27 @@ void setSegmentWord(Pos pos, uint16_t value) {
 Pos titleFieldPos() {
   return machine().titleField;
 }
+bool largeLayout() {
+  return machine().segment.large;
+}
+// A standard layout's positions wrap at the segment's end, as on a PC.
+uint8_t textByte(TextPos pos) {
+  HostMachine& m = machine();
+  if (!m.segment.large) return segmentByte(static_cast<Pos>(pos));
+  if (pos < 0x10000) m.watch.read(static_cast<Pos>(pos), 1);
+  return m.segment.farByte(pos);
+}
+TextPos nextCandidate(TextPos pos, uint8_t upper, uint8_t lower) {
+  for (;; ++pos) {
+    uint8_t byte = textByte(pos);
+    if (byte == 0x0D || byte == upper || byte == lower) return pos;
+  }
+}
+uint32_t textLongWord(TextPos pos) {
+  HostMachine& m = machine();
+  if (pos < 0x10000) m.watch.read(static_cast<Pos>(pos), 4);
+  return m.segment.farLongWord(pos);
+}
 uint8_t titleFieldByte(Pos distance) {
   return segmentByte(machine().titleField + distance);
 }
@@ -193,9 +214,9 @@ int16_t openFile(const uint8_t* name) {
   return machine().files->open(zeroTerminated(name));
 }
 
-void writeFile(int16_t handle, Pos from, uint16_t count) {
+void writeFile(int16_t handle, TextPos from, uint16_t count) {
   std::vector<uint8_t> bytes(count);
-  for (uint16_t k = 0; k < count; ++k) bytes[k] = segmentByte(static_cast<Pos>(from + k));
+  for (uint16_t k = 0; k < count; ++k) bytes[k] = textByte(from + k);
   machine().files->write(handle, bytes);
 }
 

@@ -19,6 +19,7 @@
 #include "converter/open_document.h"
 #include "converter/sauce.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/case_name.h"
 
 #include <nlohmann/json.hpp>
 
@@ -52,10 +53,11 @@ TEST_F(CliTest, BadInputLeavesNoOutputAndSaysWhere) {
 
 TEST_F(CliTest, AFailedBuildKeepsTheOldOutput) {
   fs::path output = write("NOTES.EXE", "the executable of yesterday");
-  fs::path input = write("notes.txt", std::string(70000, 'x'));
+  fs::path input = write("notes.txt", std::string(460000, 'x'));
   Outcome outcome = run("build " + input.string() + " -o " + output.string());
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.err.find("bytes too large"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("a large executable holds at most 450,000"), std::string::npos)
+      << outcome.err;
   EXPECT_EQ(fileText(output), "the executable of yesterday");
   EXPECT_EQ(leftovers(), (std::vector<std::string>{"NOTES.EXE", "notes.txt"}));
 }
@@ -802,6 +804,25 @@ TEST_F(CliTest, InfoTellsTheFiguresAsTextAndJson) {
   EXPECT_EQ(parsed["longestLine"]["line"], 3);
 }
 
+// A key of many places lists a handful and counts the rest, as text and as JSON.
+TEST_F(CliTest, InfoCountsTheBookmarkPlacesPastAHandful) {
+  std::string text;
+  for (int k = 0; k < 7; ++k) text += "~#2\n";
+  fs::path input = write("marks.txt", text);
+  Outcome listed = run("info " + input.string());
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("bookmarks     F2  line 2, then line 3, then line 4, then line 5, "
+                            "then line 6, and 2 more\n"),
+            std::string::npos)
+      << listed.out;
+  Outcome json = run("info --json " + input.string());
+  ASSERT_EQ(json.status, 0) << json.err;
+  auto parsed = nlohmann::json::parse(json.out);
+  EXPECT_EQ(parsed["bookmarks"][0]["places"].size(), 5u);
+  EXPECT_EQ(parsed["bookmarks"][0]["places"][4]["line"], 6);
+  EXPECT_EQ(parsed["bookmarks"][0]["morePlaces"], 2);
+}
+
 TEST_F(CliTest, InfoJsonSaysWhyThereIsNoDocument) {
   fs::path input = write("doc.txt", "fine\nnot \xE2\x82\xAC fine\n");
   Outcome outcome = run("info --json " + input.string());
@@ -970,5 +991,70 @@ TEST_F(CliTest, HelpNamesEveryVerb) {
     EXPECT_NE(own.out.find(std::string("usage: mervalo ") + verb), std::string::npos) << verb;
   }
 }
+
+}  // namespace
+
+namespace {
+
+struct LayoutCase {
+  std::string description;
+  std::string buildOptions;
+  size_t lineLength;  // each of the 2,000 lines, its LF included
+  std::string layout;
+};
+
+class CliLayoutTest : public CliTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+// build picks the layout (or --large forces it), info names it, and extract gives the text
+// back byte for byte in either.
+TEST_P(CliLayoutTest, InfoNamesTheLayoutAndExtractGivesTheTextBack) {
+  const LayoutCase& c = GetParam();
+  std::string text;
+  for (int n = 1; n <= 2000; ++n) {
+    std::string line = "line " + std::to_string(n) + " ";
+    line.resize(c.lineLength - 1, '-');
+    text += line + "\n";
+  }
+  fs::path input = write("doc.txt", text);
+  fs::path exe = dir_ / "DOC.EXE";
+  Outcome built = run("build " + c.buildOptions + input.string() + " -o " + exe.string());
+  ASSERT_EQ(built.status, 0) << built.err;
+  Outcome info = run("info " + exe.string());
+  EXPECT_NE(info.out.find("layout        " + c.layout), std::string::npos) << info.out;
+  auto json = nlohmann::json::parse(run("info --json " + exe.string()).out);
+  EXPECT_EQ(json["layout"], c.layout);
+  EXPECT_EQ(json["lineTableBytes"], (c.layout == "large" ? 4 : 2) * 2001);
+  fs::path back = dir_ / "back.txt";
+  ASSERT_EQ(run("extract " + exe.string() + " -o " + back.string()).status, 0);
+  EXPECT_EQ(fileText(back) == text, true) << "extract differs from the text built";
+}
+
+// check tells how much of the large layout's text limit a document takes; html refuses the
+// large layout, whose text its page would cut short, and writes nothing.
+TEST_F(CliTest, CheckTellsTheLargeRoomAndHtmlRefusesTheLargeLayout) {
+  std::string text;
+  for (int n = 1; n <= 2000; ++n) text += std::string(99, 'w') + "\n";
+  fs::path input = write("big.txt", text);
+  Outcome checked = run("check " + input.string());
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_NE(checked.out.find("note: the large layout: the text takes 202,000 of the 450,000 "
+                             "bytes it may take (44%)"),
+            std::string::npos)
+      << checked.out;
+  fs::path page = dir_ / "big.html";
+  Outcome html = run("html " + input.string() + " -o " + page.string());
+  EXPECT_EQ(html.status, 1);
+  EXPECT_NE(html.err.find("is in the large layout, which html does not make pages of yet"),
+            std::string::npos)
+      << html.err;
+  EXPECT_FALSE(fs::exists(page));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CliLayoutTest,
+    ::testing::Values(LayoutCase{"a small document", "", 20, "standard"},
+                      LayoutCase{"a small document forced large", "--large ", 20, "large"},
+                      LayoutCase{"a document past the segment", "", 100, "large"}),
+    [](const auto& test) { return caseName(test.param.description); });
 
 }  // namespace

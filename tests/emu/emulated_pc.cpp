@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint64_t kSegmentBytes = 0x10000;
 constexpr uint32_t kCarryFlag = 0x0001;
 
 uint64_t linear(uint16_t segment, uint16_t offset) {
@@ -41,9 +40,9 @@ std::string hex16(uint16_t value) {
   return text;
 }
 
-EmulatedPc::EmulatedPc(uint16_t segment) : segment_(segment) {
+EmulatedPc::EmulatedPc(uint16_t segment, uint32_t bytes) : segment_(segment), bytes_(bytes) {
   check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "opening the emulator");
-  check(uc_mem_map(uc_, linear(segment, 0), kSegmentBytes, UC_PROT_ALL), "mapping the segment");
+  check(uc_mem_map(uc_, linear(segment, 0), bytes, UC_PROT_ALL), "mapping the segment");
   uc_hook hook;
   check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&onInterrupt), this, 1, 0),
         "hooking interrupts");
@@ -62,15 +61,16 @@ void EmulatedPc::check(uc_err error, const char* what) const {
   }
 }
 
-void EmulatedPc::write(uint16_t offset, std::span<const uint8_t> bytes) {
-  if (offset + bytes.size() > kSegmentBytes) throw std::logic_error("write past the segment");
-  check(uc_mem_write(uc_, linear(segment_, offset), bytes.data(), bytes.size()), "writing memory");
+void EmulatedPc::write(uint32_t offset, std::span<const uint8_t> bytes) {
+  if (offset + bytes.size() > bytes_) throw std::logic_error("write past the segment");
+  check(uc_mem_write(uc_, linear(segment_, 0) + offset, bytes.data(), bytes.size()),
+        "writing memory");
 }
 
-std::vector<uint8_t> EmulatedPc::read(uint16_t offset, size_t count) const {
-  if (offset + count > kSegmentBytes) throw std::logic_error("read past the segment");
+std::vector<uint8_t> EmulatedPc::read(uint32_t offset, size_t count) const {
+  if (offset + count > bytes_) throw std::logic_error("read past the segment");
   std::vector<uint8_t> bytes(count);
-  check(uc_mem_read(uc_, linear(segment_, offset), bytes.data(), count), "reading memory");
+  check(uc_mem_read(uc_, linear(segment_, 0) + offset, bytes.data(), count), "reading memory");
   return bytes;
 }
 

@@ -1,7 +1,7 @@
-// A real-mode PC under the CPU emulator with nothing mapped but one 64 KiB program segment,
-// so that every access outside it (a stray segment register, a 32-bit offset above 0xFFFF,
-// a dirty high word of ESP used as an address) faults instead of touching memory that a real
-// PC would hold something unknown in.
+// A real-mode PC under the CPU emulator with nothing mapped but the program's memory (one
+// 64 KiB segment, or more for an image that is larger), so that every access outside it (a stray
+// segment register, a 32-bit offset above 0xFFFF, a dirty high word of ESP used as an address)
+// faults instead of touching memory that a real PC would hold something unknown in.
 #pragma once
 
 #include <unicorn/unicorn.h>
@@ -15,17 +15,17 @@
 
 class EmulatedPc {
  public:
-  // Maps the 64 KiB at `segment`:0000, filled with zeros.
-  explicit EmulatedPc(uint16_t segment);
+  // Maps `bytes` (a multiple of 4 KiB) from `segment`:0000 on, filled with zeros.
+  explicit EmulatedPc(uint16_t segment, uint32_t bytes = 0x10000);
   ~EmulatedPc();
   EmulatedPc(const EmulatedPc&) = delete;
   EmulatedPc& operator=(const EmulatedPc&) = delete;
 
   uint16_t segment() const { return segment_; }
 
-  // The program segment, by 16-bit offset; a range may not run past its end.
-  void write(uint16_t offset, std::span<const uint8_t> bytes);
-  std::vector<uint8_t> read(uint16_t offset, size_t count) const;
+  // The program's memory, by offset from its start; a range may not run past its end.
+  void write(uint32_t offset, std::span<const uint8_t> bytes);
+  std::vector<uint8_t> read(uint32_t offset, size_t count) const;
   // A byte at segment:offset as the program addresses it; throws outside the program segment.
   uint8_t byteAt(uint16_t segment, uint16_t offset) const;
 
@@ -71,6 +71,7 @@ class EmulatedPc {
 
   uc_engine* uc_ = nullptr;
   uint16_t segment_;
+  uint32_t bytes_;
   const InterruptHandler* handler_ = nullptr;
   std::exception_ptr handlerFailure_;
   bool stopped_ = false;

@@ -27,9 +27,15 @@ constexpr uint8_t kFreeMemoryPattern = 0xCC;
 struct MzLayout {
   // The load module: the file behind the header, as far as the header's size fields count.
   uint32_t imageOffset;
-  uint16_t imageSize;
+  uint32_t imageSize;
   uint16_t cs, ip, ss, sp;
+  // What the program may use from the prefix on: its segment, or its whole image where that
+  // is larger, in whole 4 KiB pages for the emulator to map. Nothing more is mapped, so that
+  // an access beyond faults.
+  uint32_t memoryBytes;
 };
+
+constexpr uint32_t kPageBytes = 0x1000;
 
 uint16_t headerWord(std::span<const uint8_t> file, size_t at) {
   return static_cast<uint16_t>(file[at] | file[at + 1] << 8);
@@ -53,35 +59,42 @@ MzLayout readHeader(std::span<const uint8_t> file) {
   if (fileSize > file.size() || fileSize < headerBytes) badHeader("size fields");
   if (headerWord(file, 0x06) != 0) badHeader("relocations");
   uint32_t imageSize = fileSize - headerBytes;
-  if (kImageBase + imageSize > kStackTop) badHeader("the image reaches the stack top");
+  uint16_t sp = headerWord(file, 0x10);
+  // The stack starts above the image, or inside it where an image carries its own.
+  if (sp == kStackTop && kImageBase + imageSize > kStackTop) {
+    badHeader("the image reaches the stack top");
+  }
   uint32_t paragraphs = kPspParagraphs + (imageSize + 15) / 16 + headerWord(file, 0x0A);
   if (paragraphs < kSegmentParagraphs) badHeader("it asks for less than the whole segment");
   auto loadSegment = static_cast<uint16_t>(kPspSegment + kPspParagraphs);
   return {headerBytes,
-          static_cast<uint16_t>(imageSize),
+          imageSize,
           static_cast<uint16_t>(loadSegment + headerWord(file, 0x16)),
           headerWord(file, 0x14),
           static_cast<uint16_t>(loadSegment + headerWord(file, 0x0E)),
-          headerWord(file, 0x10)};
+          sp,
+          std::max<uint32_t>(0x10000,
+                             (kImageBase + imageSize + kPageBytes - 1) / kPageBytes * kPageBytes)};
 }
 
 // The parts of a program-segment prefix a program may look at: INT 20h at offset 0, the
 // segment behind the program's memory at 2, an empty command tail at 80h.
-void writePsp(EmulatedPc& pc) {
+void writePsp(EmulatedPc& pc, const MzLayout& layout) {
   const uint8_t terminate[] = {0xCD, 0x20};
   pc.write(0x00, terminate);
-  const uint8_t memoryEnd[] = {0x00, static_cast<uint8_t>((kPspSegment + kSegmentParagraphs) >> 8)};
-  pc.write(0x02, memoryEnd);
+  auto memoryEnd = static_cast<uint16_t>(kPspSegment + layout.memoryBytes / 16);
+  const uint8_t memoryEndBytes[] = {static_cast<uint8_t>(memoryEnd),
+                                    static_cast<uint8_t>(memoryEnd >> 8)};
+  pc.write(0x02, memoryEndBytes);
   const uint8_t commandTail[] = {0x00, 0x0D};
   pc.write(0x80, commandTail);
 }
 
 void load(EmulatedPc& pc, std::span<const uint8_t> file, const MzLayout& layout) {
-  writePsp(pc);
+  writePsp(pc, layout);
   pc.write(kImageBase, file.subspan(layout.imageOffset, layout.imageSize));
-  size_t imageEnd = kImageBase + layout.imageSize;
-  pc.write(static_cast<uint16_t>(imageEnd),
-           std::vector<uint8_t>(0x10000 - imageEnd, kFreeMemoryPattern));
+  uint32_t imageEnd = kImageBase + layout.imageSize;
+  pc.write(imageEnd, std::vector<uint8_t>(layout.memoryBytes - imageEnd, kFreeMemoryPattern));
 }
 
 // DOS defines only the segment registers, IP and SP; the rest holds junk here, high halves
@@ -104,8 +117,14 @@ void setStartRegisters(EmulatedPc& pc, const MzLayout& layout) {
   pc.setReg32(UC_X86_REG_EFLAGS, 0x0602);  // interrupts on, and direction down to be cleared
 }
 
-// Bytes below the stack top that no longer hold the pattern.
-size_t stackDepth(const EmulatedPc& pc, size_t imageEnd) {
+// Bytes below the stack top that no longer hold the pattern; for a stack inside the image,
+// the bytes of its reserve, stored as zeros, that no longer do.
+size_t stackDepth(const EmulatedPc& pc, size_t imageEnd, uint16_t sp) {
+  if (sp < imageEnd) {
+    std::vector<uint8_t> reserve = pc.read(sp - kLargeStackReserve, kLargeStackReserve);
+    auto used = std::find_if(reserve.begin(), reserve.end(), [](uint8_t b) { return b != 0; });
+    return static_cast<size_t>(reserve.end() - used);
+  }
   std::vector<uint8_t> free = pc.read(static_cast<uint16_t>(imageEnd), kStackTop - imageEnd);
   for (size_t k = 0; k < free.size(); ++k) {
     if (free[k] != kFreeMemoryPattern) return free.size() - k;
@@ -125,7 +144,7 @@ size_t stackFloor(std::span<const uint8_t> executable, const MzLayout& layout) {
 RunResult run(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys,
               MemoryFileSink& drive, std::vector<KeyStep>* profile) {
   MzLayout layout = readHeader(executable);
-  EmulatedPc pc(kPspSegment);
+  EmulatedPc pc(kPspSegment, layout.memoryBytes);
   load(pc, executable, layout);
   setStartRegisters(pc, layout);
   if (profile != nullptr) pc.countInstructions();
@@ -155,7 +174,7 @@ RunResult run(std::span<const uint8_t> executable, const std::vector<uint16_t>& 
   result.files = drive.files();
   result.printed = drive.printed();
   result.ended = services.ended();
-  result.stackDepth = stackDepth(pc, stackFloor(executable, layout));
+  result.stackDepth = stackDepth(pc, stackFloor(executable, layout), layout.sp);
   return result;
 }
 
@@ -177,7 +196,7 @@ RunProfile profileInEmulator(std::span<const uint8_t> executable,
 OlderProcessorRun runOnOlderProcessor(std::span<const uint8_t> executable,
                                       OlderProcessor processor) {
   MzLayout layout = readHeader(executable);
-  EmulatedPc pc(kPspSegment);
+  EmulatedPc pc(kPspSegment, layout.memoryBytes);
   load(pc, executable, layout);
   setStartRegisters(pc, layout);
   pc.countInstructions();
@@ -210,7 +229,7 @@ OlderProcessorRun runOnOlderProcessor(std::span<const uint8_t> executable,
 
 Breakpoint runToBreakpoint(std::span<const uint8_t> executable) {
   MzLayout layout = readHeader(executable);
-  EmulatedPc pc(kPspSegment);
+  EmulatedPc pc(kPspSegment, layout.memoryBytes);
   load(pc, executable, layout);
   setStartRegisters(pc, layout);
   pc.countInstructions();

@@ -57,6 +57,9 @@ void checkRoundTrip(const ConverterInput& input, std::span<const uint8_t> exe) {
   } catch (const LoadError& error) {
     fuzzFailure(std::string("the reader refuses the converter's executable: ") + error.what());
   }
+  // A text too large for the segment builds in the large layout, whose block the reader has
+  // just checked; the figures below are the standard layout's.
+  if (segment->large) return;
   Pos text = title + block::text;
   uint16_t length = segment->word(title + block::textLength);
   std::vector<uint8_t> stored(segment->bytes.begin() + text,

@@ -316,9 +316,11 @@ DocumentOptions buildOptions(const Scenario& scenario) {
 
 }  // namespace
 
-std::vector<uint8_t> scenarioExecutable(const Scenario& scenario, const std::string& fixtures) {
+std::vector<uint8_t> scenarioExecutable(const Scenario& scenario, const std::string& fixtures,
+                                        bool large) {
   std::filesystem::path document = std::filesystem::path(fixtures) / scenario.document;
   std::vector<uint8_t> text = readDocumentFile(document.string());
-  return openDocument(text, document.filename().string(), buildOptions(scenario), Opening::build)
-      .executable;
+  DocumentOptions options = buildOptions(scenario);
+  options.large = large;
+  return openDocument(text, document.filename().string(), options, Opening::build).executable;
 }

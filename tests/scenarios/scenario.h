@@ -57,8 +57,10 @@ struct DriveContents {
 Scenario readScenario(const std::string& path);
 
 // The executable the converter makes of the scenario's document in the directory `fixtures`,
-// built with the scenario's options. Throws std::runtime_error for an option it does not know.
-std::vector<uint8_t> scenarioExecutable(const Scenario& scenario, const std::string& fixtures);
+// built with the scenario's options, in the large layout when `large` says so. Throws
+// std::runtime_error for an option it does not know.
+std::vector<uint8_t> scenarioExecutable(const Scenario& scenario, const std::string& fixtures,
+                                        bool large = false);
 
 // The scenario's expectation replaced by what `screen` shows and `drive` holds; the comment,
 // document, the drive before the run and keys are kept.

@@ -1,5 +1,6 @@
-// Every scenario file, run in the host build, in the real executable under the CPU emulator
-// and in its packed form there: all three must show what the file expects, cell for cell.
+// Every scenario file, run in the host build, in the real executable under the CPU emulator,
+// in its packed form there, and in the large layout's executable there and in the host
+// build: all five must show what the file expects, cell for cell.
 //
 // MERVALO_UPDATE_SCENARIOS=1 rewrites each file's expectation from the host build, for a
 // new scenario; read the result by eye before it is committed.
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "converter/executable.h"
 #include "converter/packing.h"
 #include "platform/host/key_script.h"
 #include "tests/scenarios/scenario.h"
@@ -22,7 +24,7 @@ namespace fs = std::filesystem;
 const fs::path kScenarios = MERVALO_SCENARIO_DIR;
 const fs::path kFixtures = MERVALO_FIXTURE_DIR;
 
-enum class Build { host, realMode, packed };
+enum class Build { host, realMode, packed, large, largeHost };
 
 struct Case {
   std::string file;
@@ -40,6 +42,8 @@ std::vector<Case> allCases() {
     cases.push_back({file, Build::host});
     cases.push_back({file, Build::realMode});
     cases.push_back({file, Build::packed});
+    cases.push_back({file, Build::large});
+    cases.push_back({file, Build::largeHost});
   }
   return cases;
 }
@@ -60,6 +64,10 @@ const char* buildSuffix(Build build) {
       return "_realmode";
     case Build::packed:
       return "_packed";
+    case Build::large:
+      return "_large";
+    case Build::largeHost:
+      return "_large_host";
   }
   return "";
 }
@@ -69,12 +77,16 @@ class ScenarioTest : public ::testing::TestWithParam<Case> {};
 TEST_P(ScenarioTest, ShowsTheExpectedScreenAndFiles) {
   const Case& c = GetParam();
   Scenario scenario = readScenario((kScenarios / c.file).string());
-  std::vector<uint8_t> executable = scenarioExecutable(scenario, kFixtures.string());
+  bool large = c.build == Build::large || c.build == Build::largeHost;
+  std::vector<uint8_t> executable = scenarioExecutable(scenario, kFixtures.string(), large);
   if (c.build == Build::packed) executable = packExecutable(executable);
+  if (large) {
+    ASSERT_EQ(viewerKindOf(executable), ViewerKind::large) << "not the large layout's viewer";
+  }
   std::vector<uint16_t> keys = parseKeyScript(scenario.keys);
-  RunResult result = c.build == Build::host
-                         ? runOnHost(executable, keys, driveBefore(scenario))
-                         : runInEmulator(executable, keys, driveBefore(scenario));
+  bool onHost = c.build == Build::host || c.build == Build::largeHost;
+  RunResult result = onHost ? runOnHost(executable, keys, driveBefore(scenario))
+                            : runInEmulator(executable, keys, driveBefore(scenario));
   EXPECT_TRUE(result.ended) << "the viewer did not end";
   DriveContents drive{result.files, result.printed};
   if (c.build == Build::host && std::getenv("MERVALO_UPDATE_SCENARIOS") != nullptr) {

@@ -8,8 +8,10 @@
 #include "converter/document_info.h"
 #include "converter/executable.h"
 #include "converter/loader.h"
+#include "converter/open_document.h"
 #include "document/document.h"
 #include "tests/support/bytes.h"
+#include "tests/support/case_name.h"
 #include "tests/support/cells.h"
 #include "tests/support/diagnostic_print.h"
 
@@ -514,6 +516,68 @@ TEST(Transliterate, MapsStoredBytesToInputColumns) {
   EXPECT_EQ(conversion.sourceColumns[0], (std::vector<int>{1, 1, 1, 2}));
   EXPECT_EQ(conversion.sourceColumn(0, 3), 2);
   EXPECT_EQ(conversion.sourceColumn(1, 1), 2);
+}
+
+}  // namespace
+
+namespace {
+
+struct LimitCase {
+  std::string description;
+  std::string text;
+  std::string message;
+};
+
+std::string emptyLines(int count) {
+  std::string text;
+  for (int k = 0; k < count; ++k) text += "\r\n";
+  return text;
+}
+
+class LargeLimits : public ::testing::TestWithParam<LimitCase> {};
+
+// Past either limit of the large layout, a build is refused, naming the limit and the
+// document's figure; at the limit it builds.
+TEST_P(LargeLimits, RefuseNamingTheLimitAndTheFigure) {
+  const LimitCase& c = GetParam();
+  auto text = std::span(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
+  if (c.message.empty()) {
+    EXPECT_EQ(viewerKindOf(buildExecutable(text, makeTitleField("T"), ViewerKind::large)),
+              ViewerKind::large);
+    return;
+  }
+  try {
+    buildExecutable(text, makeTitleField("T"), ViewerKind::large);
+    FAIL() << "built";
+  } catch (const BuildError& error) {
+    EXPECT_EQ(std::string(error.what()), c.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LargeLimits,
+    ::testing::Values(
+        LimitCase{"text at the limit", std::string(449'998, 'x') + "\r\n", ""},
+        LimitCase{"text one byte past", std::string(449'999, 'x') + "\r\n",
+                  "the document's text takes 450,001 bytes, and a large executable holds at "
+                  "most 450,000"},
+        LimitCase{"lines at the limit", emptyLines(32'766), ""},
+        LimitCase{"one line past", emptyLines(32'767),
+                  "the document has 32,767 lines, and a large executable holds at most 32,766"}),
+    [](const auto& test) { return caseName(test.param.description); });
+
+// A document that does not fit the standard layout builds in the large one; one that fits
+// keeps the standard layout.
+TEST(Executable, ADocumentTooLargeForTheSegmentBuildsLarge) {
+  std::string text(70'000, 'x');
+  text += "\n";
+  auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  OpenedDocument opened = openDocument(bytes, "big.txt", {}, Opening::build);
+  EXPECT_EQ(viewerKindOf(opened.executable), ViewerKind::large);
+  std::string small = "fits\n";
+  auto smallBytes = std::span(reinterpret_cast<const uint8_t*>(small.data()), small.size());
+  EXPECT_EQ(viewerKindOf(openDocument(smallBytes, "small.txt", {}, Opening::build).executable),
+            ViewerKind::standard);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "converter/builder.h"
 #include "converter/executable.h"
 #include "converter/loader.h"
+#include "converter/stored_document.h"
 #include "document/document.h"
 #include "tests/support/cells.h"
 #include "tests/support/every_command.h"
@@ -201,6 +202,37 @@ TEST(Loader, SurvivesEveryByteOfTheBlockAndHeaderChanged) {
   // The header's checksum, which the loader leaves unread, takes any value: some changed
   // files are walked, whatever else is refused.
   EXPECT_GT(walked, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A large executable, 70 KB of text: its text comes back whole from the loader, also when
+// its viewer is another build's (a code byte differs), since the header's SP tells where its
+// block stands; a damaged large block is refused with a reason.
+TEST(LargeLoader, ReadsTheTextPastTheSegmentWhicheverBuildMadeIt) {
+  std::string text;
+  for (int n = 0; n < 1000; ++n) text += std::string(68, 'a' + n % 26) + "\r\n";
+  auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  std::vector<uint8_t> file = buildExecutable(bytes, makeTitleField("L"), ViewerKind::large);
+  std::vector<uint8_t> otherBuild = file;
+  otherBuild[kHeaderSize + 0x200] ^= 0xFF;
+  for (const std::vector<uint8_t>* f : {&file, &otherBuild}) {
+    StoredDocument stored = readStoredDocument(*f);
+    EXPECT_EQ(stored.viewer, ViewerKind::large);
+    EXPECT_EQ(std::string(stored.text.begin(), stored.text.end()) == text, true);
+  }
+  std::vector<uint8_t> damaged = file;
+  damaged[damaged.size() - 1] ^= 0x01;  // the sentinel moves far past the text
+  try {
+    readStoredDocument(damaged);
+    FAIL() << "loaded";
+  } catch (const LoadError& error) {
+    EXPECT_NE(std::string(error.what()).find("line 1000 does not end with CR LF"),
+              std::string::npos)
+        << error.what();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+// The large layout's costs under the CPU emulator the tests use: the large image's size
+// beside the standard one's, and the instructions the viewer's own code executes on a
+// document of about 400 KB for End, PgDn, a search that runs through the whole text without
+// a hit, and Go to line 9999, with what they would take on a 386SX-16 at 4.5 cycles an
+// instruction (the BIOS and DOS are the emulator's, so none of theirs count).
+//
+//   large_profile [DOCUMENT]      default: 10,000 generated lines of words, about 400 KB
+#include <cstdio>
+#include <exception>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/document_input.h"
+#include "converter/builder.h"
+#include "converter/executable.h"
+#include "converter/text_conversion.h"
+#include "platform/host/key_script.h"
+#include "tests/support/runs.h"
+
+namespace {
+
+constexpr double kCyclesPerInstruction = 4.5;
+constexpr double kClockHz = 16e6;
+
+const char* const kWords[] = {
+    "the",  "of",   "and", "to",   "a",   "in",   "is",    "that",  "for",   "it",  "as",   "was",
+    "with", "be",   "by",  "on",   "not", "he",   "this",  "are",   "or",    "his", "from", "which",
+    "but",  "have", "an",  "they", "you", "were", "there", "would", "their", "we",  "been"};
+
+// Lines of random words (a fixed seed), 30 to 50 bytes each with the LF.
+std::string generatedDocument() {
+  std::mt19937 random(5);
+  std::string text;
+  for (int line = 0; line < 10'000; ++line) {
+    std::string words;
+    size_t length = 29 + random() % 21;
+    while (words.size() < length) {
+      if (!words.empty()) words += ' ';
+      words += kWords[random() % (sizeof kWords / sizeof *kWords)];
+    }
+    text += words + "\n";
+  }
+  return text;
+}
+
+struct Measure {
+  const char* what;
+  const char* keys;
+};
+
+void printMeasure(const std::vector<uint8_t>& executable, const Measure& m) {
+  std::vector<uint16_t> keys = parseKeyScript(m.keys);
+  RunProfile profile = profileInEmulator(executable, keys);
+  // The step from the read of the script's last key to the next read: the command's work.
+  uint64_t instructions = profile.steps.at(keys.size()).instructions;
+  double seconds = static_cast<double>(instructions) * kCyclesPerInstruction / kClockHz;
+  std::printf("%-34s %10llu instructions, %6.2f s on a 386SX-16\n", m.what,
+              static_cast<unsigned long long>(instructions), seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  std::vector<uint8_t> input;
+  if (argc > 1) {
+    input = readDocumentFile(argv[1]);
+  } else {
+    std::string text = generatedDocument();
+    input.assign(text.begin(), text.end());
+  }
+  std::vector<uint8_t> text = convertDocument(input, {InputEncoding::utf8});
+  std::vector<uint8_t> executable =
+      buildExecutable(text, makeTitleField("LARGE"), ViewerKind::large);
+  std::printf("%-34s %10zu bytes\n", "standard image", viewerImage().bytes.size());
+  std::printf("%-34s %10zu bytes (of which %u of stack)\n", "large image",
+              largeViewerImage().bytes.size(), unsigned{kLargeStackReserve});
+  std::printf("%-34s %10zu bytes of text, %zu bytes the executable\n", "document", text.size(),
+              executable.size());
+  const Measure measures[] = {
+      {"End", "End"},
+      {"PgDn", "PgDn"},
+      {"PgDn at the end", "End PgUp PgDn"},
+      {"search without a hit", R"(F "no such text anywhere" Enter)"},
+      {"Go to line 9999", R"(N "9999" Enter)"},
+  };
+  for (const Measure& m : measures) printMeasure(executable, m);
+  return 0;
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "large_profile: %s\n", error.what());
+  return 1;
+}

@@ -1,0 +1,132 @@
+// A document of 400 KB in the large layout's executable under the CPU emulator: what a reader
+// reaches beyond the segment's first 64 KiB (the last lines, a search hit, a bookmark, a line
+// gone to by number) shows as it would in a small document, and T writes the whole text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/builder.h"
+#include "converter/executable.h"
+#include "converter/text_conversion.h"
+#include "platform/host/key_script.h"
+#include "platform/host/screen_text.h"
+#include "tests/support/case_name.h"
+#include "tests/support/runs.h"
+
+namespace {
+
+constexpr int kLines = 10'000;
+constexpr int kNeedleLine = 9'000;
+constexpr int kBookmarkLine = 8'000;
+
+// Line n reads "Line n of 10000", padded with dots to 40 bytes with its LF; the needle and
+// the bookmark marker (at the line's start, so that going to it keeps column 1 on the left)
+// stand in lines far beyond 64 KiB.
+std::string lineText(int n) {
+  std::string line = "Line " + std::to_string(n) + " of " + std::to_string(kLines);
+  if (n == kNeedleLine) line += " needle";
+  if (n == kBookmarkLine) line = "~#5" + line + " bookmark";
+  line.resize(39, '.');
+  return line;
+}
+
+const std::vector<uint8_t>& storedText() {
+  static const std::vector<uint8_t> stored = [] {
+    std::string text;
+    for (int n = 1; n <= kLines; ++n) text += lineText(n) + "\n";
+    auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    return convertDocument(bytes, {InputEncoding::utf8});
+  }();
+  return stored;
+}
+
+const std::vector<uint8_t>& largeExecutable() {
+  static const std::vector<uint8_t> executable =
+      buildExecutable(storedText(), makeTitleField("LARGE"), ViewerKind::large);
+  return executable;
+}
+
+std::string shownRow(const CellScreen& screen, int row) {
+  std::string text = screenRowText(screen, row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// A line as the viewer shows it: a bookmark marker shows nothing.
+std::string shownLine(int n) {
+  std::string line = lineText(n);
+  size_t marker = line.find("~#5");
+  if (marker != std::string::npos) line.erase(marker, 3);
+  return line;
+}
+
+struct FarCase {
+  std::string description;
+  std::string keys;
+  int firstLine;  // the line on row 1
+  std::string status;
+};
+
+class LargeDocument : public ::testing::TestWithParam<FarCase> {};
+
+// The lines from `firstLine` on in rows 1 to 23, and the status row's line number.
+void expectShown(const RunResult& run, const FarCase& c) {
+  ASSERT_TRUE(run.waitingScreen) << "the viewer ended before the keys ran out";
+  const CellScreen& screen = *run.waitingScreen;
+  EXPECT_EQ(shownRow(screen, 0).find("LARGE") != std::string::npos, true) << shownRow(screen, 0);
+  for (int row = 1; row <= 23; ++row) {
+    int line = c.firstLine + row - 1;
+    std::string want = line <= kLines ? shownLine(line) : "";
+    EXPECT_EQ(shownRow(screen, row), want) << "row " << row;
+  }
+  EXPECT_NE(shownRow(screen, 24).find(c.status), std::string::npos) << shownRow(screen, 24);
+}
+
+TEST_P(LargeDocument, ShowsTheLinesBeyondTheSegment) {
+  const FarCase& c = GetParam();
+  ASSERT_GT(storedText().size(), 400'000u);
+  RunResult emulated = runInEmulator(largeExecutable(), parseKeyScript(c.keys));
+  {
+    SCOPED_TRACE("emulator");
+    expectShown(emulated, c);
+  }
+  EXPECT_EQ(emulated.stackDepth <= kLargeStackReserve / 2, true) << emulated.stackDepth;
+  SCOPED_TRACE("host");
+  expectShown(runOnHost(largeExecutable(), parseKeyScript(c.keys)), c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LargeDocument,
+    ::testing::Values(
+        FarCase{"End", "End", kLines - 22, "Row 9978"},
+        FarCase{"PgDn twice", "PgDn PgDn", 45, "Row 0045"},
+        FarCase{"a search hit far down", R"(F "needle" Enter)", kNeedleLine, "Row 9000"},
+        FarCase{"the search again from the top", R"(End F "line 2 " Enter)", 2, "Row 0002"},
+        FarCase{"a bookmark far down", "F5", kBookmarkLine, "Row 8000"},
+        FarCase{"go to line 9999", R"(N "9999" Enter)", 9999, "Row 9999"}),
+    [](const auto& test) { return caseName(test.param.description); });
+
+TEST(LargeDocumentWrite, WritesTheWholeTextInParts) {
+  for (bool emulated : {true, false}) {
+    std::vector<uint16_t> keys = parseKeyScript(R"(End T "ALL.TXT" Enter)");
+    RunResult run =
+        emulated ? runInEmulator(largeExecutable(), keys) : runOnHost(largeExecutable(), keys);
+    ASSERT_EQ(run.files.count("ALL.TXT"), 1u) << "T wrote no file, emulated " << emulated;
+    EXPECT_EQ(run.files.at("ALL.TXT") == storedText(), true)
+        << run.files.at("ALL.TXT").size() << " bytes written of " << storedText().size()
+        << ", emulated " << emulated;
+  }
+}
+
+TEST(LargeDocumentWrite, OverwritesALongerFileAndEndsItThere) {
+  MemoryFileSink drive;
+  drive.putFile("ALL.TXT", std::vector<uint8_t>(storedText().size() + 5000, 'x'));
+  drive.refuseCreate("ALL.TXT");
+  RunResult run = runInEmulator(largeExecutable(), parseKeyScript(R"(T "ALL.TXT" Enter)"), drive);
+  ASSERT_EQ(run.files.count("ALL.TXT"), 1u);
+  EXPECT_EQ(run.files.at("ALL.TXT") == storedText(), true)
+      << run.files.at("ALL.TXT").size() << " bytes left of " << storedText().size();
+}
+
+}  // namespace
