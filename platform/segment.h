@@ -24,10 +24,12 @@ void setSegmentWord(Pos pos, uint16_t value);
 using TextPos = uint32_t;
 uint8_t textByte(TextPos pos);
 uint32_t textLongWord(TextPos pos);
-// The first position from `pos` on whose byte is a CR, `upper` or `lower`: a search's
-// candidates, found in a loop that sets the segment register once for 64 KiB of text
-// rather than once a byte.
-TextPos nextCandidate(TextPos pos, uint8_t upper, uint8_t lower);
+// A position from `pos` on at or before the first that may begin the `length` bytes of
+// `text` (upper case, at least one) or whose byte is a CR that ends the line: a search's
+// candidates, found in a loop that sets the segment register once for 64 KiB of text rather
+// than once a byte. It may stop at bytes that fit neither (a hyphen shares a CR's bit
+// pattern but for bit 5), so the caller compares each candidate's bytes itself.
+TextPos nextCandidate(TextPos pos, const uint8_t* text, uint16_t length);
 #else
 using TextPos = Pos;
 inline uint8_t textByte(TextPos pos) {

@@ -26,10 +26,8 @@ bool findTextInLine(TextPos pos) {
   for (;; ++pos) {
 #if defined(MERVALO_LARGE_TEXT) || defined(MERVALO_EITHER_LAYOUT)
     // A start whose first byte differs fits no better than the next: the starts up to the
-    // next byte that may begin the text (either case of a letter) or end the line go by.
-    uint8_t first = text[0];
-    bool letter = first >= 'A' && first <= 'Z';
-    pos = nextCandidate(pos, first, letter ? static_cast<uint8_t>(first + 0x20) : first);
+    // next byte that may begin the text or end the line go by.
+    pos = nextCandidate(pos, text, viewer.searchLength);
 #endif
     for (uint16_t k = 0;;) {
       uint8_t byte = textByte(static_cast<TextPos>(pos + k));

@@ -160,10 +160,11 @@ uint8_t textByte(TextPos pos) {
   if (pos < 0x10000) m.watch.read(static_cast<Pos>(pos), 1);
   return m.segment.farByte(pos);
 }
-TextPos nextCandidate(TextPos pos, uint8_t upper, uint8_t lower) {
+TextPos nextCandidate(TextPos pos, const uint8_t* text, uint16_t) {
+  auto wanted = static_cast<uint8_t>(text[0] | 0x20);
   for (;; ++pos) {
-    uint8_t byte = textByte(pos);
-    if (byte == 0x0D || byte == upper || byte == lower) return pos;
+    auto byte = static_cast<uint8_t>(textByte(pos) | 0x20);
+    if (byte == 0x2D || byte == wanted) return pos;
   }
 }
 uint32_t textLongWord(TextPos pos) {
