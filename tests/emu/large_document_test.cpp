@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         FarCase{"PgDn twice", "PgDn PgDn", 45, "Row 0045"},
         FarCase{"a search hit far down", R"(F "needle" Enter)", kNeedleLine, "Row 9000"},
         FarCase{"the search again from the top", R"(End F "line 2 " Enter)", 2, "Row 0002"},
+        FarCase{"a one-byte search", R"(F "9" Enter)", 9, "Row 0009"},
+        FarCase{"a search whose first letter is upper case in the text", R"(F "LINE 9000 " Enter)",
+                kNeedleLine, "Row 9000"},
         FarCase{"a bookmark far down", "F5", kBookmarkLine, "Row 8000"},
         FarCase{"go to line 9999", R"(N "9999" Enter)", 9999, "Row 9999"}),
     [](const auto& test) { return caseName(test.param.description); });
