@@ -104,10 +104,33 @@ INSTANTIATE_TEST_SUITE_P(
         FarCase{"a search hit far down", R"(F "needle" Enter)", kNeedleLine, "Row 9000"},
         FarCase{"the search again from the top", R"(End F "line 2 " Enter)", 2, "Row 0002"},
         FarCase{"a one-byte search", R"(F "9" Enter)", 9, "Row 0009"},
+        FarCase{"a hyphen, which no line holds, as the loop takes a CR for one", R"(F "-" Enter)",
+                1, "Row 0001"},
         FarCase{"a search whose first letter is upper case in the text", R"(F "LINE 9000 " Enter)",
                 kNeedleLine, "Row 9000"},
         FarCase{"a bookmark far down", "F5", kBookmarkLine, "Row 8000"},
-        FarCase{"go to line 9999", R"(N "9999" Enter)", 9999, "Row 9999"}),
+        FarCase{"go to line 9999", R"(N "9999" Enter)", 9999, "Row 9999"},
+        // In lines 1477, 6272 and 9469 the text searched for runs across a 64 KiB step of the
+        // segment, where the search's loop moves FS on; the lines around them end just before
+        // it and begin just behind it.
+        FarCase{"a hit near a 64 KiB step of the text in line 1476",
+                R"(F "line 1476 of 10000" Enter)", 1476, "Row 1476"},
+        FarCase{"a hit near a 64 KiB step of the text in line 1477",
+                R"(F "line 1477 of 10000" Enter)", 1477, "Row 1477"},
+        FarCase{"a hit near a 64 KiB step of the text in line 1478",
+                R"(F "line 1478 of 10000" Enter)", 1478, "Row 1478"},
+        FarCase{"a hit near a 64 KiB step of the text in line 6271",
+                R"(F "line 6271 of 10000" Enter)", 6271, "Row 6271"},
+        FarCase{"a hit near a 64 KiB step of the text in line 6272",
+                R"(F "line 6272 of 10000" Enter)", 6272, "Row 6272"},
+        FarCase{"a hit near a 64 KiB step of the text in line 6273",
+                R"(F "line 6273 of 10000" Enter)", 6273, "Row 6273"},
+        FarCase{"a hit near a 64 KiB step of the text in line 9468",
+                R"(F "line 9468 of 10000" Enter)", 9468, "Row 9468"},
+        FarCase{"a hit near a 64 KiB step of the text in line 9469",
+                R"(F "line 9469 of 10000" Enter)", 9469, "Row 9469"},
+        FarCase{"a hit near a 64 KiB step of the text in line 9470",
+                R"(F "line 9470 of 10000" Enter)", 9470, "Row 9470"}),
     [](const auto& test) { return caseName(test.param.description); });
 
 TEST(LargeDocumentWrite, WritesTheWholeTextInParts) {
