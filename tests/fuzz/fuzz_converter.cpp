@@ -3,7 +3,7 @@
 //
 // Input: a byte of options (bit 0: code page 437 input, bit 1: an explicit title, bit 2:
 // --text, bit 3: --transliterate, bits 4 and 5: --encoding UTF-16LE, WINDOWS-1252 or UTF-16,
-// bit 6: --ansi), a byte with the title's length, the title, then the text.
+// bit 6: --ansi, bit 7: --large), a byte with the title's length, the title, then the text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +44,33 @@ ConverterInput decode(std::span<const uint8_t> data) {
   if ((flags & 0x30) == 0x20) input.options.characterSet = "WINDOWS-1252";
   if ((flags & 0x30) == 0x30) input.options.characterSet = "UTF-16";
   if ((flags & 0x40) != 0) input.options.ansi = true;
+  input.options.large = (flags & 0x80) != 0;
   if (input.options.characterSet) input.options.encoding = InputEncoding::utf8;
   input.text = data.subspan(2 + titleLength);
   return input;
+}
+
+// The text as the executable stores it and its count of line table entries, in either layout.
+struct StoredText {
+  std::vector<uint8_t> text;
+  size_t entries = 0;
+};
+
+StoredText storedText(const Segment& s, Pos title) {
+  StoredText stored;
+  stored.entries = s.word(title + block::entryCount);
+  if (!s.large) {
+    Pos text = title + block::text;
+    uint16_t length = s.word(title + block::textLength);
+    stored.text.assign(s.bytes.begin() + text, s.bytes.begin() + text + length);
+    return stored;
+  }
+  uint32_t length =
+      s.word(title + block::textLength) | uint32_t{s.word(title + large::textLengthHigh)} << 16;
+  for (uint32_t at = title + large::text, end = at + length; at < end; ++at) {
+    stored.text.push_back(s.farByte(at));
+  }
+  return stored;
 }
 
 void checkRoundTrip(const ConverterInput& input, std::span<const uint8_t> exe) {
@@ -57,13 +81,9 @@ void checkRoundTrip(const ConverterInput& input, std::span<const uint8_t> exe) {
   } catch (const LoadError& error) {
     fuzzFailure(std::string("the reader refuses the converter's executable: ") + error.what());
   }
-  // A text too large for the segment builds in the large layout, whose block the reader has
-  // just checked; the figures below are the standard layout's.
-  if (segment->large) return;
-  Pos text = title + block::text;
-  uint16_t length = segment->word(title + block::textLength);
-  std::vector<uint8_t> stored(segment->bytes.begin() + text,
-                              segment->bytes.begin() + text + length);
+  fuzzCheck(!input.options.large || segment->large, "--large built the standard layout");
+  StoredText kept = storedText(*segment, title);
+  const std::vector<uint8_t>& stored = kept.text;
   fuzzCheck(
       stored == openDocument(input.text, kName, input.options, Opening::conversion).converted->text,
       "stored text differs");
@@ -76,7 +96,7 @@ void checkRoundTrip(const ConverterInput& input, std::span<const uint8_t> exe) {
     fuzzCheck(stored == storedFromCp437(input.text), "code page 437 text not kept as it was");
   }
   size_t lines = static_cast<size_t>(std::count(stored.begin(), stored.end(), kLF));
-  fuzzCheck(segment->word(title + block::entryCount) == lines + 1, "entryCount is not lines + 1");
+  fuzzCheck(kept.entries == lines + 1, "entryCount is not lines + 1");
   if (input.options.title) {
     TitleField field = makeTitleField(*input.options.title, input.options.transliterate);
     fuzzCheck(std::equal(field.begin(), field.end(), segment->bytes.begin() + title),

@@ -33,6 +33,31 @@ void checkBlock(const Segment& s, Pos title) {
   fuzzCheck(s.word(table + 2 * (entries - 1)) == table, "sentinel not behind the text");
 }
 
+// The large layout's, the same checks on 32-bit positions: the table of four-byte entries
+// follows the text, which may run past the segment.
+void checkLargeBlock(const Segment& s, Pos title) {
+  auto longWord = [&](Pos low, Pos high) {
+    return s.word(title + low) | uint32_t{s.word(title + high)} << 16;
+  };
+  uint32_t text = title + large::text;
+  uint32_t table = longWord(block::lineTablePos, large::lineTablePosHigh);
+  auto entries = static_cast<int16_t>(s.word(title + block::entryCount));
+  auto entry = [&](int16_t k) {
+    return s.farLongWord(table + large::entrySize * static_cast<uint32_t>(k));
+  };
+  fuzzCheck(entries >= 1, "entryCount below 1");
+  fuzzCheck(table == text + longWord(block::textLength, large::textLengthHigh),
+            "table not behind the text");
+  fuzzCheck(entry(0) == text, "entry 0 not the text's start");
+  for (int16_t k = 0; k + 1 < entries; ++k) {
+    uint32_t start = entry(k);
+    uint32_t end = entry(static_cast<int16_t>(k + 1));
+    fuzzCheck(start >= text && end <= table && end >= start + 2, "line outside the text");
+    fuzzCheck(s.farByte(end - 2) == kCR && s.farByte(end - 1) == kLF, "line without CR LF");
+  }
+  fuzzCheck(entry(static_cast<int16_t>(entries - 1)) == table, "sentinel not behind the text");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DocumentOptions options;
   try {
     Pos title = loadDocument(openDocument(std::span(data, size), "fuzz.exe", options), *segment);
-    checkBlock(*segment, title);
+    if (segment->large) {
+      checkLargeBlock(*segment, title);
+    } else {
+      checkBlock(*segment, title);
+    }
   } catch (const LoadError&) {
   } catch (const BuildError&) {
   }

@@ -1,5 +1,6 @@
 // Writes the seed corpus of the fuzz targets from the test fixtures and the scenario files:
-// the executables the converter makes of the fixtures, standard and packed (reader), the
+// the executables the converter makes of the fixtures, standard, packed and, of the short
+// ones, large (reader), the
 // fixtures with options and the converter's worst inputs (converter), the fixtures compressed
 // (ZX0 decoder), the scenarios' key scripts (key-script parser), and each scenario's document
 // with its keys (viewer).
@@ -92,8 +93,15 @@ int main(int argc, char** argv) {
         openDocument(text, fixture.filename().string(), {}, Opening::build).executable;
     put(corpus / "reader" / name, executable);
     put(corpus / "reader" / (name + "-packed"), packExecutable(executable));
+    // The large layout's reader, kept to short texts so that a seed stays small.
+    if (text.size() <= 4096) {
+      DocumentOptions large;
+      large.large = true;
+      put(corpus / "reader" / (name + "-large"),
+          openDocument(text, fixture.filename().string(), large, Opening::build).executable);
+    }
     if (!text.empty()) put(corpus / "zx0" / name, zx0Compress(text));
-    for (uint8_t flags : {0, 1, 2, 8}) {
+    for (uint8_t flags : {0, 1, 2, 8, 0x80}) {
       std::vector<uint8_t> input{flags, 5, 'T', 'i', 't', 'l', 'e'};
       input.insert(input.end(), text.begin(), text.end());
       put(corpus / "converter" / (name + "-" + std::to_string(flags)), input);
