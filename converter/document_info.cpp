@@ -124,13 +124,3 @@ std::string functionKeyName(int functionKey) {
   name += std::to_string(functionKey);
   return name;
 }
-
-std::string withCommas(size_t value) {
-  std::string digits = std::to_string(value);
-  std::string out;
-  for (size_t k = 0; k < digits.size(); ++k) {
-    if (k > 0 && (digits.size() - k) % 3 == 0) out.push_back(',');
-    out.push_back(digits[k]);
-  }
-  return out;
-}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "converter/stored_document.h"
+#include "text/figures.h"
 
 struct BookmarkPlace {
   int line;    // from 1
@@ -62,9 +63,6 @@ std::string attributeDescription(uint8_t attribute);
 
 // "F1" ... "F10".
 std::string functionKeyName(int functionKey);
-
-// "60,530": a figure with commas between thousands, as the reports write figures.
-std::string withCommas(size_t value);
 
 // The places each bookmark key goes to in `text`, in the order of its presses from the start.
 std::vector<BookmarkKey> bookmarkKeys(std::span<const uint8_t> text);

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/host/beneath.h"
+#include "text/figures.h"
 
 namespace {
 
@@ -35,19 +36,6 @@ std::string shownByte(uint8_t byte) {
     return hex;
   }
   return std::string("'") + static_cast<char>(byte) + "'";
-}
-
-// 20504 as "20,504". Built by appending: GCC 12 at -O3 takes an insert into the digits'
-// own string for an overlapping copy (-Wrestrict, wrongly).
-std::string groupedThousands(size_t number) {
-  std::string digits = std::to_string(number);
-  std::string grouped;
-  grouped.reserve(digits.size() + digits.size() / 3);
-  for (size_t k = 0; k < digits.size(); ++k) {
-    if (k > 0 && (digits.size() - k) % 3 == 0) grouped += ',';
-    grouped += digits[k];
-  }
-  return grouped;
 }
 
 // "cannot write NAME: why", the name's control bytes shown as \xNN.
@@ -404,7 +392,7 @@ void DiskFileSink::tellWritten(const Handle& handle) {
     watch_->tellOutcome("Printed to LPT" + std::to_string(handle.port) + " with '" + command + "'");
     return;
   }
-  watch_->tellOutcome("Written to " + handle.name + " (" + groupedThousands(handle.bytes.size()) +
+  watch_->tellOutcome("Written to " + handle.name + " (" + withCommas(handle.bytes.size()) +
                       " bytes)");
 }
 

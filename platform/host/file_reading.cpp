@@ -9,31 +9,19 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/host/system_error.h"
+#include "text/figures.h"
+
 namespace {
-
-std::runtime_error systemError(const std::string& name) {
-  return std::runtime_error(name + ": " + std::strerror(errno));
-}
-
-// "243,320": figures a person reads are written with their thousands separated.
-std::string separated(size_t value) {
-  std::string digits = std::to_string(value);
-  std::string out;
-  for (size_t k = 0; k < digits.size(); ++k) {
-    if (k > 0 && (digits.size() - k) % 3 == 0) out.push_back(',');
-    out.push_back(digits[k]);
-  }
-  return out;
-}
 
 std::runtime_error tooLarge(const std::string& name, const std::string& what, size_t limit,
                             const struct stat& info) {
   std::string message = name + ": too large for " + what + ": ";
   if (S_ISREG(info.st_mode)) {
     size_t size = std::max(static_cast<size_t>(info.st_size), limit + 1);  // it may grow
-    message += "the file holds " + separated(size) + " bytes, and ";
+    message += "the file holds " + withCommas(size) + " bytes, and ";
   }
-  message += "no input of more than " + separated(limit) + " bytes can make one";
+  message += "no input of more than " + withCommas(limit) + " bytes can make one";
   return std::runtime_error(message);
 }
 
