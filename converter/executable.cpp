@@ -90,12 +90,17 @@ std::vector<uint8_t> withHeader(std::vector<uint8_t> image, Pos stackTop) {
   if ((stackTop & 0xFF) == kEndOfFileMark || stackTop >> 8 == kEndOfFileMark) {
     throw std::logic_error("the viewer's stack top holds DOS's end-of-file mark");
   }
-  std::vector<uint8_t> file;
-  for (;;) {
-    auto header = mzHeader(kHeaderSize + image.size(), stackTop);
-    file.assign(header.begin(), header.end());
-    file.insert(file.end(), image.begin(), image.end());
-    if (!hasEndOfFileMarkBeforeBanner(file)) return file;
-    image.push_back(0);
+  // Only the header changes with the padding, so the padding is found on the header alone
+  // and the image copied once: a large image may need hundreds of zero bytes.
+  size_t padding = 0;
+  auto header = mzHeader(kHeaderSize + image.size(), stackTop);
+  while (std::find(header.begin(), header.end(), kEndOfFileMark) != header.end()) {
+    header = mzHeader(kHeaderSize + image.size() + ++padding, stackTop);
   }
+  std::vector<uint8_t> file;
+  file.reserve(kHeaderSize + image.size() + padding);
+  file.assign(header.begin(), header.end());
+  file.insert(file.end(), image.begin(), image.end());
+  file.resize(file.size() + padding);
+  return file;
 }

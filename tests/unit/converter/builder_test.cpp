@@ -447,6 +447,53 @@ TEST(Executable, NoSizeFieldHoldsTheEndOfFileMark) {
   }
 }
 
+// The padding as the rule states it: one zero byte at a time behind the image, the whole
+// file made again each time, until no header field holds the mark.
+std::vector<uint8_t> paddedByteByByte(std::vector<uint8_t> image, Pos stackTop) {
+  for (;;) {
+    auto header = mzHeader(kHeaderSize + image.size(), stackTop);
+    std::vector<uint8_t> file(header.begin(), header.end());
+    file.insert(file.end(), image.begin(), image.end());
+    if (!hasEndOfFileMarkBeforeBanner(file)) return file;
+    image.push_back(0);
+  }
+}
+
+struct PaddingCase {
+  std::string description;
+  size_t fileSize;  // unpadded
+  ViewerKind viewer;
+  size_t padding;
+};
+
+class EndOfFilePadding : public ::testing::TestWithParam<PaddingCase> {};
+
+// Each field that may hold the mark, in either layout: the executable is byte for byte the
+// one that padding a byte at a time makes.
+TEST_P(EndOfFilePadding, GivesTheBytesOfPaddingAByteAtATime) {
+  const PaddingCase& c = GetParam();
+  const ViewerImage& viewer = viewerImage(c.viewer);
+  std::vector<uint8_t> image(viewer.bytes.begin(), viewer.bytes.end());
+  image.resize(c.fileSize - kHeaderSize, 'x');
+  Pos stackTop = c.viewer == ViewerKind::large ? viewer.titleField : kStackTop;
+  std::vector<uint8_t> file = withHeader(image, stackTop);
+  EXPECT_EQ(file.size(), c.fileSize + c.padding);
+  EXPECT_TRUE(file == paddedByteByByte(image, stackTop)) << "the bytes differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndOfFilePadding,
+    ::testing::Values(
+        PaddingCase{"no field holds it", 20'000, ViewerKind::standard, 0},
+        PaddingCase{"26 pages", 25 * 512 + 1, ViewerKind::standard, 512},
+        PaddingCase{"a last page of 26 bytes", 30 * 512 + 0x1A, ViewerKind::standard, 1},
+        PaddingCase{"a last page of 282 bytes", 30 * 512 + 0x11A, ViewerKind::standard, 1},
+        PaddingCase{"3,814 paragraphs of image, 282 extra", kHeaderSize + 3813 * 16 + 1,
+                    ViewerKind::standard, 16},
+        PaddingCase{"282 pages of a large image", 0x119 * 512 + 1, ViewerKind::large, 512},
+        PaddingCase{"1,050 pages of a large image", 0x419 * 512 + 1, ViewerKind::large, 512}),
+    [](const auto& test) { return caseName(test.param.description); });
+
 TEST(Executable, RefusesADocumentTooLargeForTheSegmentAndSaysWhatFits) {
   size_t fits = documentCapacity();
   std::string largest(fits - 6, 'x');  // one line: its CR LF and two table entries
