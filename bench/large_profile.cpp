@@ -1,8 +1,9 @@
-// The large layout's costs under the CPU emulator the tests use: the large image's size
-// beside the standard one's, and the instructions the viewer's own code executes on a
-// document of about 400 KB for End, PgDn, a search that runs through the whole text without
-// a hit, and Go to line 9999, with what they would take on a 386SX-16 at 4.5 cycles an
-// instruction (the BIOS and DOS are the emulator's, so none of theirs count).
+// The large layout's costs under the CPU emulator the tests use: the large images' sizes (as
+// they are and with bright backgrounds) beside the standard ones', and the instructions the
+// viewer's own code executes on a document of about 400 KB for End, PgDn, a search that runs
+// through the whole text without a hit, and Go to line 9999, with what they would take on a
+// 386SX-16 at 4.5 cycles an instruction (the BIOS and DOS are the emulator's, so none of
+// theirs count).
 //
 //   large_profile [DOCUMENT]      default: 10,000 generated lines of words, about 400 KB
 #include <cstdio>
@@ -73,8 +74,12 @@ int main(int argc, char** argv) try {
   std::vector<uint8_t> executable =
       buildExecutable(text, makeTitleField("LARGE"), ViewerKind::large);
   std::printf("%-34s %10zu bytes\n", "standard image", viewerImage().bytes.size());
+  std::printf("%-34s %10zu bytes\n", "standard image, bright backgrounds",
+              brightBackgroundsViewerImage().bytes.size());
   std::printf("%-34s %10zu bytes (of which %u of stack)\n", "large image",
               largeViewerImage().bytes.size(), unsigned{kLargeStackReserve});
+  std::printf("%-34s %10zu bytes (of which %u of stack)\n", "large image, bright backgrounds",
+              largeBrightBackgroundsViewerImage().bytes.size(), unsigned{kLargeStackReserve});
   std::printf("%-34s %10zu bytes of text, %zu bytes the executable\n", "document", text.size(),
               executable.size());
   const Measure measures[] = {

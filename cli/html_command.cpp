@@ -18,7 +18,7 @@ int runHtml(const ParsedArguments& arguments) {
     throw LoadError(input.name + ": is in the large layout, which html does not make pages of yet");
   }
   PageOptions options;
-  options.brightBackgrounds = document.viewer == ViewerKind::brightBackgrounds;
+  options.brightBackgrounds = showsBrightBackgrounds(document.viewer);
   writeOutput(*output, makePage(segment, titleField, options), input);
   return kExitOk;
 }

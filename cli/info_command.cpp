@@ -56,7 +56,7 @@ struct ArtFacts {
 };
 
 std::string bitSeven(ViewerKind viewer) {
-  return viewer == ViewerKind::brightBackgrounds
+  return showsBrightBackgrounds(viewer)
              ? "a bright background: the executable switches the PC to it at start"
              : "blinking, as the PC's text mode starts";
 }
@@ -171,7 +171,7 @@ nlohmann::ordered_json infoJson(const std::string& path, const DocumentInfo& inf
                            {"columns", info.longest.cells},
                            {"bytes", info.longest.bytes}};
   }
-  json["brightBackgrounds"] = art.viewer == ViewerKind::brightBackgrounds;
+  json["brightBackgrounds"] = showsBrightBackgrounds(art.viewer);
   json["sauce"] = art.sauce ? sauceJson(*art.sauce) : nullptr;
   return json;
 }

@@ -95,8 +95,7 @@ void refuseOnePlace(const ParsedArguments& arguments) {
 
 void writePictures(const ParsedArguments& arguments, const CellScreen& shown,
                    const DocumentInput& input, ViewerKind viewer) {
-  HighBit highBit =
-      viewer == ViewerKind::brightBackgrounds ? HighBit::brightBackground : HighBit::blink;
+  HighBit highBit = showsBrightBackgrounds(viewer) ? HighBit::brightBackground : HighBit::blink;
   if (std::optional<std::string> png = arguments.value(Option::png)) {
     writeOutput(*png, screenPng(shown, loadConsoleFont(), highBit), input);
   }

@@ -203,7 +203,7 @@ int runView(const ParsedArguments& arguments) {
     DocumentInput input = readDocumentOperand(path);
     OpenedDocument opened = openDocument(input.bytes, input.name, document);
     machine.titleField = loadDocument(opened, machine.segment);
-    if (opened.viewer == ViewerKind::brightBackgrounds) {
+    if (showsBrightBackgrounds(opened.viewer)) {
       options.highBit = HighBit::brightBackground;
     }
     machine.files = &files;

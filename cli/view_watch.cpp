@@ -227,7 +227,7 @@ void viewWatching(const std::string& path, const DocumentOptions& options,
   TerminalWake wake{view.wakeFd(), [&] { return view.woken(); }};
   // Bit 7 shows as the viewer the file opened with shows it, as `view` without --watch does.
   TerminalViewOptions shown = terminal;
-  if (view.viewer() == ViewerKind::brightBackgrounds) shown.highBit = HighBit::brightBackground;
+  if (showsBrightBackgrounds(view.viewer())) shown.highBit = HighBit::brightBackground;
   viewInTerminal(
       *machine, shown, [&] { view.run(); }, wake);
 }

@@ -102,14 +102,18 @@ set(MERVALO_REALMODE_SOURCES ${MERVALO_CORE_SOURCES} platform/bios/services.cpp
 # backgrounds, which first has the BIOS show bit 7 of a colour as a bright background instead
 # of blinking. The converter picks one; the standard executable stays byte for byte as it was.
 # The large layout's viewer is the core compiled again, for text positions past 64 KiB, with
-# an entry whose block holds them.
+# an entry whose block holds them, and the same two entries to it.
 mervalo_realmode_object(entry platform/bios/entry.S)
 mervalo_realmode_object(entry_bright platform/bios/entry.S -DMERVALO_BRIGHT_BACKGROUNDS)
 mervalo_realmode_object(entry_large platform/bios/entry.S -DMERVALO_LARGE_TEXT)
+mervalo_realmode_object(entry_large_bright platform/bios/entry.S -DMERVALO_LARGE_TEXT
+                        -DMERVALO_BRIGHT_BACKGROUNDS)
 
 set(MERVALO_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image.cpp)
 set(MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image_bright.cpp)
 set(MERVALO_LARGE_VIEWER_IMAGE_SOURCE ${PROJECT_BINARY_DIR}/generated/viewer_image_large.cpp)
+set(MERVALO_LARGE_BRIGHT_VIEWER_IMAGE_SOURCE
+    ${PROJECT_BINARY_DIR}/generated/viewer_image_large_bright.cpp)
 
 # The whole viewer optimized at once, as assembly: the link-time optimizer's one partition,
 # which GCC keeps as a .s file with -save-temps (the executable of that link is not used).
@@ -183,6 +187,9 @@ mervalo_realmode_image(viewer_bright ${MERVALO_REALMODE_CODE} ${entry_bright_OBJ
                        block::text)
 mervalo_realmode_image(viewer_large ${MERVALO_LARGE_REALMODE_CODE} ${entry_large_OBJECT}
                        largeViewerImage ${MERVALO_LARGE_VIEWER_IMAGE_SOURCE} large::text)
+mervalo_realmode_image(viewer_large_bright ${MERVALO_LARGE_REALMODE_CODE}
+                       ${entry_large_bright_OBJECT} largeBrightBackgroundsViewerImage
+                       ${MERVALO_LARGE_BRIGHT_VIEWER_IMAGE_SOURCE} large::text)
 
 # The unpacker of packed executables: 8086 code that needs no linking, its words filled in
 # by the converter.
@@ -202,4 +209,5 @@ add_custom_command(
 add_custom_target(viewer_image DEPENDS ${MERVALO_VIEWER_IMAGE_SOURCE}
                                        ${MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE}
                                        ${MERVALO_LARGE_VIEWER_IMAGE_SOURCE}
+                                       ${MERVALO_LARGE_BRIGHT_VIEWER_IMAGE_SOURCE}
                                        ${MERVALO_UNPACKER_IMAGE_SOURCE})

@@ -58,7 +58,7 @@ AnsiExport exportAnsi(const StoredDocument& stored, const std::string& date) {
   sauce.width = static_cast<uint16_t>(kArtColumns);
   sauce.height = static_cast<uint16_t>(std::min<size_t>(rows.size(), 0xFFFF));
   sauce.flags = static_cast<uint8_t>((sauce.flags & ~0x01) |
-                                     (stored.viewer == ViewerKind::brightBackgrounds ? 0x01 : 0));
+                                     (showsBrightBackgrounds(stored.viewer) ? 0x01 : 0));
   result.bytes = std::move(file.bytes);
   std::vector<uint8_t> record = sauceBytes(sauce);
   result.bytes.insert(result.bytes.end(), record.begin(), record.end());

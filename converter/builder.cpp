@@ -53,8 +53,8 @@ void checkLargeLimits(size_t textSize, size_t lines) {
 // their high words, the text behind them and a line table of 32-bit positions, all of which
 // may run on past the segment's first 64 KiB.
 std::vector<uint8_t> buildLargeExecutable(std::span<const uint8_t> documentText,
-                                          const TitleField& title) {
-  const ViewerImage& viewer = largeViewerImage();
+                                          const TitleField& title, ViewerKind kind) {
+  const ViewerImage& viewer = viewerImage(kind);
   std::vector<uint8_t> image(viewer.bytes.begin(), viewer.bytes.end());
   size_t titleAt = viewer.titleField - kImageBase;
   std::copy(title.begin(), title.end(), image.begin() + static_cast<ptrdiff_t>(titleAt));
@@ -82,9 +82,9 @@ std::vector<uint8_t> buildLargeExecutable(std::span<const uint8_t> documentText,
 }  // namespace
 
 ViewerKind fittingViewer(std::span<const uint8_t> documentText, ViewerKind kind) {
-  if (kind != ViewerKind::standard) return kind;
+  if (isLarge(kind)) return kind;
   size_t needed = documentText.size() + 2 * (countLines(documentText) + 1);
-  return needed > documentCapacity(kind) ? ViewerKind::large : kind;
+  return needed > documentCapacity(kind) ? largeKind(kind) : kind;
 }
 
 size_t documentCapacity(ViewerKind kind) {
@@ -93,7 +93,7 @@ size_t documentCapacity(ViewerKind kind) {
 
 std::vector<uint8_t> buildExecutable(std::span<const uint8_t> documentText, const TitleField& title,
                                      ViewerKind kind) {
-  if (kind == ViewerKind::large) return buildLargeExecutable(documentText, title);
+  if (isLarge(kind)) return buildLargeExecutable(documentText, title, kind);
   const ViewerImage& viewer = viewerImage(kind);
   std::vector<uint8_t> image(viewer.bytes.begin(), viewer.bytes.end());
   size_t titleAt = viewer.titleField - kImageBase;

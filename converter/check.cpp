@@ -298,7 +298,7 @@ std::vector<Diagnostic> checkDocument(std::span<const uint8_t> text,
 }
 
 SizeUse sizeUse(std::span<const uint8_t> text, ViewerKind viewer) {
-  if (fittingViewer(text, viewer) == ViewerKind::large) {
+  if (isLarge(fittingViewer(text, viewer))) {
     return {text.size(), kLargeTextLimit, true};
   }
   size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), kLF));

@@ -93,7 +93,7 @@ DocumentInfo describeDocument(const StoredDocument& stored) {
   info.unpackedBytes = stored.packedSize == 0 ? 0 : kHeaderSize + stored.imageSize;
   info.roomLeft = roomLeftInSegment(stored.imageSize);
   info.documentRoom = static_cast<size_t>(std::max(0L, roomLeftInSegment(stored.viewerSize)));
-  if (stored.viewer == ViewerKind::large) {
+  if (isLarge(stored.viewer)) {
     info.large = true;
     info.lineTableBytes = large::entrySize * (lines.size() + 1);
     info.documentRoom = kLargeTextLimit;

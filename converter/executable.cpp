@@ -62,6 +62,8 @@ const ViewerImage& viewerImage(ViewerKind kind) {
       return brightBackgroundsViewerImage();
     case ViewerKind::large:
       return largeViewerImage();
+    case ViewerKind::largeBrightBackgrounds:
+      return largeBrightBackgroundsViewerImage();
     case ViewerKind::standard:
       break;
   }
@@ -69,7 +71,8 @@ const ViewerImage& viewerImage(ViewerKind kind) {
 }
 
 std::optional<ViewerKind> viewerKindOf(std::span<const uint8_t> file) {
-  for (ViewerKind kind : {ViewerKind::standard, ViewerKind::brightBackgrounds, ViewerKind::large}) {
+  for (ViewerKind kind : {ViewerKind::standard, ViewerKind::brightBackgrounds, ViewerKind::large,
+                          ViewerKind::largeBrightBackgrounds}) {
     const ViewerImage& viewer = viewerImage(kind);
     size_t code = viewer.titleField - kImageBase;  // stub, banner, code and fixed data
     if (file.size() >= kHeaderSize + code &&

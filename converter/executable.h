@@ -34,11 +34,26 @@ const ViewerImage& brightBackgroundsViewerImage();
 // The viewer of the large layout, whose text and line table run on past the segment's first
 // 64 KiB: its stack lies in the image, right below the title field.
 const ViewerImage& largeViewerImage();
+// The large layout's viewer behind the entry that switches bit 7 to a bright background.
+const ViewerImage& largeBrightBackgroundsViewerImage();
 
-enum class ViewerKind : uint8_t { standard, brightBackgrounds, large };
+enum class ViewerKind : uint8_t { standard, brightBackgrounds, large, largeBrightBackgrounds };
 const ViewerImage& viewerImage(ViewerKind kind);
 
-// Which of this build's viewers `file` carries in front of its title field, if either.
+// Whether the viewer reads its text past the segment's first 64 KiB (the large layout).
+inline bool isLarge(ViewerKind kind) {
+  return kind == ViewerKind::large || kind == ViewerKind::largeBrightBackgrounds;
+}
+// Whether the viewer shows bit 7 of a colour as a bright background instead of blinking.
+inline bool showsBrightBackgrounds(ViewerKind kind) {
+  return kind == ViewerKind::brightBackgrounds || kind == ViewerKind::largeBrightBackgrounds;
+}
+// The large layout's viewer that shows bit 7 as `kind` does.
+inline ViewerKind largeKind(ViewerKind kind) {
+  return showsBrightBackgrounds(kind) ? ViewerKind::largeBrightBackgrounds : ViewerKind::large;
+}
+
+// Which of this build's viewers `file` carries in front of its title field, if any.
 std::optional<ViewerKind> viewerKindOf(std::span<const uint8_t> file);
 
 // The header for an executable of `fileSize` bytes whose stack starts at `stackTop`. The

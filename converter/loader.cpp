@@ -229,7 +229,8 @@ Pos loadExecutable(std::span<const uint8_t> file, Segment& segment) {
   file = splitCarriedSauce(file).image;
   // A large executable of another build is known by its block alone; a file that has none
   // where its SP points is told what is wrong with it as a standard one.
-  if (viewerKindOf(file) == ViewerKind::large) return loadLargeExecutable(file, segment);
+  std::optional<ViewerKind> kind = viewerKindOf(file);
+  if (kind && isLarge(*kind)) return loadLargeExecutable(file, segment);
   if (hasLargeLayout(file)) {
     try {
       return loadLargeExecutable(file, segment);

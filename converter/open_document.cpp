@@ -213,15 +213,12 @@ void expandTabs(std::vector<uint8_t>& text, TextConversion& conversion, int stop
 }
 
 // The viewer a text builds with: the one that shows bit 7 as a bright background when the
-// options or the text's SAUCE record ask for it, the large layout's when the options do.
-// There is no large viewer with bright backgrounds.
+// options or the text's SAUCE record ask for it, in the large layout when the options ask
+// for that.
 ViewerKind textViewer(const DocumentOptions& options, const std::optional<SauceRecord>& sauce) {
   bool bright = options.brightBackgrounds || (sauce && sauce->brightBackgrounds());
-  if (bright && options.large) {
-    throw BuildError("a large executable cannot show bit 7 of a colour as a bright background");
-  }
-  if (options.large) return ViewerKind::large;
-  return bright ? ViewerKind::brightBackgrounds : ViewerKind::standard;
+  ViewerKind kind = bright ? ViewerKind::brightBackgrounds : ViewerKind::standard;
+  return options.large ? largeKind(kind) : kind;
 }
 
 // Whether `name` is taken for ANSI art when DocumentOptions::ansi does not say.

@@ -314,7 +314,7 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
 
 std::vector<uint8_t> packExecutable(std::span<const uint8_t> standard) {
   // The unpacker restores into one segment; the large layout's text may run past it.
-  if (viewerKindOf(standard) == ViewerKind::large) {
+  if (std::optional<ViewerKind> kind = viewerKindOf(standard); kind && isLarge(*kind)) {
     throw BuildError("the large layout's executables are not packed: build it without --pack");
   }
   // The SAUCE record an executable carries stays behind the packed image, as it was behind

@@ -27,7 +27,10 @@ StoredDocument readStoredDocument(std::span<const uint8_t> file) {
     for (uint32_t k = 0; k < length; ++k) stored.text[k] = segment.farByte(text + k);
     stored.imageSize = file.size() - kHeaderSize;
     stored.viewerSize = text - kImageBase;
-    stored.viewer = ViewerKind::large;
+    // A large executable of another build is known by its block, not by its viewer's bytes.
+    std::optional<ViewerKind> kind = viewerKindOf(file);
+    stored.viewer = kind && isLarge(*kind) ? *kind : ViewerKind::large;
+    stored.sauce = std::move(carried.sauce);
     return stored;
   }
   Pos text = title + block::text;

@@ -686,7 +686,7 @@ TEST_F(CliTest, ViewWithoutAFileOnATerminalAsksForOne) {
 }
 
 // Art's SAUCE record goes into the executable and out again with extract --ansi: every
-// field the art carries, in the standard executable and in the packed one alike.
+// field the art carries, in the standard executable, the packed one and the large one alike.
 TEST_F(CliTest, ExtractAnsiKeepsTheSauceRecordTheArtCarries) {
   SauceRecord record;
   record.title = "Harbour at dusk";
@@ -699,7 +699,8 @@ TEST_F(CliTest, ExtractAnsiKeepsTheSauceRecordTheArtCarries) {
   std::vector<uint8_t> tail = sauceBytes(record);
   fs::path art = write("harbour.ans", "\x1b[1;33;44mdusk\x1b[0m\r\nwater\r\n" +
                                           std::string(tail.begin(), tail.end()));
-  for (const std::string& packing : {std::string(), std::string(" --pack")}) {
+  for (const std::string& packing :
+       {std::string(), std::string(" --pack"), std::string(" --large")}) {
     fs::path exe = dir_ / "HARBOUR.EXE";
     ASSERT_EQ(run("build " + art.string() + " -o " + exe.string() + packing).status, 0);
     Outcome shown = run("screen " + exe.string());
@@ -1001,12 +1002,13 @@ struct LayoutCase {
   std::string buildOptions;
   size_t lineLength;  // each of the 2,000 lines, its LF included
   std::string layout;
+  bool brightBackgrounds = false;
 };
 
 class CliLayoutTest : public CliTest, public ::testing::WithParamInterface<LayoutCase> {};
 
-// build picks the layout (or --large forces it), info names it, and extract gives the text
-// back byte for byte in either.
+// build picks the layout (or --large forces it), with bright backgrounds where asked, info
+// names both, and extract gives the text back byte for byte in either.
 TEST_P(CliLayoutTest, InfoNamesTheLayoutAndExtractGivesTheTextBack) {
   const LayoutCase& c = GetParam();
   std::string text;
@@ -1024,6 +1026,10 @@ TEST_P(CliLayoutTest, InfoNamesTheLayoutAndExtractGivesTheTextBack) {
   auto json = nlohmann::json::parse(run("info --json " + exe.string()).out);
   EXPECT_EQ(json["layout"], c.layout);
   EXPECT_EQ(json["lineTableBytes"], (c.layout == "large" ? 4 : 2) * 2001);
+  EXPECT_EQ(json["brightBackgrounds"], c.brightBackgrounds);
+  std::string bitSeven =
+      c.brightBackgrounds ? "bit 7         a bright background" : "bit 7         blinking";
+  EXPECT_NE(info.out.find(bitSeven), std::string::npos) << info.out;
   fs::path back = dir_ / "back.txt";
   ASSERT_EQ(run("extract " + exe.string() + " -o " + back.string()).status, 0);
   EXPECT_EQ(fileText(back) == text, true) << "extract differs from the text built";
@@ -1054,7 +1060,13 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, CliLayoutTest,
     ::testing::Values(LayoutCase{"a small document", "", 20, "standard"},
                       LayoutCase{"a small document forced large", "--large ", 20, "large"},
-                      LayoutCase{"a document past the segment", "", 100, "large"}),
+                      LayoutCase{"a document past the segment", "", 100, "large"},
+                      LayoutCase{"a small document with bright backgrounds",
+                                 "--bright-backgrounds ", 20, "standard", true},
+                      LayoutCase{"a small document with bright backgrounds forced large",
+                                 "--bright-backgrounds --large ", 20, "large", true},
+                      LayoutCase{"a document past the segment with bright backgrounds",
+                                 "--bright-backgrounds ", 100, "large", true}),
     [](const auto& test) { return caseName(test.param.description); });
 
 }  // namespace

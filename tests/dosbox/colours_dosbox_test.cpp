@@ -33,11 +33,12 @@ struct Art {
   ArtCanvas canvas;  // the art as the renderer drew it
 };
 
-// `mervalo build FIXTURE.ans`, and the renderer's cells of the art in front of its SAUCE record.
-Art artOf(const std::string& name) {
+// `mervalo build FIXTURE.ans` (with `options`), and the renderer's cells of the art in front of
+// its SAUCE record.
+Art artOf(const std::string& name, const DocumentOptions& options = {}) {
   std::string path = (kFixtures / name).string();
   std::vector<uint8_t> file = readDocumentFile(path);
-  Art art{openDocument(file, name, DocumentOptions{}, Opening::build).executable,
+  Art art{openDocument(file, name, options, Opening::build).executable,
           renderAnsi(splitSauce(file).content)};
   EXPECT_TRUE(art.canvas.warnings.empty())
       << name << ": " << art.canvas.warnings.front().message << " (a fixture should draw cleanly)";
@@ -126,12 +127,15 @@ TEST(TallArtUnderDosbox, ShowsTheRenderersCellsWhereverTheKeysGo) {
 // Seven rows on the sixteen backgrounds, bit 7 set for the bright ones; its SAUCE record has
 // the iCE-colour flag, so the executable starts by switching the display (INT 10h AX=1003h)
 // to show bit 7 as the background's intensity, and leaves it so at Esc. The packed executable
-// of the same art must start, switch and show exactly as its unpacked twin.
-TEST(BrightArtUnderDosbox, SwitchesToBrightBackgroundsPackedOrNot) {
+// of the same art and its large one must start, switch and show exactly as the standard one.
+TEST(BrightArtUnderDosbox, SwitchesToBrightBackgroundsPackedLargeOrNot) {
   Art art = artOf("bright_art.ans");
   ASSERT_EQ(art.canvas.rows.size(), 7u);
   std::vector<uint8_t> packed = packExecutable(art.executable);
   ASSERT_LT(packed.size(), art.executable.size());
+  DocumentOptions forcedLarge;
+  forcedLarge.large = true;
+  std::vector<uint8_t> large = artOf("bright_art.ans", forcedLarge).executable;
   const std::vector<ArtKeys> cases = {
       {"", 0},
       {"PgDn End Down", 0},
@@ -142,14 +146,16 @@ TEST(BrightArtUnderDosbox, SwitchesToBrightBackgroundsPackedOrNot) {
   for (const ArtKeys& c : cases) {
     runs.push_back({art.executable, parseKeyScript(c.keys)});
     runs.push_back({packed, parseKeyScript(c.keys)});
+    runs.push_back({large, parseKeyScript(c.keys)});
   }
   std::vector<ViewerScreens> dosbox = runUnderDosbox(runs);
   for (size_t k = 0; k < cases.size(); ++k) {
     SCOPED_TRACE("bright_art.ans, keys: " + (cases[k].keys.empty() ? "(none)" : cases[k].keys));
-    const ViewerScreens& unpacked = dosbox[2 * k];
+    const ViewerScreens& unpacked = dosbox[3 * k];
     ASSERT_TRUE(unpacked.waiting) << "the viewer never asked for a key";
-    expectSameRun(hostScreens(art.executable, runs[2 * k].keys), unpacked);
-    expectSameRun(unpacked, dosbox[2 * k + 1], "unpacked", "packed");
+    expectSameRun(hostScreens(art.executable, runs[3 * k].keys), unpacked);
+    expectSameRun(unpacked, dosbox[3 * k + 1], "unpacked", "packed");
+    expectSameRun(unpacked, dosbox[3 * k + 2], "standard", "large");
     expectArtShown(*unpacked.waiting, art.canvas, cases[k].topRow, "DOSBox");
     EXPECT_FALSE(unpacked.waiting->blink()) << "bit 7 brightens the background while it runs";
     EXPECT_FALSE(unpacked.ended.blink()) << "and after Esc, so that the page stays as shown";

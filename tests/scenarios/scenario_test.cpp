@@ -1,6 +1,7 @@
 // Every scenario file, run in the host build, in the real executable under the CPU emulator,
 // in its packed form there, and in the large layout's executable there and in the host
-// build: all five must show what the file expects, cell for cell.
+// build: all five must show what the file expects, cell for cell, and bit 7 of a colour as
+// a bright background where the document is built for that.
 //
 // MERVALO_UPDATE_SCENARIOS=1 rewrites each file's expectation from the host build, for a
 // new scenario; read the result by eye before it is committed.
@@ -80,8 +81,11 @@ TEST_P(ScenarioTest, ShowsTheExpectedScreenAndFiles) {
   bool large = c.build == Build::large || c.build == Build::largeHost;
   std::vector<uint8_t> executable = scenarioExecutable(scenario, kFixtures.string(), large);
   if (c.build == Build::packed) executable = packExecutable(executable);
+  bool bright = std::count(scenario.build.begin(), scenario.build.end(), "--bright-backgrounds");
   if (large) {
-    ASSERT_EQ(viewerKindOf(executable), ViewerKind::large) << "not the large layout's viewer";
+    ASSERT_EQ(viewerKindOf(executable),
+              bright ? ViewerKind::largeBrightBackgrounds : ViewerKind::large)
+        << "not the large layout's viewer";
   }
   std::vector<uint16_t> keys = parseKeyScript(scenario.keys);
   bool onHost = c.build == Build::host || c.build == Build::largeHost;
@@ -93,6 +97,8 @@ TEST_P(ScenarioTest, ShowsTheExpectedScreenAndFiles) {
     std::ofstream(kScenarios / c.file) << formatScenario(scenario, result.screen(), drive);
     return;
   }
+  // Under the emulator only the viewer's own BIOS call turns blinking off.
+  EXPECT_EQ(result.screen().blink(), !bright) << "bit 7 of a colour blinks";
   std::string differences = compareScreen(scenario, result.screen());
   EXPECT_TRUE(differences.empty()) << c.file << "\n" << differences;
   std::string fileDifferences = compareDrive(scenario, drive);

@@ -10,7 +10,8 @@ RunResult runOnHost(std::span<const uint8_t> executable, const std::vector<uint1
   HostMachine machine;
   machine.titleField = loadExecutable(executable, machine.segment);
   // What the real executable's entry asks of the BIOS before the viewer starts.
-  machine.screen.setBlink(viewerKindOf(executable) != ViewerKind::brightBackgrounds);
+  machine.screen.setBlink(
+      !showsBrightBackgrounds(viewerKindOf(executable).value_or(ViewerKind::standard)));
   machine.files = &drive;
   ScriptedRun run = runScripted(machine, keys);
   RunResult result;

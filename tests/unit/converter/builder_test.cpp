@@ -475,7 +475,7 @@ TEST_P(EndOfFilePadding, GivesTheBytesOfPaddingAByteAtATime) {
   const ViewerImage& viewer = viewerImage(c.viewer);
   std::vector<uint8_t> image(viewer.bytes.begin(), viewer.bytes.end());
   image.resize(c.fileSize - kHeaderSize, 'x');
-  Pos stackTop = c.viewer == ViewerKind::large ? viewer.titleField : kStackTop;
+  Pos stackTop = isLarge(c.viewer) ? viewer.titleField : kStackTop;
   std::vector<uint8_t> file = withHeader(image, stackTop);
   EXPECT_EQ(file.size(), c.fileSize + c.padding);
   EXPECT_TRUE(file == paddedByteByByte(image, stackTop)) << "the bytes differ";
@@ -491,7 +491,8 @@ INSTANTIATE_TEST_SUITE_P(
         PaddingCase{"3,814 paragraphs of image, 282 extra", kHeaderSize + 3813 * 16 + 1,
                     ViewerKind::standard, 16},
         PaddingCase{"282 pages of a large image", 0x119 * 512 + 1, ViewerKind::large, 512},
-        PaddingCase{"1,050 pages of a large image", 0x419 * 512 + 1, ViewerKind::large, 512}),
+        PaddingCase{"1,050 pages of a large image", 0x419 * 512 + 1,
+                    ViewerKind::largeBrightBackgrounds, 512}),
     [](const auto& test) { return caseName(test.param.description); });
 
 TEST(Executable, RefusesADocumentTooLargeForTheSegmentAndSaysWhatFits) {

@@ -38,6 +38,13 @@ struct KindCase {
 
 constexpr ViewerKind kStandard = ViewerKind::standard;
 constexpr ViewerKind kBright = ViewerKind::brightBackgrounds;
+constexpr ViewerKind kLarge = ViewerKind::large;
+constexpr ViewerKind kLargeBright = ViewerKind::largeBrightBackgrounds;
+
+// More text than the standard layout's one segment holds.
+std::vector<uint8_t> tooLargeText() {
+  return bytesOf(std::string(70'000, 'x') + "\n");
+}
 
 class OpenDocumentKinds : public ::testing::TestWithParam<KindCase> {};
 
@@ -72,6 +79,11 @@ DocumentOptions brightBackgrounds() {
   return options;
 }
 
+DocumentOptions forcedLarge(DocumentOptions options = {}) {
+  options.large = true;
+  return options;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Inputs, OpenDocumentKinds,
     ::testing::Values(
@@ -89,6 +101,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  InputKind::ansiArt,
                  kBright},
+        KindCase{"a text too large for the segment",
+                 tooLargeText,
+                 "big.txt",
+                 {},
+                 InputKind::text,
+                 kLarge},
+        KindCase{"a text too large for the segment asking for bright backgrounds", tooLargeText,
+                 "big.txt", brightBackgrounds(), InputKind::text, kLargeBright},
+        KindCase{"a text asking for bright backgrounds, forced large",
+                 [] { return bytesOf("notes\n"); }, "notes.txt", forcedLarge(brightBackgrounds()),
+                 InputKind::text, kLargeBright},
+        KindCase{"ANSI art whose SAUCE record asks for bright backgrounds, forced large", brightArt,
+                 "art.ans", forcedLarge(), InputKind::ansiArt, kLargeBright},
         KindCase{"ANSI art by --ansi", [] { return bytesOf("\x1b[1;31mred\n"); }, "art.txt",
                  asAnsiArt(), InputKind::ansiArt, kStandard},
         KindCase{"a text that begins like an executable, by --text",
@@ -106,6 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  InputKind::executable,
                  kBright},
+        KindCase{"a large executable of bright art",
+                 [] { return built(brightArt(), "art.ans", forcedLarge()); },
+                 "ART.EXE",
+                 {},
+                 InputKind::executable,
+                 kLargeBright},
         KindCase{"a packed executable of bright art",
                  [] { return packExecutable(built(brightArt(), "art.ans")); },
                  "PACKED.EXE",
