@@ -192,11 +192,13 @@ constexpr std::array kVerbs = {
             R"(Makes OUTPUT, a DOS executable that shows the text of FILE when it is run.
 FILE - reads the text from standard input, titled "stdin" unless --title says
 otherwise.)",
-            R"(Lines may end with LF, CR LF or CR. The document, the viewer and its stack
-share one 64 KiB segment; a document too large for it is refused. The
-warnings of 'mervalo check' are printed on standard error, and the executable
-is made all the same. A new OUTPUT gets the mode 0666 less the umask; one that
-is replaced keeps its permissions.
+            R"(Lines may end with LF, CR LF or CR. In the standard layout the document, the
+viewer and its stack share one 64 KiB segment; a document too large for it
+builds in the large layout instead (see --large), with bright backgrounds too
+where they are asked for, and one past the large layout's limits is refused,
+naming the limit. The warnings of 'mervalo check' are printed on standard
+error, and the executable is made all the same. A new OUTPUT gets the mode
+0666 less the umask; one that is replaced keeps its permissions.
 
 Markup in the text: ~1f sets the colour (background, foreground in hex),
 ~~ shows a tilde, ~#1 to ~#0 mark bookmarks for F1 to F10.)",
@@ -315,9 +317,10 @@ executable would store. FILE - reads it from standard input.)",
     VerbRow{"info", info, "FILE", OperandCount::one,
             "the title, size, room left, bookmarks, colours and longest line",
             R"(Tells what FILE holds: its title; its lines; the bytes of its text and of its
-line table; the viewer's size and the room left in the 64 KiB segment; the
-bookmarks, with the F key and the line each press of it goes to; the colours
-its escapes set; and its longest line.)",
+line table; the viewer's size, its layout and the room left (in the 64 KiB
+segment, or of the large layout's text limit); the bookmarks, with the F key
+and the line each press of it goes to; the colours its escapes set; its longest
+line; and whether bit 7 of a colour blinks or brightens the background.)",
             kFileOperand, runInfo},
     VerbRow{"check", check, "FILE", OperandCount::oneOrMore,
             "the problems of documents, as FILE:LINE:COLUMN: error|warning: lines",
