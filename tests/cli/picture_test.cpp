@@ -57,12 +57,22 @@ class PictureTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Picture draw(const std::string& options) {
+  Picture draw(const std::string& options, const fs::path& input = {}) {
     fs::path out = dir_ / "screen.png";
-    std::string command = std::string(MERVALO_BINARY) + " screen " + (dir_ / "cells.txt").string() +
+    std::string command = std::string(MERVALO_BINARY) + " screen " +
+                          (input.empty() ? dir_ / "cells.txt" : input).string() +
                           " --waiting --png " + out.string() + " " + options;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return readPng(out);
+  }
+
+  // The executable `build` makes of the cells with `options`.
+  fs::path built(const std::string& options) {
+    fs::path exe = dir_ / "CELLS.EXE";
+    std::string command = std::string(MERVALO_BINARY) + " build " + (dir_ / "cells.txt").string() +
+                          " -o " + exe.string() + " " + options;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return exe;
   }
 
   fs::path dir_;
@@ -90,6 +100,16 @@ TEST_F(PictureTest, ShowsBrightBackgroundsWhenAsked) {
   Picture picture = draw("--bright-backgrounds");
   EXPECT_EQ(picture.cell(1, 3), kLightBlue);
   EXPECT_EQ(picture.cell(1, 1), kBlue);
+}
+
+// An executable built for bright backgrounds is drawn as it shows, in either layout.
+TEST_F(PictureTest, ShowsTheBrightBackgroundsAnExecutableWasBuiltFor) {
+  for (const std::string& layout : {std::string(), std::string("--large")}) {
+    Picture bright = draw("", built("--bright-backgrounds " + layout));
+    EXPECT_EQ(bright.cell(1, 3), kLightBlue) << layout;
+    EXPECT_EQ(bright.cell(1, 1), kBlue) << layout;
+    EXPECT_EQ(draw("", built(layout)).cell(1, 3), kBlue) << layout << ": bit 7 blinks";
+  }
 }
 
 TEST_F(PictureTest, DrawsTheCursorAsTheVgaDoes) {
