@@ -3,10 +3,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "converter/load_error.h"
 #include "document/document.h"
 #include "platform/host/browser_keys.h"
 #include "platform/key_codes.h"
 #include "text/cp437.h"
+#include "text/figures.h"
 #include "text/utf8.h"
 #include "viewer/facts.h"
 
@@ -121,27 +123,51 @@ std::string pageTitle(const Segment& segment, Pos titleField) {
   return title.substr(first, title.find_last_not_of(' ') - first + 1);
 }
 
-// The title field through the end of the line table, as the loader has checked it.
+size_t pageSegmentBytes(const Segment& segment) {
+  return segment.large ? kLargePageSegmentBytes : segment.bytes.size();
+}
+
+// The title field through the end of the line table, as the loader has checked it: in the
+// standard layout a table of 16-bit entries within the segment, in the large one a table of
+// 32-bit entries that runs on past it. A large image no PC's conventional memory holds (made
+// by hand: build makes none) has no room in the page's segment either.
+
 std::string documentBlock(const Segment& segment, Pos titleField) {
-  Pos table = segment.word(static_cast<Pos>(titleField + block::lineTablePos));
-  int16_t entries =
-      static_cast<int16_t>(segment.word(static_cast<Pos>(titleField + block::entryCount)));
-  size_t end = table + static_cast<size_t>(entries) * 2;
-  if (entries < 1 || table < titleField || end > segment.bytes.size()) {
+  auto word = [&](Pos field) { return segment.word(static_cast<Pos>(titleField + field)); };
+  auto entries = static_cast<int16_t>(word(block::entryCount));
+  uint32_t table = word(block::lineTablePos);
+  uint32_t entrySize = 2;
+  if (segment.large) {
+    table |= static_cast<uint32_t>(word(large::lineTablePosHigh)) << 16;
+    entrySize = large::entrySize;
+  }
+  size_t end = table + static_cast<size_t>(entries) * entrySize;
+  if (entries < 1 || table < titleField || (!segment.large && end > segment.bytes.size())) {
     throw std::logic_error("the document block was not checked before making a page");
   }
-  return std::string(segment.bytes.begin() + titleField,
-                     segment.bytes.begin() + static_cast<ptrdiff_t>(end));
+  if (end > pageSegmentBytes(segment)) {
+    throw LoadError("the large document's line table ends at " + withCommas(end) +
+                    " bytes, past the " + withCommas(kLargePageSegmentBytes) +
+                    " a page's viewer holds");
+  }
+  std::string bytes;
+  bytes.reserve(end - titleField);
+  for (size_t at = titleField; at < end; ++at) {
+    bytes += static_cast<char>(segment.farByte(static_cast<uint32_t>(at)));
+  }
+  return bytes;
 }
 
 std::string pageData(const Segment& segment, Pos titleField, const PageOptions& options) {
+  std::string_view wasm = segment.large ? pageAssets().largeWasm : pageAssets().wasm;
   std::string data = "{";
   data += "\"titleField\":" + std::to_string(titleField);
+  data += ",\"segmentBytes\":" + std::to_string(pageSegmentBytes(segment));
   // Where the page reads the top line, for the address, and the line count, for links.
   data += ",\"topLine\":" + std::to_string(titleField + block::topLine);
   data += ",\"entryCount\":" + std::to_string(titleField + block::entryCount);
   data += ",\"block\":\"" + base64(documentBlock(segment, titleField)) + '"';
-  data += ",\"wasm\":\"" + base64(pageAssets().wasm) + '"';
+  data += ",\"wasm\":\"" + base64(wasm) + '"';
   data += ",\"glyphs\":" + jsonString(glyphTable());
   data += ",\"keys\":" + keyTable();
   data += std::string(",\"brightBackgrounds\":") + (options.brightBackgrounds ? "true" : "false");

@@ -3,9 +3,11 @@
 // the window, and turns the browser's key events, the wheel, swipes, the key bar
 // and links to a line into BIOS key words.
 //
-// `page` holds what mervalo wrote into the page: the viewer (`wasm`) and the document block
-// (`block`), both base64, the block's position in the segment (`titleField`) and those of
-// its top line and entry count words (`topLine`, `entryCount`), the code page 437 glyphs
+// `page` holds what mervalo wrote into the page: the viewer of the document's layout (`wasm`)
+// and the document block (`block`), both base64, the bytes of the viewer's segment
+// (`segmentBytes`: 64 KiB, or in the large layout the PC's conventional memory), the block's
+// position in it (`titleField`) and those of its top line and entry count words (`topLine`,
+// `entryCount`), the code page 437 glyphs
 // (`glyphs`), the key words of the browser's key events the viewer answers (`keys`) and
 // whether bit 7 of an attribute is a bright background (`brightBackgrounds`) rather than
 // blinking. The viewer's rules it needs (its steps, the last line Go to line takes, where
@@ -73,7 +75,7 @@
     const file = files.get(handle);
     if (file === undefined) return;
     const segment = viewerMemory();
-    for (let k = 0; k < count; ++k) file.bytes.push(segment[(from + k) & 0xffff]);
+    for (let k = 0; k < count; ++k) file.bytes.push(segment[(from + k) % segment.length]);
   }
 
   function closeFile(handle) {
@@ -163,7 +165,7 @@
   let viewer = null;
 
   function viewerMemory() {
-    return new Uint8Array(viewer.memory.buffer, viewer.segment(), 0x10000);
+    return new Uint8Array(viewer.memory.buffer, viewer.segment(), page.segmentBytes);
   }
   function memory() {
     return new Uint8Array(viewer.memory.buffer);
