@@ -274,10 +274,21 @@ class Scenarios(unittest.TestCase):
         self.assertGreater(len(CASES["scenarios"]), 0)
         for case in CASES["scenarios"]:
             with self.subTest(case["file"]):
-                self.run_scenario(case)
+                self.run_scenario(case, case["document"])
 
-    def run_scenario(self, case):
-        open_page(case["document"])
+    def test_every_scenario_in_the_large_layout_matches_the_host(self):
+        """The page of the document's large executable (build --large) runs the large
+        layout's viewer, which shows what the standard one shows for every key."""
+        for case in CASES["scenarios"]:
+            with self.subTest(case["file"]):
+                executable = pathlib.Path(WORK.name) / (pathlib.Path(case["document"]).stem +
+                                                        "-large.exe")
+                subprocess.run([ARGS.mervalo, "build", "--large", case["document"], "-o",
+                                str(executable)], check=True, capture_output=True)
+                self.run_scenario(case, executable)
+
+    def run_scenario(self, case, document):
+        open_page(document)
         # In one call: the keys, the screen the viewer waits on, then Esc until it ends.
         seen, end = DRIVER.execute_script("""
             const [words, esc] = arguments;
