@@ -14,6 +14,9 @@
 
 namespace {
 
+// The standard layout's line table entries: 16-bit positions in the segment.
+constexpr uint32_t kStandardEntrySize = 2;
+
 std::string base64(std::string_view bytes) {
   static constexpr char kDigits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -127,16 +130,17 @@ size_t pageSegmentBytes(const Segment& segment) {
   return segment.large ? kLargePageSegmentBytes : segment.bytes.size();
 }
 
-// The title field through the end of the line table, as the loader has checked it: in the
-// standard layout a table of 16-bit entries within the segment, in the large one a table of
-// 32-bit entries that runs on past it. A large image no PC's conventional memory holds (made
-// by hand: build makes none) has no room in the page's segment either.
-
+// The title field through the end of the text, as the loader has checked it. The line table
+// behind the text is not carried: every line starts behind the LF that ends the one before,
+// so the page's script writes it (writeLineTable in page.js). In the standard layout its
+// 16-bit entries end within the segment, in the large one its 32-bit entries run on past it;
+// a large image no PC's conventional memory holds (made by hand: build makes none) has no
+// room in the page's segment either.
 std::string documentBlock(const Segment& segment, Pos titleField) {
   auto word = [&](Pos field) { return segment.word(static_cast<Pos>(titleField + field)); };
   auto entries = static_cast<int16_t>(word(block::entryCount));
   uint32_t table = word(block::lineTablePos);
-  uint32_t entrySize = 2;
+  uint32_t entrySize = kStandardEntrySize;
   if (segment.large) {
     table |= static_cast<uint32_t>(word(large::lineTablePosHigh)) << 16;
     entrySize = large::entrySize;
@@ -151,11 +155,37 @@ std::string documentBlock(const Segment& segment, Pos titleField) {
                     " a page's viewer holds");
   }
   std::string bytes;
-  bytes.reserve(end - titleField);
-  for (size_t at = titleField; at < end; ++at) {
-    bytes += static_cast<char>(segment.farByte(static_cast<uint32_t>(at)));
-  }
+  bytes.reserve(table - titleField);
+  for (uint32_t at = titleField; at < table; ++at) bytes += static_cast<char>(segment.farByte(at));
   return bytes;
+}
+
+// Bytes as a JSON string of one character a byte, which the script takes apart again: text
+// stays text, so the page is about as large as its document and compresses as text does,
+// where base64 made it a third larger and hid its words from gzip. Only ASCII is written,
+// and no "</script" can form.
+std::string byteString(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  out.reserve(bytes.size() + bytes.size() / 8 + 2);
+  for (char c : bytes) {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte == kCR) {
+      out += "\\r";
+    } else if (byte == kLF) {
+      out += "\\n";
+    } else if (byte < 0x20 || byte >= 0x7F || byte == '<') {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
 }
 
 std::string pageData(const Segment& segment, Pos titleField, const PageOptions& options) {
@@ -166,7 +196,7 @@ std::string pageData(const Segment& segment, Pos titleField, const PageOptions& 
   // Where the page reads the top line, for the address, and the line count, for links.
   data += ",\"topLine\":" + std::to_string(titleField + block::topLine);
   data += ",\"entryCount\":" + std::to_string(titleField + block::entryCount);
-  data += ",\"block\":\"" + base64(documentBlock(segment, titleField)) + '"';
+  data += ",\"block\":" + byteString(documentBlock(segment, titleField));
   data += ",\"wasm\":\"" + base64(wasm) + '"';
   data += ",\"glyphs\":" + jsonString(glyphTable());
   data += ",\"keys\":" + keyTable();
@@ -208,7 +238,12 @@ std::string pageScript(std::string_view script) {
                          {"ON_PAGE", std::to_string(kOnPage)},
                          {"IN_FIND_PROMPT", std::to_string(kInFindPrompt)},
                          {"ENTER_CHAR", std::to_string(kEnterChar)},
-                         {"FIND_AGAIN_SCAN", std::to_string(kCommandScans[kFindAgain])}});
+                         {"FIND_AGAIN_SCAN", std::to_string(kCommandScans[kFindAgain])},
+                         {"TEXT_AT", std::to_string(block::text)},
+                         {"LARGE_TEXT_AT", std::to_string(large::text)},
+                         {"TABLE_AT", std::to_string(block::lineTablePos)},
+                         {"TABLE_HIGH_AT", std::to_string(large::lineTablePosHigh)},
+                         {"LARGE_ENTRY_SIZE", std::to_string(large::entrySize)}});
 }
 
 }  // namespace

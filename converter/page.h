@@ -34,8 +34,8 @@ struct PageOptions {
 
 // The page for the document loaded in `segment` (checked by the loader), whose title field
 // stands at `titleField`. The page carries only the block, from the title field to the end
-// of the line table, at the same position in the viewer's segment, and the viewer of the
-// document's layout.
+// of the text, for the same position in the viewer's segment, where its script writes the
+// line table behind it, and the viewer of the document's layout.
 std::string makePage(const Segment& segment, Pos titleField, const PageOptions& options);
 
 // The browser's key events the page turns into key words: those whose word the viewer

@@ -1044,8 +1044,8 @@ TEST_F(CliTest, CheckTellsTheLargeRoomAndHtmlMakesAPageOfTheLargeLayout) {
   fs::path page = dir_ / "big.html";
   Outcome html = run("html " + input.string() + " -o " + page.string());
   ASSERT_EQ(html.status, 0) << html.err;
-  // The whole text goes into the page, in base64.
-  EXPECT_GT(fs::file_size(page), 202'000 * 4 / 3);
+  // The whole text goes into the page.
+  EXPECT_GT(fs::file_size(page), 202'000u);
   fs::path exe = dir_ / "BIG.EXE";
   ASSERT_EQ(run("build " + input.string() + " -o " + exe.string()).status, 0);
   fs::path fromExe = dir_ / "exe.html";

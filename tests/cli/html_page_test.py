@@ -6,7 +6,6 @@ the whole text, the same from the text file and from its executable.
 
     html_page_test.py MERVALO FIXTURE_DIR
 """
-import base64
 import html.parser
 import json
 import pathlib
@@ -128,10 +127,11 @@ def check_large_page(mervalo, tmp):
         if loader in source:
             problems.append(f"the large document's page holds {loader}")
     data = json.loads(re.search(r"const page = (\{.*?\});\n", source, re.S).group(1))
-    block = base64.b64decode(data["block"])
+    # One character a byte: the title field, the six words, the high words of the text's
+    # length and table, and the text, behind which the page writes the table itself.
+    block = data["block"].encode("latin-1")
     text = run(mervalo, "extract", str(executable), "--cp437", "-o", "-")
-    # The title field, the six words and the high words of the text's length and table.
-    if block[96:96 + len(text)] != text:
+    if block[96:] != text:
         problems.append("the large document's page does not carry its whole text")
     if data["titleField"] + len(block) <= 0x10000:
         problems.append("the large document's block ends within 64 KiB")
