@@ -40,7 +40,7 @@ file(CONFIGURE OUTPUT ${MERVALO_WEB_UNITY} CONTENT "${unity}")
 # that an overflow traps instead of running into the segment; the memory has a fixed size,
 # the stack, the segment and the viewer's data, since nothing is allocated. The viewer's
 # state is exported by its address, for the page to read the mode byte in it.
-function(mervalo_web_viewer suffix memory output)
+function(mervalo_web_viewer suffix what memory output)
   set(object ${PROJECT_BINARY_DIR}/viewer_web${suffix}.o)
   set(linked ${PROJECT_BINARY_DIR}/viewer_web${suffix}_linked.wasm)
   set(wasm ${PROJECT_BINARY_DIR}/viewer${suffix}.wasm)
@@ -50,7 +50,7 @@ function(mervalo_web_viewer suffix memory output)
             -I${PROJECT_SOURCE_DIR} -MD -MF ${object}.d -c ${MERVALO_WEB_UNITY} -o ${object}
     DEPENDS ${MERVALO_WEB_UNITY}
     DEPFILE ${object}.d
-    COMMENT "Compiling the viewer${suffix} for WebAssembly"
+    COMMENT "Compiling ${what} for WebAssembly"
     COMMAND_EXPAND_LISTS
     VERBATIM
   )
@@ -63,13 +63,14 @@ function(mervalo_web_viewer suffix memory output)
             --asyncify --pass-arg=asyncify-imports@services.readKey -Oz --strip-debug
             --strip-producers -o ${wasm}
     DEPENDS ${object}
-    COMMENT "Linking the viewer${suffix} for WebAssembly"
+    COMMENT "Linking ${what} for WebAssembly"
     VERBATIM
   )
   set(${output} ${wasm} PARENT_SCOPE)
 endfunction()
-mervalo_web_viewer("" 196608 MERVALO_WASM)
-mervalo_web_viewer(_large 720896 MERVALO_LARGE_WASM -DMERVALO_LARGE_TEXT)
+mervalo_web_viewer("" "the viewer" 196608 MERVALO_WASM)
+mervalo_web_viewer(_large "the large layout's viewer" 720896 MERVALO_LARGE_WASM
+                   -DMERVALO_LARGE_TEXT)
 
 set(MERVALO_PAGE_PARTS
   ${PROJECT_SOURCE_DIR}/platform/web/page.html ${PROJECT_SOURCE_DIR}/platform/web/page.css
