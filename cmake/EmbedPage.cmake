@@ -1,8 +1,8 @@
-# Turns the page's parts (the WebAssembly viewers of either layout, the page template, its style and script)
-# into a C++ source for the converter, which fills the template in for every page it makes.
+# Turns the page's parts (the WebAssembly viewers of either layout, the page template, its
+# style and script) into a C++ source for the converter, which fills the template in for
+# every page it makes.
 #   cmake -DWASM=viewer.wasm -DLARGE_WASM=viewer_large.wasm -DWEB=platform/web
-#         -DPALETTE=platform/host/text_palette.h
-#         -DOUT=page_assets.cpp -P EmbedPage.cmake
+#         -DPALETTE=platform/host/text_palette.h -DOUT=page_assets.cpp -P EmbedPage.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/EmbedBytes.cmake)
 
 # Bytes, given as hex digits, as a C++ array initializer, sixteen a line.

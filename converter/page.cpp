@@ -229,7 +229,7 @@ std::string filled(std::string_view page, const std::vector<Marker>& markers) {
   }
 }
 
-// The viewer's rules the page script needs, for its "@NAME@" markers.
+// The viewer's rules and the block's layout the page script needs, for its "@NAME@" markers.
 std::string pageScript(std::string_view script) {
   return filled(script, {{"PAGE_STEP", std::to_string(kPageStep)},
                          {"COLUMN_STEP", std::to_string(kColumnStep)},

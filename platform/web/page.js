@@ -8,12 +8,12 @@
 // of one character a byte), the bytes of the viewer's segment (`segmentBytes`: 64 KiB, or in
 // the large layout the PC's conventional memory), the block's position in it (`titleField`)
 // and those of its top line and entry count words (`topLine`, `entryCount`), the code page
-// 437 glyphs
-// (`glyphs`), the key words of the browser's key events the viewer answers (`keys`) and
-// whether bit 7 of an attribute is a bright background (`brightBackgrounds`) rather than
-// blinking. The viewer's rules it needs (its steps, the last line Go to line takes, where
-// its mode byte stands and what it says) are the "@NAME@" markers, which mervalo fills in
-// from the viewer's facts when it writes the page.
+// 437 glyphs (`glyphs`), the key words of the browser's key events the viewer answers
+// (`keys`) and whether bit 7 of an attribute is a bright background (`brightBackgrounds`)
+// rather than blinking. The viewer's rules it needs (its steps, the last line Go to line
+// takes, where its mode byte stands and what it says, where the block's words and text
+// stand) are the "@NAME@" markers, which mervalo fills in from the viewer's facts and the
+// block's layout when it writes the page.
 //
 // Over the viewer's screen the page tells what the PC leaves unsaid, on its own message row
 // over the status row until the next key (a search with no hit, a download, a print), and
