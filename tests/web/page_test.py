@@ -470,6 +470,35 @@ class LargeDocument(Steps):
         self.assertEqual(page_as_host_prints(GLYPHS),
                          host_screen(LARGE, script + ' F Home "no such words" Enter'))
 
+    def test_opens_at_a_link_to_a_line_past_64_kib(self):
+        DRIVER.get("about:blank")
+        DRIVER.get(pathlib.Path(make_page(LARGE)).as_uri() + "#L10500")
+        self.assertEqual(page_as_host_prints(GLYPHS),
+                         host_screen(LARGE, 'N "9999" Enter Down*501'))
+
+    def test_finds_a_word_across_the_end_of_the_first_64_kib(self):
+        """A word whose bytes run on from the segment's first 64 KiB into the next: the
+        line that holds it, written over with one as long."""
+        open_page(LARGE)
+        text_start = DRIVER.execute_script("return page.titleField") + 96
+        lines = LARGE.read_text().split("\n")
+        at, line = 0, 0
+        while text_start + at + len(lines[line]) + 2 <= 0x10000:
+            at += len(lines[line]) + 2
+            line += 1
+        split = 0x10000 - text_start - at  # the offset in the line of the segment's end
+        self.assertTrue(4 <= split <= len(lines[line]) - 4, split)
+        lines[line] = ("x" * (split - 3) + "quagga").ljust(len(lines[line]), "x")
+        across = pathlib.Path(WORK.name) / "across.txt"
+        across.write_text("\n".join(lines))
+        open_page(across)
+        self.assertEqual(DRIVER.execute_script("return page.titleField") + 96, text_start)
+        press("f", "QUAGGA", Keys.ENTER)
+        self.assertEqual(message_row(), None)
+        shown = page_as_host_prints(GLYPHS)
+        self.assertEqual(shown[0][1].rstrip(), lines[line])
+        self.assertEqual(shown, host_screen(across, 'F "QUAGGA" Enter'))
+
     def test_writes_the_whole_text(self):
         folder = fresh_downloads()
         open_page(LARGE)
