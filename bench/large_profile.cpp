@@ -6,8 +6,12 @@
 // theirs count).
 //
 //   large_profile [DOCUMENT]      default: 10,000 generated lines of words, about 400 KB
+//   large_profile --write-document PATH
+//                                 writes the generated document to PATH instead, for the
+//                                 other benchmarks of a 400 KB document (bench/page --large)
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,6 +67,10 @@ void printMeasure(const std::vector<uint8_t>& executable, const Measure& m) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+  if (argc == 3 && std::string(argv[1]) == "--write-document") {
+    std::ofstream(argv[2], std::ios::binary) << generatedDocument();
+    return 0;
+  }
   std::vector<uint8_t> input;
   if (argc > 1) {
     input = readDocumentFile(argv[1]);

@@ -4,8 +4,9 @@
     page_weight.py --mervalo PATH [DOCUMENT]
 
 Prints the page's bytes for DOCUMENT (default: docs/sample.txt), split into the viewer
-(WebAssembly, base64), the document block (base64), the glyph and key tables, the scripts,
-the style and the rest of the HTML, and the page's size gzipped, as a server would send it.
+(WebAssembly, base64), the document block (title field, words and text, as a string of one
+character a byte), the glyph and key tables, the scripts, the style and the rest of the
+HTML, and the page's size gzipped, as a server would send it.
 """
 import argparse
 import gzip
@@ -24,10 +25,12 @@ def parts(html):
     scripts = re.findall(r"<script>(.*?)</script>", html, re.S)
     style = re.search(r"<style>(.*?)</style>", html, re.S).group(1)
     size = lambda text: len(text.encode("utf-8"))
+    # The block as written, its escapes included.
+    block = re.search(r'"block":("(?:[^"\\]|\\.)*")', data_text).group(1)
     table = {
         "viewer (WebAssembly, base64)": size(data["wasm"]),
-        "document block (base64)": size(data["block"]),
-        "glyph and key tables": size(data_text) - size(data["wasm"]) - size(data["block"]),
+        "document block (text)": size(block),
+        "glyph and key tables": size(data_text) - size(data["wasm"]) - size(block),
         "scripts": sum(size(s) for s in scripts[1:]),
         "style": size(style),
     }

@@ -3,7 +3,6 @@
 #include "cli/command_line.h"
 #include "cli/output_target.h"
 #include "cli/verbs.h"
-#include "converter/load_error.h"
 #include "converter/open_document.h"
 #include "converter/page.h"
 
@@ -13,10 +12,6 @@ int runHtml(const ParsedArguments& arguments) {
   DocumentInput input = readDocumentOperand(arguments.operands().front());
   OpenedDocument document = openDocument(input.bytes, input.name, documentOptions(arguments));
   Pos titleField = loadDocument(document, segment);
-  // The page's viewer reads one 64 KiB segment: a large layout's text would be cut short.
-  if (segment.large) {
-    throw LoadError(input.name + ": is in the large layout, which html does not make pages of yet");
-  }
   PageOptions options;
   options.brightBackgrounds = showsBrightBackgrounds(document.viewer);
   writeOutput(*output, makePage(segment, titleField, options), input);

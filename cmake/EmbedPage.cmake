@@ -1,7 +1,8 @@
-# Turns the page's parts (the WebAssembly viewer, the page template, its style and script)
-# into a C++ source for the converter, which fills the template in for every page it makes.
-#   cmake -DWASM=viewer.wasm -DWEB=platform/web -DPALETTE=platform/host/text_palette.h
-#         -DOUT=page_assets.cpp -P EmbedPage.cmake
+# Turns the page's parts (the WebAssembly viewers of either layout, the page template, its
+# style and script) into a C++ source for the converter, which fills the template in for
+# every page it makes.
+#   cmake -DWASM=viewer.wasm -DLARGE_WASM=viewer_large.wasm -DWEB=platform/web
+#         -DPALETTE=platform/host/text_palette.h -DOUT=page_assets.cpp -P EmbedPage.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/EmbedBytes.cmake)
 
 # Bytes, given as hex digits, as a C++ array initializer, sixteen a line.
@@ -107,15 +108,17 @@ function(compact_of part out)
 endfunction()
 
 bytes_of(${WASM} wasm)
+bytes_of(${LARGE_WASM} large_wasm)
 bytes_of(${WEB}/page.html html)
 compact_of(page.css css)
 compact_of(page.js script)
 
-mervalo_write_if_changed(${OUT} "// Generated from ${WASM} and ${WEB} by EmbedPage.cmake; do not edit.
+mervalo_write_if_changed(${OUT} "// Generated from ${WASM}, ${LARGE_WASM} and ${WEB} by EmbedPage.cmake; do not edit.
 #include \"converter/page.h\"
 
 namespace {
 constexpr char kWasm[] = {${wasm}};
+constexpr char kLargeWasm[] = {${large_wasm}};
 constexpr char kHtml[] = {${html}};
 constexpr char kCss[] = {${css}};
 constexpr char kScript[] = {${script}};
@@ -123,7 +126,8 @@ constexpr char kScript[] = {${script}};
 
 const PageAssets& pageAssets() {
   static const PageAssets assets{
-      {kWasm, sizeof kWasm}, {kHtml, sizeof kHtml}, {kCss, sizeof kCss}, {kScript, sizeof kScript}};
+      {kWasm, sizeof kWasm}, {kLargeWasm, sizeof kLargeWasm}, {kHtml, sizeof kHtml},
+      {kCss, sizeof kCss}, {kScript, sizeof kScript}};
   return assets;
 }
 ")

@@ -3,14 +3,19 @@
 #include <stdexcept>
 #include <vector>
 
+#include "converter/load_error.h"
 #include "document/document.h"
 #include "platform/host/browser_keys.h"
 #include "platform/key_codes.h"
 #include "text/cp437.h"
+#include "text/figures.h"
 #include "text/utf8.h"
 #include "viewer/facts.h"
 
 namespace {
+
+// The standard layout's line table entries: 16-bit positions in the segment.
+constexpr uint32_t kStandardEntrySize = 2;
 
 std::string base64(std::string_view bytes) {
   static constexpr char kDigits[] =
@@ -121,27 +126,78 @@ std::string pageTitle(const Segment& segment, Pos titleField) {
   return title.substr(first, title.find_last_not_of(' ') - first + 1);
 }
 
-// The title field through the end of the line table, as the loader has checked it.
+size_t pageSegmentBytes(const Segment& segment) {
+  return segment.large ? kLargePageSegmentBytes : segment.bytes.size();
+}
+
+// The title field through the end of the text, as the loader has checked it. The line table
+// behind the text is not carried: every line starts behind the LF that ends the one before,
+// so the page's script writes it (writeLineTable in page.js). In the standard layout its
+// 16-bit entries end within the segment, in the large one its 32-bit entries run on past it;
+// a large image no PC's conventional memory holds (made by hand: build makes none) has no
+// room in the page's segment either.
 std::string documentBlock(const Segment& segment, Pos titleField) {
-  Pos table = segment.word(static_cast<Pos>(titleField + block::lineTablePos));
-  int16_t entries =
-      static_cast<int16_t>(segment.word(static_cast<Pos>(titleField + block::entryCount)));
-  size_t end = table + static_cast<size_t>(entries) * 2;
-  if (entries < 1 || table < titleField || end > segment.bytes.size()) {
+  auto word = [&](Pos field) { return segment.word(static_cast<Pos>(titleField + field)); };
+  auto entries = static_cast<int16_t>(word(block::entryCount));
+  uint32_t table = word(block::lineTablePos);
+  uint32_t entrySize = kStandardEntrySize;
+  if (segment.large) {
+    table |= static_cast<uint32_t>(word(large::lineTablePosHigh)) << 16;
+    entrySize = large::entrySize;
+  }
+  size_t end = table + static_cast<size_t>(entries) * entrySize;
+  if (entries < 1 || table < titleField || (!segment.large && end > segment.bytes.size())) {
     throw std::logic_error("the document block was not checked before making a page");
   }
-  return std::string(segment.bytes.begin() + titleField,
-                     segment.bytes.begin() + static_cast<ptrdiff_t>(end));
+  if (end > pageSegmentBytes(segment)) {
+    throw LoadError("the large document's line table ends at " + withCommas(end) +
+                    " bytes, past the " + withCommas(kLargePageSegmentBytes) +
+                    " a page's viewer holds");
+  }
+  std::string bytes;
+  bytes.reserve(table - titleField);
+  for (uint32_t at = titleField; at < table; ++at) bytes += static_cast<char>(segment.farByte(at));
+  return bytes;
+}
+
+// Bytes as a JSON string of one character a byte, which the script takes apart again: text
+// stays text, so the page is about as large as its document and compresses as text does,
+// where base64 made it a third larger and hid its words from gzip. Only ASCII is written,
+// and no "</script" can form.
+std::string byteString(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  out.reserve(bytes.size() + bytes.size() / 8 + 2);
+  for (char c : bytes) {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte == kCR) {
+      out += "\\r";
+    } else if (byte == kLF) {
+      out += "\\n";
+    } else if (byte < 0x20 || byte >= 0x7F || byte == '<') {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
 }
 
 std::string pageData(const Segment& segment, Pos titleField, const PageOptions& options) {
+  std::string_view wasm = segment.large ? pageAssets().largeWasm : pageAssets().wasm;
   std::string data = "{";
   data += "\"titleField\":" + std::to_string(titleField);
+  data += ",\"segmentBytes\":" + std::to_string(pageSegmentBytes(segment));
   // Where the page reads the top line, for the address, and the line count, for links.
   data += ",\"topLine\":" + std::to_string(titleField + block::topLine);
   data += ",\"entryCount\":" + std::to_string(titleField + block::entryCount);
-  data += ",\"block\":\"" + base64(documentBlock(segment, titleField)) + '"';
-  data += ",\"wasm\":\"" + base64(pageAssets().wasm) + '"';
+  data += ",\"block\":" + byteString(documentBlock(segment, titleField));
+  data += ",\"wasm\":\"" + base64(wasm) + '"';
   data += ",\"glyphs\":" + jsonString(glyphTable());
   data += ",\"keys\":" + keyTable();
   data += std::string(",\"brightBackgrounds\":") + (options.brightBackgrounds ? "true" : "false");
@@ -173,7 +229,7 @@ std::string filled(std::string_view page, const std::vector<Marker>& markers) {
   }
 }
 
-// The viewer's rules the page script needs, for its "@NAME@" markers.
+// The viewer's rules and the block's layout the page script needs, for its "@NAME@" markers.
 std::string pageScript(std::string_view script) {
   return filled(script, {{"PAGE_STEP", std::to_string(kPageStep)},
                          {"COLUMN_STEP", std::to_string(kColumnStep)},
@@ -182,7 +238,12 @@ std::string pageScript(std::string_view script) {
                          {"ON_PAGE", std::to_string(kOnPage)},
                          {"IN_FIND_PROMPT", std::to_string(kInFindPrompt)},
                          {"ENTER_CHAR", std::to_string(kEnterChar)},
-                         {"FIND_AGAIN_SCAN", std::to_string(kCommandScans[kFindAgain])}});
+                         {"FIND_AGAIN_SCAN", std::to_string(kCommandScans[kFindAgain])},
+                         {"TEXT_AT", std::to_string(block::text)},
+                         {"LARGE_TEXT_AT", std::to_string(large::text)},
+                         {"TABLE_AT", std::to_string(block::lineTablePos)},
+                         {"TABLE_HIGH_AT", std::to_string(large::lineTablePosHigh)},
+                         {"LARGE_ENTRY_SIZE", std::to_string(large::entrySize)}});
 }
 
 }  // namespace

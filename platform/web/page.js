@@ -3,14 +3,17 @@
 // the window, and turns the browser's key events, the wheel, swipes, the key bar
 // and links to a line into BIOS key words.
 //
-// `page` holds what mervalo wrote into the page: the viewer (`wasm`) and the document block
-// (`block`), both base64, the block's position in the segment (`titleField`) and those of
-// its top line and entry count words (`topLine`, `entryCount`), the code page 437 glyphs
-// (`glyphs`), the key words of the browser's key events the viewer answers (`keys`) and
-// whether bit 7 of an attribute is a bright background (`brightBackgrounds`) rather than
-// blinking. The viewer's rules it needs (its steps, the last line Go to line takes, where
-// its mode byte stands and what it says) are the "@NAME@" markers, which mervalo fills in
-// from the viewer's facts when it writes the page.
+// `page` holds what mervalo wrote into the page: the viewer of the document's layout (`wasm`,
+// base64), the document block from its title field to the end of its text (`block`, a string
+// of one character a byte), the bytes of the viewer's segment (`segmentBytes`: 64 KiB, or in
+// the large layout the PC's conventional memory), the block's position in it (`titleField`)
+// and those of its top line and entry count words (`topLine`, `entryCount`), the code page
+// 437 glyphs (`glyphs`), the key words of the browser's key events the viewer answers
+// (`keys`) and whether bit 7 of an attribute is a bright background (`brightBackgrounds`)
+// rather than blinking. The viewer's rules it needs (its steps, the last line Go to line
+// takes, where its mode byte stands and what it says, where the block's words and text
+// stand) are the "@NAME@" markers, which mervalo fills in from the viewer's facts and the
+// block's layout when it writes the page.
 //
 // Over the viewer's screen the page tells what the PC leaves unsaid, on its own message row
 // over the status row until the next key (a search with no hit, a download, a print), and
@@ -73,7 +76,7 @@
     const file = files.get(handle);
     if (file === undefined) return;
     const segment = viewerMemory();
-    for (let k = 0; k < count; ++k) file.bytes.push(segment[(from + k) & 0xffff]);
+    for (let k = 0; k < count; ++k) file.bytes.push(segment[(from + k) % segment.length]);
   }
 
   function closeFile(handle) {
@@ -159,11 +162,11 @@
   };
 
   const viewerModule = new WebAssembly.Module(decodeBase64(page.wasm));
-  const documentBlock = decodeBase64(page.block);
+  const documentBlock = Uint8Array.from(page.block, (c) => c.charCodeAt(0));
   let viewer = null;
 
   function viewerMemory() {
-    return new Uint8Array(viewer.memory.buffer, viewer.segment(), 0x10000);
+    return new Uint8Array(viewer.memory.buffer, viewer.segment(), page.segmentBytes);
   }
   function memory() {
     return new Uint8Array(viewer.memory.buffer);
@@ -236,11 +239,35 @@
     messageElement.hidden = text === '';
   }
 
+  // The line table behind the text, which the page writes rather than carries: the text's
+  // first byte, then the byte behind each LF, since every line ends with CR LF; the last,
+  // behind the last line, is the text's end, where the table stands. Its entries are 16-bit
+  // positions in the standard layout, 32-bit ones in the large layout's larger segment.
+  function writeLineTable(segment) {
+    const view = new DataView(segment.buffer, segment.byteOffset, segment.length);
+    const word = (at) => view.getUint16(page.titleField + at, true);
+    const large = page.segmentBytes > 0x10000;
+    const table = word(@TABLE_AT@) + (large ? word(@TABLE_HIGH_AT@) * 0x10000 : 0);
+    const entrySize = large ? @LARGE_ENTRY_SIZE@ : 2;
+    let entry = table;
+    const put = (value) => {
+      if (large) view.setUint32(entry, value, true);
+      else view.setUint16(entry, value, true);
+      entry += entrySize;
+    };
+    const text = page.titleField + (large ? @LARGE_TEXT_AT@ : @TEXT_AT@);
+    put(text);
+    for (let at = text; at < table; ++at) {
+      if (segment[at] === 0x0a) put(at + 1);
+    }
+  }
+
   // A fresh viewer on the document as it was stored, on a fresh screen, as the PC starts
   // the program again; the first at the line the address names.
   function start(fromAddress) {
     viewer = new WebAssembly.Instance(viewerModule, { services }).exports;
     viewerMemory().set(documentBlock, page.titleField);
+    writeLineTable(viewerMemory());
     viewer.setTitleField(page.titleField);
     viewer.clearScreen();
     files.clear();

@@ -1,10 +1,18 @@
-// In the WebAssembly build the segment is a 65,536-byte array in linear memory, into which
-// the page copies the document block at the position the executable gives it.
+// In the WebAssembly build the segment is an array in linear memory, into which the page
+// copies the document block at the position the executable gives it. The standard layout's
+// is the program's one 64 KiB segment; the large layout's runs on for as much as the PC's
+// conventional memory holds, 640 KiB, so that every large image a DOS can load fits in it.
 #include "platform/segment.h"
 
 namespace {
 
-alignas(16) uint8_t segment[0x10000];
+#ifdef MERVALO_LARGE_TEXT
+constexpr uint32_t kSegmentBytes = 0xA0000;
+#else
+constexpr uint32_t kSegmentBytes = 0x10000;
+#endif
+
+alignas(16) uint8_t segment[kSegmentBytes];
 Pos titleField;
 
 }  // namespace
@@ -22,6 +30,33 @@ void setSegmentWord(Pos pos, uint16_t value) {
   segment[pos] = static_cast<uint8_t>(value);
   segment[static_cast<Pos>(pos + 1)] = static_cast<uint8_t>(value >> 8);
 }
+
+#ifdef MERVALO_LARGE_TEXT
+// A position past the array, which no checked document reaches, reads as zero.
+uint8_t textByte(TextPos pos) {
+  return pos < kSegmentBytes ? segment[pos] : 0;
+}
+
+uint32_t textLongWord(TextPos pos) {
+  uint32_t value = 0;
+  for (uint32_t k = 4; k-- > 0;) value = value << 8 | textByte(pos + k);
+  return value;
+}
+
+// Bit 5 set on each byte lets one compare take either case of a letter; a CR then reads as
+// a hyphen, so a hyphen stops the scan too and the caller's compare tells them apart. A
+// byte that may begin the text stops it only where the byte after may be the text's
+// second; with no second byte every byte passes for one.
+TextPos nextCandidate(TextPos pos, const uint8_t* text, uint16_t length) {
+  auto first = static_cast<uint8_t>(text[0] | 0x20);
+  auto second = static_cast<uint8_t>(text[length > 1 ? 1 : 0] | 0x20);
+  for (;; ++pos) {
+    auto byte = static_cast<uint8_t>(textByte(pos) | 0x20);
+    if (byte == 0x2D) return pos;
+    if (byte == first && (length < 2 || (textByte(pos + 1) | 0x20) == second)) return pos;
+  }
+}
+#endif
 
 Pos titleFieldPos() {
   return titleField;

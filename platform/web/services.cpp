@@ -86,7 +86,7 @@ int16_t openFile(const uint8_t* name) {
   return static_cast<int16_t>(pageOpenFile(name));
 }
 
-void writeFile(int16_t handle, Pos from, uint16_t count) {
+void writeFile(int16_t handle, TextPos from, uint16_t count) {
   pageWriteFile(handle, from, count);
 }
 

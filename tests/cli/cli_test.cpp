@@ -1035,9 +1035,9 @@ TEST_P(CliLayoutTest, InfoNamesTheLayoutAndExtractGivesTheTextBack) {
   EXPECT_EQ(fileText(back) == text, true) << "extract differs from the text built";
 }
 
-// check tells how much of the large layout's text limit a document takes; html refuses the
-// large layout, whose text its page would cut short, and writes nothing.
-TEST_F(CliTest, CheckTellsTheLargeRoomAndHtmlRefusesTheLargeLayout) {
+// check tells how much of the large layout's text limit a document takes; html makes one
+// page of a large document, and the same page of its executable.
+TEST_F(CliTest, CheckTellsTheLargeRoomAndHtmlMakesAPageOfTheLargeLayout) {
   std::string text;
   for (int n = 1; n <= 2000; ++n) text += std::string(99, 'w') + "\n";
   fs::path input = write("big.txt", text);
@@ -1049,11 +1049,15 @@ TEST_F(CliTest, CheckTellsTheLargeRoomAndHtmlRefusesTheLargeLayout) {
       << checked.out;
   fs::path page = dir_ / "big.html";
   Outcome html = run("html " + input.string() + " -o " + page.string());
-  EXPECT_EQ(html.status, 1);
-  EXPECT_NE(html.err.find("is in the large layout, which html does not make pages of yet"),
-            std::string::npos)
-      << html.err;
-  EXPECT_FALSE(fs::exists(page));
+  ASSERT_EQ(html.status, 0) << html.err;
+  // The whole text goes into the page.
+  EXPECT_GT(fs::file_size(page), 202'000u);
+  fs::path exe = dir_ / "BIG.EXE";
+  ASSERT_EQ(run("build " + input.string() + " -o " + exe.string()).status, 0);
+  fs::path fromExe = dir_ / "exe.html";
+  ASSERT_EQ(run("html " + exe.string() + " -o " + fromExe.string()).status, 0);
+  EXPECT_TRUE(fileText(page) == fileText(fromExe))
+      << "the pages of the text and its executable differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """`mervalo screen --html`: the page, parsed back as a browser would, holds the same 80 x 25
 characters as the text screen, in the same colours; it has no scripts and loads nothing.
+And `mervalo html` of a document in the large layout: one page that loads nothing and carries
+the whole text, the same from the text file and from its executable.
 
     html_page_test.py MERVALO FIXTURE_DIR
 """
 import html.parser
+import json
 import pathlib
 import re
 import subprocess
@@ -101,6 +104,47 @@ def check_page(mervalo, document, keys):
     return problems
 
 
+def large_document(path):
+    """A text past 64 KiB, so built in the large layout, with a word on its line 9,000 only."""
+    path.write_text("".join(f"Line {n:05} of a large document{' and a zebra' if n == 9000 else ''}\n"
+                            for n in range(1, 11001)))
+    return path
+
+
+def check_large_page(mervalo, tmp):
+    """The problems of `html`'s page for a large document, as lines of text."""
+    document = large_document(pathlib.Path(tmp) / "large.txt")
+    problems = []
+    for keys in ("End", 'F "zebra" Enter', "F3 N \"9999\" Enter PgDn"):
+        problems += check_page(mervalo, str(document), keys)
+    executable = pathlib.Path(tmp) / "LARGE.EXE"
+    run(mervalo, "build", str(document), "-o", str(executable))
+    pages = [run(mervalo, "html", str(source), "-o", "-") for source in (document, executable)]
+    if pages[0] != pages[1]:
+        problems.append("the large document's page differs from its executable's")
+    source = pages[0].decode("utf-8")
+    for loader in ("src=", "href=", "url(", "@import", "<link", "http:", "https:"):
+        if loader in source:
+            problems.append(f"the large document's page holds {loader}")
+    data = json.loads(re.search(r"const page = (\{.*?\});\n", source, re.S).group(1))
+    # One character a byte: the title field, the six words, the high words of the text's
+    # length and table, and the text, behind which the page writes the table itself.
+    block = data["block"].encode("latin-1")
+    text = run(mervalo, "extract", str(executable), "--cp437", "-o", "-")
+    if block[96:] != text:
+        problems.append("the large document's page does not carry its whole text")
+    if data["titleField"] + len(block) <= 0x10000:
+        problems.append("the large document's block ends within 64 KiB")
+    if data["titleField"] + len(block) > data["segmentBytes"]:
+        problems.append(f"the block ends past the page's segment of {data['segmentBytes']}")
+    standard = json.loads(re.search(r"const page = (\{.*?\});\n",
+                                    run(mervalo, "html", str(document.parent / "escapes.txt"),
+                                        "-o", "-").decode(), re.S).group(1))
+    if standard["wasm"] == data["wasm"] or standard["segmentBytes"] != 0x10000:
+        problems.append("the large document's page runs the standard layout's viewer")
+    return problems
+
+
 def main():
     mervalo, fixtures = sys.argv[1], pathlib.Path(sys.argv[2])
     passed = failed = 0
@@ -114,6 +158,11 @@ def main():
                 print(problem)
             passed += not problems
             failed += bool(problems)
+        problems = check_large_page(mervalo, tmp)
+        for problem in problems:
+            print(problem)
+        passed += not problems
+        failed += bool(problems)
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 

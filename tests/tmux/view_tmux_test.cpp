@@ -313,4 +313,47 @@ TEST(ViewInTmux, ReadsTheDocumentFromAPipe) {
   ASSERT_EQ(view.showsHostScreen(), "");
 }
 
+// A text past 64 KiB, in the large layout, and so more than a pipe holds at once: line 4,000
+// has a word no other line has, and line 4,800 the mark F2 goes to.
+std::string largeText() {
+  std::string text;
+  for (int n = 1; n <= 5000; ++n) {
+    std::string number = std::to_string(n);
+    text += n == 4800 ? "~#2" : "";
+    text += "Line " + std::string(5 - number.size(), '0') + number + " of a large document";
+    text += n == 4000 ? " with a zebra\n" : " read through a pipe\n";
+  }
+  return text;
+}
+
+// `view -` of a large document, as a text and as its executable: the whole of it is read
+// and shown, to its end, its far search hit and its far bookmark.
+TEST(ViewInTmux, ReadsALargeDocumentFromAPipe) {
+  Fixtures fixtures;
+  std::string text = largeText();
+  ASSERT_GT(text.size(), 200'000u);
+  std::string textPath = fixtures.write("large.txt", text);
+  OpenedDocument built = openDocument(std::vector<uint8_t>(text.begin(), text.end()), "large.txt",
+                                      DocumentOptions{}, Opening::build);
+  ASSERT_EQ(built.viewer, ViewerKind::large);
+  std::string exePath =
+      fixtures.write("LARGE.EXE", std::string(built.executable.begin(), built.executable.end()));
+  for (const std::string& path : {textPath, exePath}) {
+    SCOPED_TRACE(path);
+    ViewInPane view(PaneRun{path, {}, kColumns, kRows, "", true});
+    ASSERT_EQ(view.showsHostScreen(), "");
+    view.press(named("End", "End"));
+    ASSERT_EQ(view.showsHostScreen(), "") << "the last page";
+    for (Key key : {typed('f'), typed('z'), typed('e'), typed('b'), typed('r'), typed('a'),
+                    named("Enter", "Enter")}) {
+      view.press(key);
+    }
+    ASSERT_EQ(view.showsHostScreen(), "") << "the far search hit";
+    EXPECT_NE(rowText(view.pane(), 1).find("Line 04000"), std::string::npos);
+    view.press(named("F2", "F2"));
+    ASSERT_EQ(view.showsHostScreen(), "") << "the far bookmark";
+    EXPECT_NE(rowText(view.pane(), 1).find("Line 04800"), std::string::npos);
+  }
+}
+
 }  // namespace

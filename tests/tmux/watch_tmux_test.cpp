@@ -159,6 +159,36 @@ TEST_F(WatchTest, FollowsTheFileWhenItsDirectoryIsMadeAgain) {
   quit(pane);
 }
 
+// A watched document in the large layout, past 64 KiB, is shown anew at each change, where
+// the reader was in it; one that shrinks into the standard layout for a while and grows out
+// of it again comes back there.
+TEST_F(WatchTest, ShowsALargeDocumentAnewWhereTheUserWas) {
+  std::string large = numbered(5000, "Line");
+  ASSERT_GT(large.size(), 0x20000u);
+  save(large);
+  TmuxPane pane(80, 25, command());
+  ASSERT_EQ(waitForRow(pane, 1, "Line 1 "), "");
+  pane.sendKeys({"End"});
+  EXPECT_EQ(waitForRow(pane, 23, "Line 5000 "), "") << "the last page";
+  pane.sendKeys({"n", "4", "5", "0", "0", "Enter"});
+  ASSERT_EQ(waitForRow(pane, 1, "Line 4500 "), "");
+
+  save(numbered(5000, "Edited"));
+  EXPECT_EQ(waitForRow(pane, 1, "Edited 4500 "), "") << "the new text, at the same line";
+  EXPECT_EQ(waitForRow(pane, 24, "Row 4500 Col 001"), "");
+  pane.sendKeys({"f", "e", "d", "i", "t", "e", "d", " ", "4", "9", "9", "9", "Enter"});
+  EXPECT_EQ(waitForRow(pane, 1, "Edited 4999 "), "") << "a search far into the new text";
+  pane.sendKeys({"n", "4", "5", "0", "0", "Enter"});
+  ASSERT_EQ(waitForRow(pane, 1, "Edited 4500 "), "");
+
+  save(numbered(10, "Short"));  // the standard layout now
+  EXPECT_EQ(waitForRow(pane, 1, "Short 1 "), "");
+  save(numbered(5000, "Again"));
+  EXPECT_EQ(waitForRow(pane, 1, "Again 4500 "), "") << "back where the reader was";
+  EXPECT_EQ(waitForRow(pane, 24, "Row 4500 Col 001"), "");
+  quit(pane);
+}
+
 // A FIFO put where the file was is no document, and holds nothing up; --watch refuses a FIFO
 // and an empty name from the start.
 TEST_F(WatchTest, AFifoIsNoDocumentToWatch) {

@@ -103,10 +103,11 @@ LONG = None       # 200 lines, each wider than the screen
 LONGEST = None    # more lines than the number field's four digits reach
 COLUMNS = None    # 23 rows of blank cells, each in another background from its neighbours
 DESCENDERS = None  # rows of text with descenders, each in a background of its own
+LARGE = None      # 11,000 lines, 385,015 bytes of text: the large layout
 
 
 def write_documents():
-    global LONG, LONGEST, COLUMNS, DESCENDERS
+    global LONG, LONGEST, COLUMNS, DESCENDERS, LARGE
     folder = pathlib.Path(WORK.name)
     LONG = folder / "long200.txt"
     LONG.write_text("".join(f"Line {n:3} " + "".join(chr(65 + (n + k) % 26) for k in range(110))
@@ -120,6 +121,19 @@ def write_documents():
     DESCENDERS = folder / "descenders.txt"
     DESCENDERS.write_text("".join(f"~{colour:x}fMessage: gjpqy, typography, jiggly\n"
                                   for colour in range(1, 8)))
+    LARGE = folder / "large.txt"
+    LARGE.write_text("".join(large_line(n) + "\n" for n in range(1, 11001)))
+
+
+def large_line(n):
+    """Line `n` of LARGE: its number in a colour of its own, a word that stands in line 9,000
+    only (at byte 315,005 of the text), and the mark of F3 on line 10,500 (at 367,477)."""
+    line = f"Line {n:05} ~{n % 8 + 8:x}0 of eleven thousand"
+    if n == 9000:
+        line += " and a zebra"
+    if n == 10500:
+        line = "~#3" + line
+    return line
 
 
 def tearDownModule():
@@ -260,10 +274,21 @@ class Scenarios(unittest.TestCase):
         self.assertGreater(len(CASES["scenarios"]), 0)
         for case in CASES["scenarios"]:
             with self.subTest(case["file"]):
-                self.run_scenario(case)
+                self.run_scenario(case, case["document"])
 
-    def run_scenario(self, case):
-        open_page(case["document"])
+    def test_every_scenario_in_the_large_layout_matches_the_host(self):
+        """The page of the document's large executable (build --large) runs the large
+        layout's viewer, which shows what the standard one shows for every key."""
+        for case in CASES["scenarios"]:
+            with self.subTest(case["file"]):
+                executable = pathlib.Path(WORK.name) / (pathlib.Path(case["document"]).stem +
+                                                        "-large.exe")
+                subprocess.run([ARGS.mervalo, "build", "--large", case["document"], "-o",
+                                str(executable)], check=True, capture_output=True)
+                self.run_scenario(case, executable)
+
+    def run_scenario(self, case, document):
+        open_page(document)
         # In one call: the keys, the screen the viewer waits on, then Esc until it ends.
         seen, end = DRIVER.execute_script("""
             const [words, esc] = arguments;
@@ -286,8 +311,8 @@ class Steps(unittest.TestCase):
     """Cases that do things in the page and compare each step with the host's screen for the
     same keys named in a script."""
 
-    def check_steps(self, document, steps):
-        script = ""
+    def check_steps(self, document, steps, script=""):
+        """`script`: the names of the keys the page has had before these steps."""
         for action, names in steps:
             action()
             script += " " + names
@@ -414,6 +439,78 @@ class Writing(unittest.TestCase):
         press("t", Keys.HOME, "dir\\kept.txt  ", Keys.ENTER)
         wait_for_file(self.folder / "kept.txt")
         self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["kept.txt"])
+
+
+class LargeDocument(Steps):
+    """A document past 64 KiB, in the large layout: the page's viewer for it reaches the
+    whole text, with the keys pressed in the browser, as the host does for the same keys."""
+
+    def test_reaches_the_whole_text(self):
+        output = subprocess.run([ARGS.mervalo, "info", str(LARGE)], check=True,
+                                capture_output=True, text=True).stdout
+        self.assertRegex(output, r"layout +large")
+        open_page(LARGE)
+        script = self.check_steps(LARGE, [
+            (lambda: press(Keys.END), "End"),
+            (lambda: press(Keys.PAGE_UP, Keys.ARROW_DOWN), "PgUp Down"),
+            (lambda: press(Keys.HOME, Keys.PAGE_DOWN), "Home PgDn"),
+            (lambda: press("f", "ZEBRA", Keys.ENTER), 'F "ZEBRA" Enter'),
+        ])
+        self.assertIn("Line 09000  of eleven thousand and a zebra", page_as_host_prints(GLYPHS)[0][1])
+        script = self.check_steps(LARGE, [
+            (lambda: press("c"), "C"),
+            (lambda: press(Keys.F3), "F3"),
+            (lambda: press("n", "9999", Keys.ENTER), 'N "9999" Enter'),
+            (lambda: press(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.PAGE_DOWN), "Down Down PgDn"),
+            (lambda: press("f", Keys.HOME, "Line 10999 ~", Keys.ENTER),
+             'F Home "Line 10999 ~" Enter'),
+        ], script)
+        press("f", Keys.HOME, "no such words", Keys.ENTER)
+        self.assertEqual(message_row(), "Pattern not found")
+        self.assertEqual(page_as_host_prints(GLYPHS),
+                         host_screen(LARGE, script + ' F Home "no such words" Enter'))
+
+    def test_opens_at_a_link_to_a_line_past_64_kib(self):
+        DRIVER.get("about:blank")
+        DRIVER.get(pathlib.Path(make_page(LARGE)).as_uri() + "#L10500")
+        self.assertEqual(page_as_host_prints(GLYPHS),
+                         host_screen(LARGE, 'N "9999" Enter Down*501'))
+
+    def test_finds_a_word_across_the_end_of_the_first_64_kib(self):
+        """A word whose bytes run on from the segment's first 64 KiB into the next: the
+        line that holds it, written over with one as long."""
+        open_page(LARGE)
+        text_start = DRIVER.execute_script("return page.titleField") + 96
+        lines = LARGE.read_text().split("\n")
+        at, line = 0, 0
+        while text_start + at + len(lines[line]) + 2 <= 0x10000:
+            at += len(lines[line]) + 2
+            line += 1
+        split = 0x10000 - text_start - at  # the offset in the line of the segment's end
+        self.assertTrue(4 <= split <= len(lines[line]) - 4, split)
+        lines[line] = ("x" * (split - 3) + "quagga").ljust(len(lines[line]), "x")
+        across = pathlib.Path(WORK.name) / "across.txt"
+        across.write_text("\n".join(lines))
+        open_page(across)
+        self.assertEqual(DRIVER.execute_script("return page.titleField") + 96, text_start)
+        press("f", "QUAGGA", Keys.ENTER)
+        self.assertEqual(message_row(), None)
+        shown = page_as_host_prints(GLYPHS)
+        self.assertEqual(shown[0][1].rstrip(), lines[line])
+        self.assertEqual(shown, host_screen(across, 'F "QUAGGA" Enter'))
+
+    def test_writes_the_whole_text(self):
+        folder = fresh_downloads()
+        open_page(LARGE)
+        press(Keys.END, "t", "whole.txt", Keys.ENTER)
+        with tempfile.TemporaryDirectory(dir=WORK.name) as drive:
+            subprocess.run([ARGS.mervalo, "screen", str(LARGE), "--files", drive, "--keys",
+                            'End T "whole.txt" Enter'], check=True, capture_output=True)
+            written = (pathlib.Path(drive) / "WHOLE.TXT").read_bytes()
+        self.assertEqual(wait_for_file(folder / "whole.txt"), written)
+        self.assertEqual(written, LARGE.read_bytes().replace(b"\n", b"\r\n"))
+        self.assertGreater(len(written), 0x20000)
+        self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LARGE, 'End T "whole.txt" Enter'))
 
 
 def message_row():
@@ -1058,6 +1155,7 @@ GROUPS = {
     "input": ["KeyEvents", "BrowserKeys", "KeyBar", "WheelAndTouch", "MessageRow", "HelpOverlay"],
     "page": ["BiosScreenInWebAssembly", "Layout", "ScreenPicture", "PageItself", "LinkToLine",
              "ReadAgain", "Writing"],
+    "large": ["LargeDocument"],
 }
 
 
