@@ -99,7 +99,8 @@ TEST(Packing, PacksThePagesOfTheSampleSmall) {
 }
 
 // Packed executables as earlier versions wrote them: one whose stream carried the line table,
-// and one whose unpacker moved and copied byte by byte. Each is still read, and still runs
+// one whose unpacker moved and copied byte by byte, and one whose unpacker moved by words
+// and read every bit of the stream with a check for the next byte. Each is still read, and still runs
 // under the emulator (its own unpacker restoring its own viewer), showing what the standard
 // executable of its text shows.
 struct EarlierPacked {
@@ -135,7 +136,8 @@ TEST_P(EarlierPackedExecutable, IsReadAndRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Packing, EarlierPackedExecutable,
     ::testing::Values(EarlierPacked{"sample_packed_table_in_stream.exe", 3853, 6016},
-                      EarlierPacked{"sample_packed_check_first.exe", 3749, 5828}),
+                      EarlierPacked{"sample_packed_check_first.exe", 3749, 5828},
+                      EarlierPacked{"sample_packed_word_move.exe", 3749, 5828}),
     [](const auto& test) { return caseName(test.param.file); });
 
 // The parts of the sample's packed executable, for breaking them one at a time.
