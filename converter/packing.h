@@ -49,9 +49,15 @@ struct UnpackerCode {
   // Whether the move goes word by word: the stream then carries one byte behind its end
   // marker, never read, when the stream and the decoder would be an odd number of bytes.
   bool movesWords = false;
+  // Whether its stream is in ZX0's paired coding (converter/zx0.h), whose bits the decoder
+  // reads two at a time with one check for a new byte.
+  bool pairedBits = false;
 };
 // The unpacker as this build assembled it.
 const UnpackerCode& unpackerCode();
+// The unpacker that moved by words but read every bit of its stream with a check for a new
+// byte of bits; the reader still takes what it packed.
+const UnpackerCode& wordMoveUnpackerCode();
 // The unpacker that checked the processor first and rebuilt the line table but moved and
 // copied byte by byte; the reader still takes what it packed.
 const UnpackerCode& byteMoveUnpackerCode();

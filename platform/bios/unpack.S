@@ -64,9 +64,13 @@ unpackText:
 unpackJump:
         .word   0
 
-/* The next bit, into the carry flag; a byte of bits is read when the last one is used.
-   Every bit is read in line: a call around each would cost two instructions more. */
-        .macro  nextBit
+/* The stream's bits come in pairs (ZX0's paired coding): every block has an even number of
+   them (its type bit and its codes' last bits pair up, and each code's data bit goes with
+   the flag behind it), the first block's type bit included, which the first byte of bits
+   holds as read already, so every other byte of bits holds four pairs whole. Only a pair's
+   first bit may need a new byte; it goes into the carry flag, and a byte of bits is read when
+   the last one is used. */
+        .macro  firstBit
         add     %al, %al
         jnz     0f
         lodsb
@@ -74,49 +78,61 @@ unpackJump:
 0:
         .endm
 
+/* A pair's second bit, into the carry flag: the byte that held the first still holds it. */
+        .macro  secondBit
+        add     %al, %al
+        .endm
+
 /* The decoder: position-independent, it runs wherever the move put it. SI reads the
    stream, DI writes the image, AL holds the bits not yet used above a 1 that marks their
    end, BX is the last offset as a negative number, and CX is 0 whenever a block begins (the
    move and every copy leave it so). DX holds the text's start for the line table. */
 unpackBody:
-        mov     $0x80, %al              /* no bits yet */
-literals:
+        lodsb                           /* the first byte of bits, as it stands once the */
+literals:                               /* first block's type bit is read */
         inc     %cx
-        call    elias                   /* the run's length */
+        call    eliasFlag               /* the run's length */
         rep movsb
-        nextBit
+        firstBit
         jc      newOffset
         inc     %cx
-        call    elias                   /* a copy from the last offset: its length */
+        call    eliasFlag               /* a copy from the last offset: its length */
 copy:
         push    %si
         lea     (%bx,%di), %si
         rep movsb
         pop     %si
-        nextBit
+        firstBit
         jnc     literals
+/* The offset's MSB, whose data bits are most of the stream's, is read in line. */
 newOffset:
         dec     %cx
         dec     %cx                     /* CL = 0xFE: the MSB's data bits go in inverted */
-        call    elias
-        inc     %cl                     /* CL = -MSB; 0 is the end marker */
+        secondBit
+        jc      2f
+1:      firstBit
+        adc     %cx, %cx
+        secondBit
+        jnc     1b
+2:      inc     %cl                     /* CL = -MSB; 0 is the end marker */
         jz      lineTable
         mov     %cl, %bh
         mov     (%si), %bl
         inc     %si
         rcr     $1, %bx                 /* BX = -offset; carry: the length's first bit */
         mov     $1, %cx
-        jc      1f
+        jc      3f
         call    eliasData
-1:      inc     %cx                     /* the length is the value + 1 */
+3:      inc     %cx                     /* the length is the value + 1 */
         jmp     copy
 
-/* Interlaced Elias gamma: CX = CX * 2 + the data bit, for each 0 bit, up to a 1 bit. */
+/* Interlaced Elias gamma: CX = CX * 2 + the data bit, for each 0 bit, up to a 1 bit. A data
+   bit begins a pair; its flag ends it. */
 eliasData:
-        nextBit
+        firstBit
         adc     %cx, %cx
-elias:
-        nextBit
+eliasFlag:
+        secondBit
         jnc     eliasData
         ret
 

@@ -100,8 +100,8 @@ TEST(Packing, PacksThePagesOfTheSampleSmall) {
 
 // Packed executables as earlier versions wrote them: one whose stream carried the line table,
 // one whose unpacker moved and copied byte by byte, and one whose unpacker moved by words
-// and read every bit of the stream with a check for the next byte. Each is still read, and still runs
-// under the emulator (its own unpacker restoring its own viewer), showing what the standard
+// and read every bit of the stream with a check for the next byte. Each is still read, and still
+// runs under the emulator (its own unpacker restoring its own viewer), showing what the standard
 // executable of its text shows.
 struct EarlierPacked {
   const char* file;
@@ -226,9 +226,17 @@ INSTANTIATE_TEST_SUITE_P(
                  p.addWord(p.code.count, 1);
                },
                " bytes before the decoder"},
+        // The first byte of bits holds seven bits above a 1, the first block's type bit read;
+        // a literal run's length then takes a data bit behind each 0 for 19 bits.
         Damage{"a broken stream",
-               [](Packed& p) { std::fill_n(p.file.begin() + p.layout.streamAt, 5, 0x55); },
-               "whose stream is broken: a literal run beyond 65535"}),
+               [](Packed& p) {
+                 std::fill_n(p.file.begin() + p.layout.streamAt, 5, 0xAA);
+                 p.file[p.layout.streamAt] = 0x55;
+               },
+               "whose stream is broken: a literal run beyond 65535"},
+        Damage{"a first byte of bits without its 1",
+               [](Packed& p) { p.file[p.layout.streamAt] &= 0xFE; },
+               "whose stream is broken: the stream's first byte of bits does not end with a 1"}),
     [](const auto& test) { return caseName(test.param.name); });
 
 // Whatever a byte of the header, the unpacker or the stream's start is changed to, the loader
