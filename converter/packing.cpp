@@ -117,7 +117,7 @@ size_t jumpEnd(Pos start, const UnpackerCode& code) {
 
 // The bytes the entry's move takes at a time.
 size_t moveUnit(const UnpackerCode& code) {
-  return code.movesWords ? 2 : 1;
+  return code.movesDoublewords ? 4 : code.movesWords ? 2 : 1;
 }
 
 // The stream of `code`'s unpacker, decoded in its coding.
@@ -325,7 +325,8 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
   std::vector<uint8_t> stream = code.pairedBits ? zx0CompressPaired(rest) : zx0Compress(rest);
   size_t margin = decompressFor(code, stream, rest.size()).inPlaceMargin;
   size_t unit = moveUnit(code);
-  // A byte behind the end marker evens the words moved; the decoder never reads it.
+  // Bytes behind the end marker even the words or doublewords moved; the decoder never reads
+  // them.
   while ((stream.size() + decoderOf(code).size()) % unit != 0) {
     stream.push_back(0);
     ++margin;
@@ -397,7 +398,7 @@ std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file
   } catch (const Zx0Error& error) {
     broken(std::string("stream is broken: ") + error.what());
   }
-  // Behind a stream moved by words, one byte may even the count.
+  // Behind a stream moved by words or doublewords, fewer bytes than one may even the count.
   size_t unread = layout.streamSize - rest.streamBytes;
   if (unread >= moveUnit(code)) {
     broken("stream ends " + std::to_string(unread) + " bytes before the decoder");

@@ -52,6 +52,9 @@ struct UnpackerCode {
   // Whether its stream is in ZX0's paired coding (converter/zx0.h), whose bits the decoder
   // reads two at a time with one check for a new byte.
   bool pairedBits = false;
+  // Whether the move goes by doublewords, as a 386 moves them behind the processor check:
+  // the stream then carries up to three bytes behind its end marker, never read.
+  bool movesDoublewords = false;
 };
 // The unpacker as this build assembled it.
 const UnpackerCode& unpackerCode();

@@ -18,8 +18,9 @@
    is told so before anything is unpacked: the entry begins with the very check the
    standard executable's start begins with (processor_check.inc), byte for byte, which a
    packed executable of a standard one keeps where it stands, restoring the image only from
-   behind it; this code runs on an 8086. The entry then moves the stream and the decoder
-   with one backward copy to the top of the restored image: the stream ends far enough
+   behind it; this code runs on an 8086, what follows it on a 386 only, whose move of four
+   bytes a step the entry uses. The entry moves the stream and the decoder with one
+   backward copy to the top of the restored image: the stream ends far enough
    behind the image's end that decoding into the same memory never overwrites a stream byte
    before it is read, and the decoder follows it, clear of everything it writes (the line
    table included) and below the stack. The decoder then writes the image, rebuilds the
@@ -40,19 +41,19 @@ unpackEntry:
 unpackKept:                             /* the end of what the standard executable shares */
         .set    unpackMessageLength, processorCheckLength
         .set    unpackMessage, processorCheckMessage
-        .byte   0xBE                    /* mov $unpackFrom, %si: the decoder's last word */
+        .byte   0xBE                    /* mov $unpackFrom, %si: the decoder's last doubleword */
 unpackFrom:
         .word   0
-        .byte   0xBF                    /* mov $unpackTo, %di: where that word goes */
+        .byte   0xBF                    /* mov $unpackTo, %di: where it goes */
 unpackTo:
         .word   0
-        .byte   0xB9                    /* mov $unpackCount, %cx: the stream and decoder's words */
+        .byte   0xB9                    /* mov $unpackCount, %cx: their doublewords */
 unpackCount:
         .word   0
-        std
-        rep movsw
+        std                             /* a 386 from here on: four bytes a step */
+        rep movsl
         cld
-        lea     2(%di), %si             /* the stream's first byte, in its new place */
+        lea     4(%di), %si             /* the stream's first byte, in its new place */
         .byte   0xBF                    /* mov $unpackStart, %di: where restoring begins */
 unpackStart:
         .word   0

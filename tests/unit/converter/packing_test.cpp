@@ -217,12 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
                "whose text would start at 0xF000, outside the image it restores"},
         Damage{"more than zero padding", [](Packed& p) { p.insert(p.file.size(), {0x01}); },
                "whose decoder is followed by more than zero padding"},
-        // One byte behind the end marker may even the words the entry moves; a word more is
-        // not the unpacker's.
-        Damage{"a word behind the end marker",
+        // Up to three bytes behind the end marker may even the doublewords the entry moves;
+        // four more are not the unpacker's.
+        Damage{"a doubleword behind the end marker",
                [](Packed& p) {
-                 p.insert(p.decoder, {0x00, 0x00});
-                 for (size_t field : {p.code.from, p.code.to, p.code.jump}) p.addWord(field, 2);
+                 p.insert(p.decoder, {0x00, 0x00, 0x00, 0x00});
+                 for (size_t field : {p.code.from, p.code.to, p.code.jump}) p.addWord(field, 4);
                  p.addWord(p.code.count, 1);
                },
                " bytes before the decoder"},
