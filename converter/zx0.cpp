@@ -364,7 +364,7 @@ class StreamReader {
   void firstBitsAfterTypeBit() {
     uint8_t first = byte();
     if ((first & 1) == 0) {
-      throw Zx0Error("the stream's first byte of bits does not end with a 1");
+      throw Zx0Error("the stream's first byte of bits does not end with a 1, at byte 0");
     }
     bits_ = first >> 1;
     mask_ = 0x40;

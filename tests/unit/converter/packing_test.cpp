@@ -236,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                "whose stream is broken: a literal run beyond 65535"},
         Damage{"a first byte of bits without its 1",
                [](Packed& p) { p.file[p.layout.streamAt] &= 0xFE; },
-               "whose stream is broken: the stream's first byte of bits does not end with a 1"}),
+               "whose stream is broken: the stream's first byte of bits does not end with a 1, at "
+               "byte 0"}),
     [](const auto& test) { return caseName(test.param.name); });
 
 // Whatever a byte of the header, the unpacker or the stream's start is changed to, the loader
