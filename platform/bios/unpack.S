@@ -50,7 +50,7 @@ unpackTo:
         .byte   0xB9                    /* mov $unpackCount, %cx: their doublewords */
 unpackCount:
         .word   0
-        std                             /* a 386 from here on: four bytes a step */
+        std                             /* four bytes a step: the check found a 386 */
         rep movsl
         cld
         lea     4(%di), %si             /* the stream's first byte, in its new place */
