@@ -26,7 +26,7 @@ const UnpackerCode& unpackerCode() {
   static const UnpackerCode code{kUnpackerBytes, ${unpackBody}, ${unpackFrom}, ${unpackTo},
                                  ${unpackCount}, ${unpackStart}, ${unpackJump},
                                  ${unpackMessage}, ${unpackMessageLength}, ${unpackText},
-                                 ${unpackKept}, true};
+                                 ${unpackKept}, false, true, true};
   return code;
 }
 ")

@@ -117,7 +117,14 @@ size_t jumpEnd(Pos start, const UnpackerCode& code) {
 
 // The bytes the entry's move takes at a time.
 size_t moveUnit(const UnpackerCode& code) {
-  return code.movesWords ? 2 : 1;
+  return code.movesDoublewords ? 4 : code.movesWords ? 2 : 1;
+}
+
+// The stream of `code`'s unpacker, decoded in its coding.
+Zx0Decoded decompressFor(const UnpackerCode& code, std::span<const uint8_t> stream,
+                         size_t maxOutput) {
+  return code.pairedBits ? zx0DecompressPaired(stream, maxOutput)
+                         : zx0Decompress(stream, maxOutput);
 }
 
 size_t entrySize(const UnpackerCode& code) {
@@ -138,6 +145,30 @@ bool isEntryAt(std::span<const uint8_t> image, size_t at, const UnpackerCode& co
     if (!word && image[at + k] != code.bytes[k]) return false;
   }
   return true;
+}
+
+// Whether `code`'s decoder lies in `image` where the entry at `at`, `code`'s, says the move
+// that carries it ends: unpackers may share an entry and differ in the decoder alone.
+bool isDecoderFor(std::span<const uint8_t> image, size_t at, const UnpackerCode& code) {
+  size_t moved = size_t{fileWord(image, at + code.count)} * moveUnit(code);
+  std::span<const uint8_t> decoder = decoderOf(code);
+  size_t end = at + entrySize(code) + moved;
+  if (moved < decoder.size() || end > image.size()) return false;
+  return std::equal(decoder.begin(), decoder.end(),
+                    image.begin() + static_cast<ptrdiff_t>(end - decoder.size()));
+}
+
+// The unpacker whose entry lies at `at`: the one whose decoder is there too, or, when none
+// is, the first whose entry is, for the reasons the layout gives.
+const UnpackerCode* unpackerAt(std::span<const uint8_t> image, size_t at) {
+  const UnpackerCode* entryOnly = nullptr;
+  for (const UnpackerCode* code : {&unpackerCode(), &wordMoveUnpackerCode(),
+                                   &byteMoveUnpackerCode(), &earlierUnpackerCode()}) {
+    if (!isEntryAt(image, at, *code)) continue;
+    if (isDecoderFor(image, at, *code)) return code;
+    if (!entryOnly) entryOnly = code;
+  }
+  return entryOnly;
 }
 
 [[noreturn]] void broken(const std::string& why) {
@@ -213,6 +244,26 @@ void appendLineTable(std::vector<uint8_t>& image, Pos textStart, const PackedLay
 
 }  // namespace
 
+// As the unpacker that moved by words assembled it, before its bits were read in pairs.
+const UnpackerCode& wordMoveUnpackerCode() {
+  static constexpr uint8_t kBytes[159] = {
+      0x9c, 0x59, 0xb4, 0x70, 0x50, 0x9d, 0x9c, 0x58, 0x51, 0x9d, 0xd0, 0xe4, 0x72, 0x02, 0x75,
+      0x0e, 0xb4, 0x40, 0xbb, 0x01, 0x00, 0xb9, 0x00, 0x00, 0xba, 0x00, 0x00, 0xcd, 0x21, 0xc3,
+      0xbe, 0x00, 0x00, 0xbf, 0x00, 0x00, 0xb9, 0x00, 0x00, 0xfd, 0xf3, 0xa5, 0xfc, 0x8d, 0x75,
+      0x02, 0xbf, 0x00, 0x00, 0x57, 0xba, 0x00, 0x00, 0xe9, 0x00, 0x00, 0xb0, 0x80, 0x41, 0xe8,
+      0x42, 0x00, 0xf3, 0xa4, 0x00, 0xc0, 0x75, 0x03, 0xac, 0x10, 0xc0, 0x72, 0x13, 0x41, 0xe8,
+      0x33, 0x00, 0x56, 0x8d, 0x31, 0xf3, 0xa4, 0x5e, 0x00, 0xc0, 0x75, 0x03, 0xac, 0x10, 0xc0,
+      0x73, 0xde, 0x49, 0x49, 0xe8, 0x1f, 0x00, 0xfe, 0xc1, 0x74, 0x25, 0x88, 0xcf, 0x8a, 0x1c,
+      0x46, 0xd1, 0xdb, 0xb9, 0x01, 0x00, 0x72, 0x03, 0xe8, 0x03, 0x00, 0x41, 0xeb, 0xd6, 0x00,
+      0xc0, 0x75, 0x03, 0xac, 0x10, 0xc0, 0x11, 0xc9, 0x00, 0xc0, 0x75, 0x03, 0xac, 0x10, 0xc0,
+      0x73, 0xee, 0xc3, 0x89, 0xfb, 0x89, 0xf9, 0x29, 0xd1, 0x89, 0xd7, 0xb0, 0x0a, 0x89, 0x3f,
+      0x43, 0x43, 0xe3, 0x04, 0xf2, 0xae, 0xeb, 0xf6, 0xc3,
+  };
+  static const UnpackerCode code{kBytes, 0x38, 0x1f, 0x22, 0x25, 0x2f,
+                                 0x36,   0x19, 0x16, 0x33, 0x1e, true};
+  return code;
+}
+
 // As the unpacker that checked the processor first assembled it, before it moved words.
 const UnpackerCode& byteMoveUnpackerCode() {
   static constexpr uint8_t kBytes[159] = {
@@ -271,10 +322,11 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
                          image.begin() + static_cast<ptrdiff_t>(restored));
   size_t from = restored + (kept ? code.kept : 0);
   std::span<const uint8_t> rest = image.subspan(from, text->end - from);
-  std::vector<uint8_t> stream = zx0Compress(rest);
-  size_t margin = zx0Decompress(stream, rest.size()).inPlaceMargin;
+  std::vector<uint8_t> stream = code.pairedBits ? zx0CompressPaired(rest) : zx0Compress(rest);
+  size_t margin = decompressFor(code, stream, rest.size()).inPlaceMargin;
   size_t unit = moveUnit(code);
-  // A byte behind the end marker evens the words moved; the decoder never reads it.
+  // Bytes behind the end marker even the words or doublewords moved; the decoder never reads
+  // them.
   while ((stream.size() + decoderOf(code).size()) % unit != 0) {
     stream.push_back(0);
     ++margin;
@@ -332,11 +384,7 @@ std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file
   std::span<const uint8_t> image = file.subspan(kHeaderSize);
   std::optional<Pos> start = viewerStartIn(image);
   if (!start) return std::nullopt;
-  const UnpackerCode* found = nullptr;
-  for (const UnpackerCode* code :
-       {&unpackerCode(), &byteMoveUnpackerCode(), &earlierUnpackerCode()}) {
-    if (!found && isEntryAt(image, *start - kImageBase, *code)) found = code;
-  }
+  const UnpackerCode* found = unpackerAt(image, *start - kImageBase);
   if (!found) return std::nullopt;
   const UnpackerCode& code = *found;
 
@@ -345,12 +393,12 @@ std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file
   PackedLayout& layout = unpacked.layout;
   Zx0Decoded rest;
   try {
-    rest = zx0Decompress(file.subspan(layout.streamAt, layout.streamSize),
+    rest = decompressFor(code, file.subspan(layout.streamAt, layout.streamSize),
                          kStackTop - layout.restoredFrom);
   } catch (const Zx0Error& error) {
     broken(std::string("stream is broken: ") + error.what());
   }
-  // Behind a stream moved by words, one byte may even the count.
+  // Behind a stream moved by words or doublewords, fewer bytes than one may even the count.
   size_t unread = layout.streamSize - rest.streamBytes;
   if (unread >= moveUnit(code)) {
     broken("stream ends " + std::to_string(unread) + " bytes before the decoder");

@@ -49,9 +49,18 @@ struct UnpackerCode {
   // Whether the move goes word by word: the stream then carries one byte behind its end
   // marker, never read, when the stream and the decoder would be an odd number of bytes.
   bool movesWords = false;
+  // Whether its stream is in ZX0's paired coding (converter/zx0.h), whose bits the decoder
+  // reads two at a time with one check for a new byte.
+  bool pairedBits = false;
+  // Whether the move goes by doublewords, as a 386 moves them behind the processor check:
+  // the stream then carries up to three bytes behind its end marker, never read.
+  bool movesDoublewords = false;
 };
 // The unpacker as this build assembled it.
 const UnpackerCode& unpackerCode();
+// The unpacker that moved by words but read every bit of its stream with a check for a new
+// byte of bits; the reader still takes what it packed.
+const UnpackerCode& wordMoveUnpackerCode();
 // The unpacker that checked the processor first and rebuilt the line table but moved and
 // copied byte by byte; the reader still takes what it packed.
 const UnpackerCode& byteMoveUnpackerCode();

@@ -301,7 +301,13 @@ bool firstEliasBit(uint32_t value) {
   return value == 1;
 }
 
-std::vector<uint8_t> encode(std::span<const uint8_t> data, const std::vector<Arrival>& steps) {
+// The two codings differ in the first block's type bit. The first leaves it out; the paired
+// one keeps it, a 0, so that every block has an even number of bits, and stores the first
+// byte of bits as a decoder holds it once that bit is read: its other seven bits above a 1.
+enum class Coding : bool { first, paired };
+
+std::vector<uint8_t> encode(std::span<const uint8_t> data, const std::vector<Arrival>& steps,
+                            Coding coding) {
   StreamWriter out;
   size_t at = 0;
   for (size_t k = 0; k < steps.size();) {
@@ -309,7 +315,7 @@ std::vector<uint8_t> encode(std::span<const uint8_t> data, const std::vector<Arr
     if (s.step == Step::literal) {
       size_t run = 0;
       while (k + run < steps.size() && steps[k + run].step == Step::literal) ++run;
-      if (k > 0) out.bit(false);  // the first block's bit is left out
+      if (k > 0 || coding == Coding::paired) out.bit(false);
       out.elias(static_cast<uint32_t>(run));
       for (size_t j = 0; j < run; ++j) out.byte(data[at + j]);
       at += run;
@@ -332,7 +338,10 @@ std::vector<uint8_t> encode(std::span<const uint8_t> data, const std::vector<Arr
   }
   out.bit(true);
   out.elias(kEndMarkerMsb, true);
-  return out.take();
+  std::vector<uint8_t> stream = out.take();
+  // The stream's first byte is a byte of bits, whose top bit is the type bit of literals.
+  if (coding == Coding::paired) stream[0] = static_cast<uint8_t>(stream[0] << 1 | 1);
+  return stream;
 }
 
 // ---- reading it back ---------------------------------------------------------------------
@@ -349,6 +358,16 @@ class StreamReader {
     bool value = (bits_ & mask_) != 0;
     mask_ >>= 1;
     return value;
+  }
+  // The paired coding's first byte of bits: seven bits above a 1, the type bit of the first
+  // block, literals, taken already.
+  void firstBitsAfterTypeBit() {
+    uint8_t first = byte();
+    if ((first & 1) == 0) {
+      throw Zx0Error("the stream's first byte of bits does not end with a 1, at byte 0");
+    }
+    bits_ = first >> 1;
+    mask_ = 0x40;
   }
   uint8_t byte() {
     if (at_ >= stream_.size()) {
@@ -379,9 +398,11 @@ class StreamReader {
 
 class Decoder {
  public:
-  Decoder(std::span<const uint8_t> stream, size_t maxOutput) : in_(stream), max_(maxOutput) {}
+  Decoder(std::span<const uint8_t> stream, size_t maxOutput, Coding coding)
+      : in_(stream), max_(maxOutput), coding_(coding) {}
 
   Zx0Decoded run() {
+    if (coding_ == Coding::paired) in_.firstBitsAfterTypeBit();
     // After literals comes a copy from the last offset or a new one; after a copy, literals
     // or a new offset. The end marker is a new offset.
     bool newOffsetNext = literals();
@@ -445,6 +466,7 @@ class Decoder {
 
   StreamReader in_;
   size_t max_;
+  Coding coding_;
   Zx0Decoded out_;
   uint32_t offset_ = 0;
   long widest_ = std::numeric_limits<long>::min();  // written bytes ahead of the bytes read
@@ -452,15 +474,31 @@ class Decoder {
 
 }  // namespace
 
-std::vector<uint8_t> zx0Compress(std::span<const uint8_t> data) {
+namespace {
+
+std::vector<uint8_t> compress(std::span<const uint8_t> data, Coding coding) {
   if (data.empty())
     throw std::invalid_argument("ZX0 cannot hold no bytes: a stream begins with literals");
   if (data.size() > std::numeric_limits<uint32_t>::max() / kArrivals - 1) {
     throw std::invalid_argument("too many bytes for one ZX0 stream");
   }
-  return encode(data, Parser(data).parse());
+  return encode(data, Parser(data).parse(), coding);
+}
+
+}  // namespace
+
+std::vector<uint8_t> zx0Compress(std::span<const uint8_t> data) {
+  return compress(data, Coding::first);
+}
+
+std::vector<uint8_t> zx0CompressPaired(std::span<const uint8_t> data) {
+  return compress(data, Coding::paired);
 }
 
 Zx0Decoded zx0Decompress(std::span<const uint8_t> stream, size_t maxOutput) {
-  return Decoder(stream, maxOutput).run();
+  return Decoder(stream, maxOutput, Coding::first).run();
+}
+
+Zx0Decoded zx0DecompressPaired(std::span<const uint8_t> stream, size_t maxOutput) {
+  return Decoder(stream, maxOutput, Coding::paired).run();
 }

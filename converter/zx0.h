@@ -17,6 +17,12 @@
 // of bits is read from the stream only when the next bit is needed, between the literal and
 // LSB bytes.
 //
+// The paired coding differs in the first byte of bits alone: it holds seven bits, the first
+// block's type bit (that of literals) taken from its top, and a 1 in bit 0, as a decoder
+// holds the byte once it has read that bit. Every block then has an even number of bits, the
+// first one too, and every other byte of bits holds four pairs whole: a decoder checks for a
+// new byte of bits only at a pair's first bit.
+//
 // This codec has two limits of its own, both of the 8086 decoder that restores executables:
 // the first copy from the last offset must follow a new offset (the decoder does not set up
 // the format's initial offset of 1), and no length is beyond 16 bits.
@@ -48,7 +54,14 @@ struct Zx0Decoded {
   size_t inPlaceMargin = 0;
 };
 
+// The same, in the paired coding.
+std::vector<uint8_t> zx0CompressPaired(std::span<const uint8_t> data);
+
 // Decodes `stream` up to its end marker, producing at most `maxOutput` bytes. Throws
 // Zx0Error when the stream ends early, a copy reaches before the start of the output, an
 // offset or a length is beyond the format, or the output would exceed `maxOutput`.
 Zx0Decoded zx0Decompress(std::span<const uint8_t> stream, size_t maxOutput);
+
+// The same for a stream in the paired coding; also throws when its first byte does not end
+// with a 1.
+Zx0Decoded zx0DecompressPaired(std::span<const uint8_t> stream, size_t maxOutput);

@@ -18,8 +18,9 @@
    is told so before anything is unpacked: the entry begins with the very check the
    standard executable's start begins with (processor_check.inc), byte for byte, which a
    packed executable of a standard one keeps where it stands, restoring the image only from
-   behind it; this code runs on an 8086. The entry then moves the stream and the decoder
-   with one backward copy to the top of the restored image: the stream ends far enough
+   behind it; this code runs on an 8086, what follows it on a 386 only, whose move of four
+   bytes a step the entry uses. The entry moves the stream and the decoder with one
+   backward copy to the top of the restored image: the stream ends far enough
    behind the image's end that decoding into the same memory never overwrites a stream byte
    before it is read, and the decoder follows it, clear of everything it writes (the line
    table included) and below the stack. The decoder then writes the image, rebuilds the
@@ -40,19 +41,19 @@ unpackEntry:
 unpackKept:                             /* the end of what the standard executable shares */
         .set    unpackMessageLength, processorCheckLength
         .set    unpackMessage, processorCheckMessage
-        .byte   0xBE                    /* mov $unpackFrom, %si: the decoder's last word */
+        .byte   0xBE                    /* mov $unpackFrom, %si: the decoder's last doubleword */
 unpackFrom:
         .word   0
-        .byte   0xBF                    /* mov $unpackTo, %di: where that word goes */
+        .byte   0xBF                    /* mov $unpackTo, %di: where it goes */
 unpackTo:
         .word   0
-        .byte   0xB9                    /* mov $unpackCount, %cx: the stream and decoder's words */
+        .byte   0xB9                    /* mov $unpackCount, %cx: their doublewords */
 unpackCount:
         .word   0
-        std
-        rep movsw
+        std                             /* four bytes a step: the check found a 386 */
+        rep movsl
         cld
-        lea     2(%di), %si             /* the stream's first byte, in its new place */
+        lea     4(%di), %si             /* the stream's first byte, in its new place */
         .byte   0xBF                    /* mov $unpackStart, %di: where restoring begins */
 unpackStart:
         .word   0
@@ -64,9 +65,13 @@ unpackText:
 unpackJump:
         .word   0
 
-/* The next bit, into the carry flag; a byte of bits is read when the last one is used.
-   Every bit is read in line: a call around each would cost two instructions more. */
-        .macro  nextBit
+/* The stream's bits come in pairs (ZX0's paired coding): every block has an even number of
+   them (its type bit and its codes' last bits pair up, and each code's data bit goes with
+   the flag behind it), the first block's type bit included, which the first byte of bits
+   holds as read already, so every other byte of bits holds four pairs whole. Only a pair's
+   first bit may need a new byte; it goes into the carry flag, and a byte of bits is read when
+   the last one is used. */
+        .macro  firstBit
         add     %al, %al
         jnz     0f
         lodsb
@@ -74,49 +79,61 @@ unpackJump:
 0:
         .endm
 
+/* A pair's second bit, into the carry flag: the byte that held the first still holds it. */
+        .macro  secondBit
+        add     %al, %al
+        .endm
+
 /* The decoder: position-independent, it runs wherever the move put it. SI reads the
    stream, DI writes the image, AL holds the bits not yet used above a 1 that marks their
    end, BX is the last offset as a negative number, and CX is 0 whenever a block begins (the
    move and every copy leave it so). DX holds the text's start for the line table. */
 unpackBody:
-        mov     $0x80, %al              /* no bits yet */
-literals:
+        lodsb                           /* the first byte of bits, as it stands once the */
+literals:                               /* first block's type bit is read */
         inc     %cx
-        call    elias                   /* the run's length */
+        call    eliasFlag               /* the run's length */
         rep movsb
-        nextBit
+        firstBit
         jc      newOffset
         inc     %cx
-        call    elias                   /* a copy from the last offset: its length */
+        call    eliasFlag               /* a copy from the last offset: its length */
 copy:
         push    %si
         lea     (%bx,%di), %si
         rep movsb
         pop     %si
-        nextBit
+        firstBit
         jnc     literals
+/* The offset's MSB, whose data bits are most of the stream's, is read in line. */
 newOffset:
         dec     %cx
         dec     %cx                     /* CL = 0xFE: the MSB's data bits go in inverted */
-        call    elias
-        inc     %cl                     /* CL = -MSB; 0 is the end marker */
+        secondBit
+        jc      2f
+1:      firstBit
+        adc     %cx, %cx
+        secondBit
+        jnc     1b
+2:      inc     %cl                     /* CL = -MSB; 0 is the end marker */
         jz      lineTable
         mov     %cl, %bh
         mov     (%si), %bl
         inc     %si
         rcr     $1, %bx                 /* BX = -offset; carry: the length's first bit */
         mov     $1, %cx
-        jc      1f
+        jc      3f
         call    eliasData
-1:      inc     %cx                     /* the length is the value + 1 */
+3:      inc     %cx                     /* the length is the value + 1 */
         jmp     copy
 
-/* Interlaced Elias gamma: CX = CX * 2 + the data bit, for each 0 bit, up to a 1 bit. */
+/* Interlaced Elias gamma: CX = CX * 2 + the data bit, for each 0 bit, up to a 1 bit. A data
+   bit begins a pair; its flag ends it. */
 eliasData:
-        nextBit
+        firstBit
         adc     %cx, %cx
-elias:
-        nextBit
+eliasFlag:
+        secondBit
         jnc     eliasData
         ret
 

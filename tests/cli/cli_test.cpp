@@ -913,16 +913,17 @@ TEST_F(CliTest, BuildPackMakesASmallerExecutableThatReadsTheSame) {
   EXPECT_EQ(nlohmann::json::parse(run("info --json " + standard.string()).out)["packed"], false);
 }
 
-// Packed executables that earlier versions wrote, one whose stream carries its line table
-// and one whose unpacker moved and copied byte by byte: info, extract and screen read them
-// as they did.
+// Packed executables that earlier versions wrote, one whose stream carries its line table,
+// one whose unpacker moved and copied byte by byte and one whose unpacker moved by words:
+// info, extract and screen read them as they did.
 TEST_F(CliTest, ReadsThePackedExecutablesEarlierVersionsWrote) {
   struct Earlier {
     const char* file;
     const char* sizes;
   };
   for (Earlier e : {Earlier{"sample_packed_table_in_stream.exe", "3,853 bytes, packed (6,080"},
-                    Earlier{"sample_packed_check_first.exe", "3,749 bytes, packed (5,892"}}) {
+                    Earlier{"sample_packed_check_first.exe", "3,749 bytes, packed (5,892"},
+                    Earlier{"sample_packed_word_move.exe", "3,749 bytes, packed (5,892"}}) {
     SCOPED_TRACE(e.file);
     std::string earlier = std::string(MERVALO_FIXTURES "/") + e.file;
     Outcome info = run("info " + earlier);

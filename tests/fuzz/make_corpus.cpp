@@ -100,7 +100,10 @@ int main(int argc, char** argv) {
       put(corpus / "reader" / (name + "-large"),
           openDocument(text, fixture.filename().string(), large, Opening::build).executable);
     }
-    if (!text.empty()) put(corpus / "zx0" / name, zx0Compress(text));
+    if (!text.empty()) {
+      put(corpus / "zx0" / name, zx0Compress(text));
+      put(corpus / "zx0" / (name + "-paired"), zx0CompressPaired(text));
+    }
     for (uint8_t flags : {0, 1, 2, 8, 0x80}) {
       std::vector<uint8_t> input{flags, 5, 'T', 'i', 't', 'l', 'e'};
       input.insert(input.end(), text.begin(), text.end());

@@ -99,8 +99,9 @@ TEST(Packing, PacksThePagesOfTheSampleSmall) {
 }
 
 // Packed executables as earlier versions wrote them: one whose stream carried the line table,
-// and one whose unpacker moved and copied byte by byte. Each is still read, and still runs
-// under the emulator (its own unpacker restoring its own viewer), showing what the standard
+// one whose unpacker moved and copied byte by byte, and one whose unpacker moved by words
+// and read every bit of the stream with a check for the next byte. Each is still read, and still
+// runs under the emulator (its own unpacker restoring its own viewer), showing what the standard
 // executable of its text shows.
 struct EarlierPacked {
   const char* file;
@@ -135,7 +136,8 @@ TEST_P(EarlierPackedExecutable, IsReadAndRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Packing, EarlierPackedExecutable,
     ::testing::Values(EarlierPacked{"sample_packed_table_in_stream.exe", 3853, 6016},
-                      EarlierPacked{"sample_packed_check_first.exe", 3749, 5828}),
+                      EarlierPacked{"sample_packed_check_first.exe", 3749, 5828},
+                      EarlierPacked{"sample_packed_word_move.exe", 3749, 5828}),
     [](const auto& test) { return caseName(test.param.file); });
 
 // The parts of the sample's packed executable, for breaking them one at a time.
@@ -215,18 +217,27 @@ INSTANTIATE_TEST_SUITE_P(
                "whose text would start at 0xF000, outside the image it restores"},
         Damage{"more than zero padding", [](Packed& p) { p.insert(p.file.size(), {0x01}); },
                "whose decoder is followed by more than zero padding"},
-        // One byte behind the end marker may even the words the entry moves; a word more is
-        // not the unpacker's.
-        Damage{"a word behind the end marker",
+        // Up to three bytes behind the end marker may even the doublewords the entry moves;
+        // four more are not the unpacker's.
+        Damage{"a doubleword behind the end marker",
                [](Packed& p) {
-                 p.insert(p.decoder, {0x00, 0x00});
-                 for (size_t field : {p.code.from, p.code.to, p.code.jump}) p.addWord(field, 2);
+                 p.insert(p.decoder, {0x00, 0x00, 0x00, 0x00});
+                 for (size_t field : {p.code.from, p.code.to, p.code.jump}) p.addWord(field, 4);
                  p.addWord(p.code.count, 1);
                },
                " bytes before the decoder"},
+        // The first byte of bits holds seven bits above a 1, the first block's type bit read;
+        // a literal run's length then takes a data bit behind each 0 for 19 bits.
         Damage{"a broken stream",
-               [](Packed& p) { std::fill_n(p.file.begin() + p.layout.streamAt, 5, 0x55); },
-               "whose stream is broken: a literal run beyond 65535"}),
+               [](Packed& p) {
+                 std::fill_n(p.file.begin() + p.layout.streamAt, 5, 0xAA);
+                 p.file[p.layout.streamAt] = 0x55;
+               },
+               "whose stream is broken: a literal run beyond 65535"},
+        Damage{"a first byte of bits without its 1",
+               [](Packed& p) { p.file[p.layout.streamAt] &= 0xFE; },
+               "whose stream is broken: the stream's first byte of bits does not end with a 1, at "
+               "byte 0"}),
     [](const auto& test) { return caseName(test.param.name); });
 
 // Whatever a byte of the header, the unpacker or the stream's start is changed to, the loader

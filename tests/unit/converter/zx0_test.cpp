@@ -42,15 +42,27 @@ struct Input {
 
 class Zx0RoundTrip : public ::testing::TestWithParam<Input> {};
 
+// Either coding, its encoder and its decoder.
+struct Coding {
+  const char* name;
+  std::vector<uint8_t> (*compress)(std::span<const uint8_t>);
+  Zx0Decoded (*decompress)(std::span<const uint8_t>, size_t);
+};
+const Coding kCodings[] = {{"first", zx0Compress, zx0Decompress},
+                           {"paired", zx0CompressPaired, zx0DecompressPaired}};
+
 TEST_P(Zx0RoundTrip, GivesBackWhatItCompressed) {
   const Input& input = GetParam();
-  std::vector<uint8_t> stream = zx0Compress(input.bytes);
-  EXPECT_LE(stream.size(), input.atMost);
-  Zx0Decoded decoded = zx0Decompress(stream, input.bytes.size());
-  EXPECT_EQ(decoded.bytes, input.bytes);
-  EXPECT_EQ(decoded.streamBytes, stream.size());
-  EXPECT_GE(decoded.inPlaceMargin, 1u) << "the end marker is read after the last byte is written";
-  EXPECT_LE(decoded.inPlaceMargin, 16u);
+  for (const Coding& coding : kCodings) {
+    SCOPED_TRACE(coding.name);
+    std::vector<uint8_t> stream = coding.compress(input.bytes);
+    EXPECT_LE(stream.size(), input.atMost);
+    Zx0Decoded decoded = coding.decompress(stream, input.bytes.size());
+    EXPECT_EQ(decoded.bytes, input.bytes);
+    EXPECT_EQ(decoded.streamBytes, stream.size());
+    EXPECT_GE(decoded.inPlaceMargin, 1u) << "the end marker is read after the last byte is written";
+    EXPECT_LE(decoded.inPlaceMargin, 16u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,8 +92,31 @@ TEST(Zx0Stream, IsLaidOutBitByBitAsTheFormatSays) {
   EXPECT_EQ(zx0Decompress(stream, 100).bytes, byteVector("abcabcabc"));
 }
 
+// The same in the paired coding: the type bit of literals (0) comes first, so the first byte
+// of bits holds 0 0 1 1 1 1 and the length's 0 0, stored as a decoder holds it with that bit
+// read: 0x79. Its other bits move one on: 1 1 of the length, then the end marker.
+TEST(Zx0Stream, InThePairedCodingIsLaidOutBitByBitAsTheFormatSays) {
+  const std::vector<uint8_t> stream = {0x79, 'a', 'b', 'c', 0xFA, 0xEA, 0xAA, 0xB0};
+  EXPECT_EQ(zx0CompressPaired(byteVector("abcabcabc")), stream);
+  EXPECT_EQ(zx0DecompressPaired(stream, 100).bytes, byteVector("abcabcabc"));
+}
+
 TEST(Zx0Stream, CannotHoldNoBytes) {
   EXPECT_THROW(zx0Compress({}), std::invalid_argument);
+  EXPECT_THROW(zx0CompressPaired({}), std::invalid_argument);
+}
+
+// A paired stream whose first byte of bits lacks the 1 below its seven bits, as a decoder
+// would read it once the first block's type bit is taken, is refused.
+TEST(Zx0Refused, APairedStreamWhoseFirstByteDoesNotEndWithAOne) {
+  try {
+    zx0DecompressPaired(std::vector<uint8_t>{0x78, 'a', 'b', 'c', 0xFA, 0xEA, 0xAA, 0xB0}, 100);
+    FAIL() << "decoded";
+  } catch (const Zx0Error& error) {
+    EXPECT_NE(std::string(error.what()).find("first byte of bits does not end with a 1"),
+              std::string::npos)
+        << error.what();
+  }
 }
 
 struct Broken {
@@ -139,9 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Every cut of a stream short of its end marker is refused; none passes for a shorter text.
 TEST(Zx0Refused, EveryCutOfAStream) {
   std::vector<uint8_t> text = wordSalad(3000);
-  std::vector<uint8_t> stream = zx0Compress(text);
-  for (size_t size = 0; size < stream.size(); ++size) {
-    EXPECT_THROW(zx0Decompress(std::span(stream).first(size), text.size()), Zx0Error) << size;
+  for (const Coding& coding : kCodings) {
+    std::vector<uint8_t> stream = coding.compress(text);
+    for (size_t size = 0; size < stream.size(); ++size) {
+      EXPECT_THROW(coding.decompress(std::span(stream).first(size), text.size()), Zx0Error)
+          << coding.name << " " << size;
+    }
   }
 }
 
