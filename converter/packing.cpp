@@ -7,6 +7,7 @@
 #include "converter/build_error.h"
 #include "converter/executable.h"
 #include "converter/load_error.h"
+#include "converter/packing_large.h"
 #include "converter/zx0.h"
 #include "document/document.h"
 
@@ -313,10 +314,8 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
 }
 
 std::vector<uint8_t> packExecutable(std::span<const uint8_t> standard) {
-  // The unpacker restores into one segment; the large layout's text may run past it.
-  if (viewerKindOf(standard) == ViewerKind::large) {
-    throw BuildError("the large layout's executables are not packed: build it without --pack");
-  }
+  // The large layout's text runs past the segment: its unpacker is one of its own.
+  if (viewerKindOf(standard) == ViewerKind::large) return packLargeExecutable(standard);
   // The SAUCE record an executable carries stays behind the packed image, as it was behind
   // the standard one.
   std::span<const uint8_t> image = splitCarriedSauce(standard).image;
@@ -327,6 +326,7 @@ std::vector<uint8_t> packExecutable(std::span<const uint8_t> standard) {
 }
 
 std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file) {
+  if (std::optional<UnpackedExecutable> large = unpackLargeExecutable(file)) return large;
   file = splitCarriedSauce(file).image;
   if (!looksLikeExecutable(file)) return std::nullopt;
   std::span<const uint8_t> image = file.subspan(kHeaderSize);
