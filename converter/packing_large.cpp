@@ -216,7 +216,8 @@ size_t memoryAskedFor(std::span<const uint8_t> file) {
 }
 
 std::vector<uint8_t> packLargeExecutable(std::span<const uint8_t> large) {
-  std::span<const uint8_t> image = splitCarriedSauce(large).image.subspan(kHeaderSize);
+  std::span<const uint8_t> carried = splitCarriedSauce(large).image;
+  std::span<const uint8_t> image = carried.subspan(kHeaderSize);
   const LargeUnpackerCode& code = largeUnpackerCode();
   size_t entryAt = viewerStart() - kImageBase;
   LargeText text = largeTextOf(image);
@@ -253,7 +254,11 @@ std::vector<uint8_t> packLargeExecutable(std::span<const uint8_t> large) {
   module.insert(module.end(), entry.begin(), entry.end());
   module.insert(module.end(), stream.begin(), stream.end());
   module.insert(module.end(), decoderOf(code).begin(), decoderOf(code).end());
-  return withLargeHeader(std::move(module), static_cast<uint32_t>(streamEnd + decoder));
+  std::vector<uint8_t> file =
+      withLargeHeader(std::move(module), static_cast<uint32_t>(streamEnd + decoder));
+  // The SAUCE record an executable carries stays behind the packed image.
+  file.insert(file.end(), large.begin() + static_cast<ptrdiff_t>(carried.size()), large.end());
+  return file;
 }
 
 std::optional<UnpackedExecutable> unpackLargeExecutable(std::span<const uint8_t> file) {

@@ -12,6 +12,7 @@
 #include "converter/loader.h"
 #include "converter/packing.h"
 #include "converter/packing_large.h"
+#include "converter/sauce.h"
 #include "converter/stored_document.h"
 #include "converter/text_conversion.h"
 #include "document/document.h"
@@ -80,6 +81,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Document{"a text past the segment", numberedLines(6000)},
                       Document{"one long line past the segment", std::string(100'000, 'x') + "\n"}),
     [](const auto& test) { return caseName(test.param.name); });
+
+// A SAUCE record behind the large image stays behind the packed one, where DOS loads nothing.
+TEST(PackedLarge, KeepsACarriedSauceRecordBehindItsImage) {
+  std::vector<uint8_t> large = largeExecutable(numberedLines(100));
+  SauceRecord record;
+  record.title = "Notes";
+  record.fileSize = static_cast<uint32_t>(large.size());
+  std::vector<uint8_t> tail = sauceBytes(record);
+  std::vector<uint8_t> carrying = large;
+  carrying.insert(carrying.end(), tail.begin(), tail.end());
+  std::vector<uint8_t> packed = packExecutable(carrying);
+  ASSERT_GT(packed.size(), tail.size());
+  EXPECT_EQ(std::vector<uint8_t>(packed.end() - static_cast<ptrdiff_t>(tail.size()), packed.end()),
+            tail);
+  std::optional<UnpackedExecutable> unpacked = unpackExecutable(packed);
+  ASSERT_TRUE(unpacked);
+  EXPECT_EQ(unpacked->standard == large, true);
+}
 
 // The parts of a packed large executable, for breaking them one at a time.
 struct Packed {
