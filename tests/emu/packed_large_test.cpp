@@ -83,6 +83,8 @@ TEST_P(PackedLarge, ShowsAndWritesWhatTheLargeExecutableDoes) {
     EXPECT_EQ(screenDump(got.screen(), true), screenDump(want.screen(), true));
     EXPECT_EQ(got.files, want.files);
     EXPECT_TRUE(got.ended);
+    EXPECT_GT(got.stackDepth, 0u);
+    EXPECT_LE(got.stackDepth, kLargeStackReserve / 2u);
     EXPECT_EQ(screenDump(runOnHost(packed, script).screen(), true),
               screenDump(want.screen(), true));
   }
