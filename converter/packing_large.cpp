@@ -208,67 +208,49 @@ void checkStack(std::span<const uint8_t> file, uint32_t unpackerTop) {
   }
 }
 
-}  // namespace
-
-size_t memoryAskedFor(std::span<const uint8_t> file) {
-  size_t module = sizeByHeader(file) - size_t{fileWord(file, 0x08)} * 16;
-  return kImageBase + (paragraphsOf(module) + fileWord(file, 0x0A)) * 16;
+// The stream of the image from behind the processor check to the end of its text, evened to
+// whole double words with the decoder behind it, and the margin decoding it in place needs.
+struct LargeStream {
+  std::vector<uint8_t> bytes;
+  size_t margin;
+};
+LargeStream largeStream(std::span<const uint8_t> rest) {
+  LargeStream stream{zx0Compress(rest), 0};
+  stream.margin = zx0Decompress(stream.bytes, rest.size()).inPlaceMargin;
+  // Bytes behind the end marker even the double words moved; the decoder never reads them.
+  while ((stream.bytes.size() + decoderOf(largeUnpackerCode()).size()) % kMoveUnit != 0) {
+    stream.bytes.push_back(0);
+    ++stream.margin;
+  }
+  return stream;
 }
 
-std::vector<uint8_t> packLargeExecutable(std::span<const uint8_t> large) {
-  std::span<const uint8_t> carried = splitCarriedSauce(large).image;
-  std::span<const uint8_t> image = carried.subspan(kHeaderSize);
+// The entry as it stands behind the banner: the viewer's own processor check (its words as
+// the viewer has them), then the move of the stream and the decoder up to `streamEnd`.
+std::vector<uint8_t> filledEntry(std::span<const uint8_t> image, const LargeText& text,
+                                 size_t streamSize, uint32_t streamEnd) {
   const LargeUnpackerCode& code = largeUnpackerCode();
   size_t entryAt = viewerStart() - kImageBase;
-  LargeText text = largeTextOf(image);
   std::vector<uint8_t> entry(code.bytes.begin(),
                              code.bytes.begin() + static_cast<ptrdiff_t>(code.body));
-  // The viewer's own processor check stays where it stands, its words as the viewer has them.
   std::copy_n(image.begin() + static_cast<ptrdiff_t>(entryAt), code.kept, entry.begin());
-  size_t from = entryAt + code.kept;
-  std::span<const uint8_t> rest = image.subspan(from, text.end - kImageBase - from);
-  std::vector<uint8_t> stream = zx0Compress(rest);
-  size_t margin = zx0Decompress(stream, rest.size()).inPlaceMargin;
-  // Bytes behind the end marker even the double words moved; the decoder never reads them.
-  size_t decoder = decoderOf(code).size();
-  while ((stream.size() + decoder) % kMoveUnit != 0) {
-    stream.push_back(0);
-    ++margin;
-  }
-
-  // Decoding in place must not overwrite a stream byte before it is read, nor the line table
-  // written behind the text the decoder that writes it; the move goes up, never down.
-  uint32_t streamAt = static_cast<uint32_t>(viewerStart() + code.body);
-  auto streamEnd = static_cast<uint32_t>(
-      std::max<size_t>({text.end + margin, text.tableEnd, streamAt + stream.size()}));
-  uint32_t moved = static_cast<uint32_t>(stream.size() + decoder);
+  auto streamAt = static_cast<uint32_t>(viewerStart() + code.body);
+  auto moved = static_cast<uint32_t>(streamSize + decoderOf(code).size());
   putFileLongWord(entry, code.count, moved);
   putFileLongWord(entry, code.from, streamAt + moved);
-  putFileLongWord(entry, code.to, static_cast<uint32_t>(streamEnd + decoder));
-  putFileWord(entry, code.start, static_cast<uint16_t>(kImageBase + from));
+  putFileLongWord(entry, code.to, static_cast<uint32_t>(streamEnd + decoderOf(code).size()));
+  putFileWord(entry, code.start, static_cast<uint16_t>(viewerStart() + code.kept));
   putFileWord(entry, code.stack, largeViewerImage().titleField);
   putFileLongWord(entry, code.text, text.start);
   putFileWord(entry, code.segment, static_cast<uint16_t>(streamEnd >> 4));
   putFileWord(entry, code.offset, static_cast<uint16_t>(streamEnd & 15));
-  std::vector<uint8_t> module(image.begin(), image.begin() + static_cast<ptrdiff_t>(entryAt));
-  module.insert(module.end(), entry.begin(), entry.end());
-  module.insert(module.end(), stream.begin(), stream.end());
-  module.insert(module.end(), decoderOf(code).begin(), decoderOf(code).end());
-  std::vector<uint8_t> file =
-      withLargeHeader(std::move(module), static_cast<uint32_t>(streamEnd + decoder));
-  // The SAUCE record an executable carries stays behind the packed image.
-  file.insert(file.end(), large.begin() + static_cast<ptrdiff_t>(carried.size()), large.end());
-  return file;
+  return entry;
 }
 
-std::optional<UnpackedExecutable> unpackLargeExecutable(std::span<const uint8_t> file) {
-  file = splitCarriedSauce(file).image;
-  if (!looksLikeExecutable(file)) return std::nullopt;
-  std::span<const uint8_t> image = file.subspan(kHeaderSize);
-  if (!beginsPackedLarge(image)) return std::nullopt;
-  LargeEntry e = readEntry(image);
-  size_t streamSize = checkEntry(image, e);
-  checkStack(file, e.to);
+// The image the stream restores, checked as the unpacker would write it: decoded in place
+// without overwriting a stream byte before it is read, its line table clear of the decoder.
+std::vector<uint8_t> restoredImage(std::span<const uint8_t> image, const LargeEntry& e,
+                                   size_t streamSize) {
   size_t streamAt = viewerStart() - kImageBase + largeUnpackerCode().body;
   uint32_t streamEnd = e.to - static_cast<uint32_t>(decoderOf(largeUnpackerCode()).size());
   Zx0Decoded rest;
@@ -295,12 +277,54 @@ std::optional<UnpackedExecutable> unpackLargeExecutable(std::span<const uint8_t>
     broken("line table would overwrite its decoder at " + hexLong(streamEnd));
   }
   restored.insert(restored.end(), table.begin(), table.end());
+  return restored;
+}
+
+}  // namespace
+
+size_t memoryAskedFor(std::span<const uint8_t> file) {
+  size_t module = sizeByHeader(file) - size_t{fileWord(file, 0x08)} * 16;
+  return kImageBase + (paragraphsOf(module) + fileWord(file, 0x0A)) * 16;
+}
+
+std::vector<uint8_t> packLargeExecutable(std::span<const uint8_t> large) {
+  std::span<const uint8_t> carried = splitCarriedSauce(large).image;
+  std::span<const uint8_t> image = carried.subspan(kHeaderSize);
+  const LargeUnpackerCode& code = largeUnpackerCode();
+  LargeText text = largeTextOf(image);
+  size_t from = viewerStart() - kImageBase + code.kept;
+  LargeStream stream = largeStream(image.subspan(from, text.end - kImageBase - from));
+  // Decoding in place must not overwrite a stream byte before it is read, nor the line table
+  // written behind the text the decoder that writes it; the move goes up, never down.
+  size_t streamAt = viewerStart() + code.body;
+  auto streamEnd = static_cast<uint32_t>(
+      std::max<size_t>({text.end + stream.margin, text.tableEnd, streamAt + stream.bytes.size()}));
+  std::vector<uint8_t> entry = filledEntry(image, text, stream.bytes.size(), streamEnd);
+  std::vector<uint8_t> module(image.begin(), image.begin() + (viewerStart() - kImageBase));
+  module.insert(module.end(), entry.begin(), entry.end());
+  module.insert(module.end(), stream.bytes.begin(), stream.bytes.end());
+  module.insert(module.end(), decoderOf(code).begin(), decoderOf(code).end());
+  std::vector<uint8_t> file =
+      withLargeHeader(std::move(module), static_cast<uint32_t>(streamEnd + decoderOf(code).size()));
+  // The SAUCE record an executable carries stays behind the packed image.
+  file.insert(file.end(), large.begin() + static_cast<ptrdiff_t>(carried.size()), large.end());
+  return file;
+}
+
+std::optional<UnpackedExecutable> unpackLargeExecutable(std::span<const uint8_t> file) {
+  file = splitCarriedSauce(file).image;
+  if (!looksLikeExecutable(file)) return std::nullopt;
+  std::span<const uint8_t> image = file.subspan(kHeaderSize);
+  if (!beginsPackedLarge(image)) return std::nullopt;
+  LargeEntry e = readEntry(image);
+  size_t streamSize = checkEntry(image, e);
+  checkStack(file, e.to);
   UnpackedExecutable unpacked;
-  unpacked.standard = withHeader(std::move(restored), e.stack);
+  unpacked.standard = withHeader(restoredImage(image, e, streamSize), e.stack);
   PackedLayout& layout = unpacked.layout;
   layout.start = static_cast<Pos>(viewerStart());
   layout.restoredFrom = e.start;
-  layout.streamAt = kHeaderSize + streamAt;
+  layout.streamAt = kHeaderSize + viewerStart() - kImageBase + largeUnpackerCode().body;
   layout.streamSize = streamSize;
   layout.imageSize = unpacked.standard.size() - kHeaderSize;
   return unpacked;

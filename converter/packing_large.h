@@ -51,7 +51,9 @@ std::vector<uint8_t> packLargeExecutable(std::span<const uint8_t> large);
 // it restores. Throws LoadError when it is one but would not restore: words that are not the
 // unpacker's own, a decoder that is not this build's, a broken stream, one that would be
 // overwritten before it is read, a line table that would overwrite the decoder, or a stack
-// or memory in the header that does not lie above all of it.
+// or memory in the header that does not lie above all of it. Its layout gives the stream's
+// place in the file and where restoring begins; streamEnd and unpackerEnd, positions in one
+// segment, stay 0.
 std::optional<UnpackedExecutable> unpackLargeExecutable(std::span<const uint8_t> file);
 
 // The memory the header of `file` asks DOS for, the program-segment prefix included.
