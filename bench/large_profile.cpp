@@ -3,13 +3,18 @@
 // viewer's own code executes on a document of about 400 KB for End, PgDn, a search that runs
 // through the whole text without a hit, and Go to line 9999, with what they would take on a
 // 386SX-16 at 4.5 cycles an instruction (the BIOS and DOS are the emulator's, so none of
-// theirs count).
+// theirs count); then the packed executable's size against the large one's and gzip -9's,
+// and the instructions its unpacker takes to restore the image, as the first key read comes
+// that much later.
 //
 //   large_profile [DOCUMENT]      default: 10,000 generated lines of words, about 400 KB
 //   large_profile --write-document PATH
 //                                 writes the generated document to PATH instead, for the
 //                                 other benchmarks of a 400 KB document (bench/page --large)
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <random>
@@ -19,6 +24,8 @@
 #include "cli/document_input.h"
 #include "converter/builder.h"
 #include "converter/executable.h"
+#include "converter/packing.h"
+#include "converter/packing_large.h"
 #include "converter/text_conversion.h"
 #include "platform/host/key_script.h"
 #include "tests/support/runs.h"
@@ -64,6 +71,43 @@ void printMeasure(const std::vector<uint8_t>& executable, const Measure& m) {
               static_cast<unsigned long long>(instructions), seconds);
 }
 
+// What gzip -9 makes of `bytes`, in bytes.
+size_t gzipSize(const std::vector<uint8_t>& bytes) {
+  char path[] = "/tmp/large_profile_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("cannot write a temporary file");
+  }
+  close(fd);
+  std::string command = std::string("gzip -9 -c ") + path + " | wc -c";
+  FILE* pipe = popen(command.c_str(), "r");
+  size_t size = 0;
+  if (pipe == nullptr || std::fscanf(pipe, "%zu", &size) != 1) size = 0;
+  if (pipe != nullptr) pclose(pipe);
+  std::remove(path);
+  return size;
+}
+
+// The packed executable's sizes, and its unpacker's instructions: the difference of the runs
+// up to the first key read, in which everything else is the same.
+void printPacked(const std::vector<uint8_t>& executable) {
+  std::vector<uint8_t> packed = packExecutable(executable);
+  std::printf("%-34s %10zu bytes\n", "large executable", executable.size());
+  std::printf("%-34s %10zu bytes\n", "packed", packed.size());
+  std::printf("%-34s %10zu bytes\n", "gzip -9 of the large executable", gzipSize(executable));
+  std::printf("%-34s %10zu bytes, packed %zu\n", "memory DOS must have free",
+              kImageBase + executable.size() - kHeaderSize, memoryAskedFor(packed));
+  uint64_t unpacked = profileInEmulator(executable, {}).steps.at(0).instructions;
+  uint64_t withUnpacking = profileInEmulator(packed, {}).steps.at(0).instructions;
+  uint64_t instructions = withUnpacking - unpacked;
+  size_t restored = executable.size() - kHeaderSize -
+                    (unpackExecutable(packed)->layout.restoredFrom - kImageBase);
+  double seconds = static_cast<double>(instructions) * kCyclesPerInstruction / kClockHz;
+  std::printf("%-34s %10llu instructions, %.2f a byte of %zu restored, %6.2f s on a 386SX-16\n",
+              "unpacking", static_cast<unsigned long long>(instructions),
+              static_cast<double>(instructions) / static_cast<double>(restored), restored, seconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -98,6 +142,7 @@ int main(int argc, char** argv) try {
       {"Go to line 9999", R"(N "9999" Enter)"},
   };
   for (const Measure& m : measures) printMeasure(executable, m);
+  printPacked(executable);
   return 0;
 } catch (const std::exception& error) {
   std::fprintf(stderr, "large_profile: %s\n", error.what());

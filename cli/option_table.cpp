@@ -84,7 +84,8 @@ constexpr std::array kOptions = {
     flag(Option::pack, "--pack",
          "make the smallest executable that behaves as the standard one: the same header, "
          "stub and banner, then the viewer and the document compressed, which a small "
-         "unpacker restores in memory before the viewer starts (info tells both sizes)",
+         "unpacker restores in memory before the viewer starts, past 64 KiB for a large "
+         "document (info tells both sizes)",
          build),
     flag(Option::ansi, "--ansi",
          "write an ANSI file instead: the colours as SGR sequences, CR LF line ends, the "

@@ -206,8 +206,24 @@ add_custom_command(
           ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
   VERBATIM
 )
+# And the unpacker of packed large executables, whose image runs on past the segment.
+set(MERVALO_LARGE_UNPACKER_BIN ${PROJECT_BINARY_DIR}/large_unpacker.bin)
+set(MERVALO_LARGE_UNPACKER_IMAGE_SOURCE
+    ${PROJECT_BINARY_DIR}/generated/large_unpacker_image.cpp)
+mervalo_realmode_object(unpack_large platform/bios/unpack_large.S)
+add_custom_command(
+  OUTPUT ${MERVALO_LARGE_UNPACKER_BIN} ${MERVALO_LARGE_UNPACKER_IMAGE_SOURCE}
+  COMMAND ${CMAKE_OBJCOPY} -O binary -j .text ${unpack_large_OBJECT} ${MERVALO_LARGE_UNPACKER_BIN}
+  COMMAND ${CMAKE_COMMAND} -DOBJECT=${unpack_large_OBJECT} -DBIN=${MERVALO_LARGE_UNPACKER_BIN}
+          -DNM=${CMAKE_NM} -DOUT=${MERVALO_LARGE_UNPACKER_IMAGE_SOURCE}
+          -P ${PROJECT_SOURCE_DIR}/cmake/EmbedLargeUnpacker.cmake
+  DEPENDS ${unpack_large_OBJECT} ${PROJECT_SOURCE_DIR}/cmake/EmbedLargeUnpacker.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
+  VERBATIM
+)
 add_custom_target(viewer_image DEPENDS ${MERVALO_VIEWER_IMAGE_SOURCE}
                                        ${MERVALO_BRIGHT_VIEWER_IMAGE_SOURCE}
                                        ${MERVALO_LARGE_VIEWER_IMAGE_SOURCE}
                                        ${MERVALO_LARGE_BRIGHT_VIEWER_IMAGE_SOURCE}
-                                       ${MERVALO_UNPACKER_IMAGE_SOURCE})
+                                       ${MERVALO_UNPACKER_IMAGE_SOURCE}
+                                       ${MERVALO_LARGE_UNPACKER_IMAGE_SOURCE})

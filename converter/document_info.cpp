@@ -100,6 +100,7 @@ DocumentInfo describeDocument(const StoredDocument& stored) {
     info.roomLeft = static_cast<long>(kLargeTextLimit) - static_cast<long>(stored.text.size());
   }
   info.memoryBytes = std::max<size_t>(0x10000, kImageBase + stored.imageSize);
+  if (stored.packedMemory != 0) info.memoryBytes = stored.packedMemory;
   info.bookmarks = bookmarkKeys(stored.text);
   info.colours = coloursUsed(lines);
   info.longest = longestLine(lines);

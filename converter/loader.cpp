@@ -9,6 +9,7 @@
 #include "converter/document_info.h"
 #include "converter/executable.h"
 #include "converter/packing.h"
+#include "converter/packing_large.h"
 #include "document/document.h"
 
 namespace {
@@ -227,6 +228,9 @@ Pos loadLargeExecutable(std::span<const uint8_t> file, Segment& segment) {
 
 Pos loadExecutable(std::span<const uint8_t> file, Segment& segment) {
   file = splitCarriedSauce(file).image;
+  if (std::optional<UnpackedExecutable> large = unpackLargeExecutable(file)) {
+    return loadLargeExecutable(large->standard, segment);
+  }
   // A large executable of another build is known by its block alone; a file that has none
   // where its SP points is told what is wrong with it as a standard one.
   std::optional<ViewerKind> kind = viewerKindOf(file);

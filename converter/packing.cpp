@@ -7,6 +7,7 @@
 #include "converter/build_error.h"
 #include "converter/executable.h"
 #include "converter/load_error.h"
+#include "converter/packing_large.h"
 #include "converter/zx0.h"
 #include "document/document.h"
 
@@ -365,9 +366,14 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
 }
 
 std::vector<uint8_t> packExecutable(std::span<const uint8_t> standard) {
-  // The unpacker restores into one segment; the large layout's text may run past it.
+  // The large layout's text runs past the segment: its unpacker is one of its own, which
+  // restores the large viewer that shows bit 7 blinking.
   if (std::optional<ViewerKind> kind = viewerKindOf(standard); kind && isLarge(*kind)) {
-    throw BuildError("the large layout's executables are not packed: build it without --pack");
+    if (*kind != ViewerKind::large) {
+      throw BuildError("a large executable with bright backgrounds is not packed: build it "
+                       "without --pack");
+    }
+    return packLargeExecutable(standard);
   }
   // The SAUCE record an executable carries stays behind the packed image, as it was behind
   // the standard one.
@@ -379,6 +385,7 @@ std::vector<uint8_t> packExecutable(std::span<const uint8_t> standard) {
 }
 
 std::optional<UnpackedExecutable> unpackExecutable(std::span<const uint8_t> file) {
+  if (std::optional<UnpackedExecutable> large = unpackLargeExecutable(file)) return large;
   file = splitCarriedSauce(file).image;
   if (!looksLikeExecutable(file)) return std::nullopt;
   std::span<const uint8_t> image = file.subspan(kHeaderSize);

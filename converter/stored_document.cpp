@@ -5,6 +5,7 @@
 #include "converter/executable.h"
 #include "converter/loader.h"
 #include "converter/packing.h"
+#include "converter/packing_large.h"
 #include "document/document.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
@@ -25,12 +26,14 @@ StoredDocument readStoredDocument(std::span<const uint8_t> file) {
                       uint32_t{segment.word(title + large::textLengthHigh)} << 16;
     stored.text.resize(length);
     for (uint32_t k = 0; k < length; ++k) stored.text[k] = segment.farByte(text + k);
-    stored.imageSize = file.size() - kHeaderSize;
+    stored.imageSize = (unpacked ? unpacked->standard.size() : file.size()) - kHeaderSize;
     stored.viewerSize = text - kImageBase;
     // A large executable of another build is known by its block, not by its viewer's bytes.
-    std::optional<ViewerKind> kind = viewerKindOf(file);
+    std::optional<ViewerKind> kind =
+        viewerKindOf(unpacked ? std::span<const uint8_t>(unpacked->standard) : file);
     stored.viewer = kind && isLarge(*kind) ? *kind : ViewerKind::large;
     stored.sauce = std::move(carried.sauce);
+    if (unpacked) stored.packedMemory = memoryAskedFor(file);
     return stored;
   }
   Pos text = title + block::text;

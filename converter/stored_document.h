@@ -19,6 +19,9 @@ struct StoredDocument {
   size_t imageSize = 0;
   size_t viewerSize = 0;  // the image in front of the text: stub, banner, viewer, block
   size_t packedSize = 0;  // the file's bytes when it is packed; 0 when it is not
+  // The memory a packed large executable's header asks DOS for, the program-segment prefix
+  // included: the restored image, and above it the decoder and the unpacker's stack.
+  size_t packedMemory = 0;
   // Which of this build's viewers it carries (the standard one for another build's).
   ViewerKind viewer = ViewerKind::standard;
   // The SAUCE record the executable carries behind its image, from the art it was built of.

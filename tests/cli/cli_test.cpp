@@ -1061,6 +1061,64 @@ TEST_F(CliTest, CheckTellsTheLargeRoomAndHtmlMakesAPageOfTheLargeLayout) {
       << "the pages of the text and its executable differ";
 }
 
+// A packed large executable reads as the large one: the same screens far down, the same
+// check, the text back byte for byte (which builds the same packed file again), and info
+// says it is packed and large, with the memory its header asks DOS for.
+TEST_F(CliTest, APackedLargeExecutableReadsAsTheLargeOne) {
+  std::string text;
+  for (int n = 1; n <= 4000; ++n) {
+    text += (n == 3500 ? "~#7" : "") + std::string("line ") + std::to_string(n) + " of a long " +
+            "document, far past the segment's first 64 KiB\n";
+  }
+  fs::path input = write("long.txt", text);
+  fs::path large = dir_ / "LONG.EXE";
+  fs::path packed = dir_ / "PACKED.EXE";
+  ASSERT_EQ(run("build " + input.string() + " -o " + large.string()).status, 0);
+  Outcome built = run("build --pack " + input.string() + " -o " + packed.string());
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_LT(fs::file_size(packed), fs::file_size(large) / 4);
+
+  for (const char* keys : {"End", "F7", "F \"line 3999 \" Enter"}) {
+    std::string args = std::string(" --keys '") + keys + "' --attrs";
+    EXPECT_EQ(run("screen " + packed.string() + args).out,
+              run("screen " + large.string() + args).out)
+        << keys;
+  }
+  // The same findings, each named by its own file.
+  Outcome checked = run("check " + packed.string());
+  Outcome checkedLarge = run("check " + large.string());
+  EXPECT_EQ(checked.status, checkedLarge.status);
+  std::string findings = checked.out;
+  for (size_t at; (at = findings.find(packed.string())) != std::string::npos;) {
+    findings.replace(at, packed.string().size(), large.string());
+  }
+  EXPECT_EQ(findings, checkedLarge.out);
+
+  fs::path back = dir_ / "back.txt";
+  ASSERT_EQ(run("extract " + packed.string() + " -o " + back.string()).status, 0);
+  EXPECT_EQ(fileText(back) == text, true) << "extract differs from the text built";
+  fs::path again = dir_ / "AGAIN.EXE";
+  ASSERT_EQ(run("build --pack --title long.txt " + back.string() + " -o " + again.string()).status,
+            0);
+  EXPECT_EQ(fileText(again) == fileText(packed), true) << "the rebuilt packed file differs";
+
+  Outcome info = run("info " + packed.string());
+  EXPECT_NE(info.out.find("executable    " + withCommas(fs::file_size(packed)) +
+                          " bytes, packed (" + withCommas(fs::file_size(large)) + " unpacked)\n"),
+            std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("layout        large"), std::string::npos) << info.out;
+  auto json = nlohmann::json::parse(run("info --json " + packed.string()).out);
+  EXPECT_EQ(json["layout"], "large");
+  EXPECT_EQ(json["packed"], true);
+  EXPECT_EQ(json["unpackedBytes"], fs::file_size(large));
+  // The restored image, and above it the decoder and the unpacker's stack: more than the
+  // large executable asks for, by less than a KiB.
+  auto largeJson = nlohmann::json::parse(run("info --json " + large.string()).out);
+  EXPECT_GT(json["memoryBytes"], largeJson["memoryBytes"]);
+  EXPECT_LT(json["memoryBytes"], largeJson["memoryBytes"].get<size_t>() + 1024);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, CliLayoutTest,
     ::testing::Values(LayoutCase{"a small document", "", 20, "standard"},
@@ -1071,7 +1129,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"a small document with bright backgrounds forced large",
                                  "--bright-backgrounds --large ", 20, "large", true},
                       LayoutCase{"a document past the segment with bright backgrounds",
-                                 "--bright-backgrounds ", 100, "large", true}),
+                                 "--bright-backgrounds ", 100, "large", true},
+                      LayoutCase{"a small document forced large, packed", "--large --pack ", 20,
+                                 "large"},
+                      LayoutCase{"a document past the segment, packed", "--pack ", 100, "large"}),
     [](const auto& test) { return caseName(test.param.description); });
 
 }  // namespace

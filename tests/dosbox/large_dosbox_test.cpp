@@ -1,7 +1,8 @@
 // A document of 400 KB in the large layout's executable under DOSBox's BIOS and DOS, against
 // the host build on the same executable: the lines beyond the segment's first 64 KiB (the
 // end, a search hit, a bookmark, a line gone to by number) show alike cell for cell, and T
-// writes the whole text, in parts, byte for byte.
+// writes the whole text, in parts, byte for byte; and the packed executable of it, restored
+// by its unpacker past 64 KiB, does the same.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "converter/builder.h"
 #include "converter/executable.h"
+#include "converter/packing.h"
 #include "converter/text_conversion.h"
 #include "platform/host/key_script.h"
 #include "tests/dosbox/dosbox_run.h"
@@ -35,6 +37,7 @@ std::vector<uint8_t> largeExecutable() {
 TEST(LargeDocumentUnderDosbox, ShowsAndWritesWhatTheHostBuildDoes) {
   std::vector<uint8_t> executable = largeExecutable();
   ASSERT_GT(executable.size(), 400'000u);
+  std::vector<uint8_t> packed = packExecutable(executable);
   const std::vector<std::string> scripts = {
       "End",
       "PgDn PgDn Down",
@@ -45,15 +48,20 @@ TEST(LargeDocumentUnderDosbox, ShowsAndWritesWhatTheHostBuildDoes) {
       R"(End T "ALL.TXT" Enter)",
   };
   std::vector<ViewerRun> runs;
-  for (const std::string& script : scripts) runs.push_back({executable, parseKeyScript(script)});
-  std::vector<ViewerScreens> screens = runUnderDosbox(runs);
-  ASSERT_EQ(screens.size(), scripts.size());
-  for (size_t k = 0; k < scripts.size(); ++k) {
-    SCOPED_TRACE("keys: " + scripts[k]);
-    expectSameRun(hostScreens(executable, runs[k].keys), screens[k]);
+  for (const std::vector<uint8_t>* file : {&executable, &packed}) {
+    for (const std::string& script : scripts) runs.push_back({*file, parseKeyScript(script)});
   }
-  ASSERT_EQ(screens.back().written.count("ALL.TXT"), 1u) << "T wrote no file under DOS";
-  EXPECT_EQ(screens.back().written.at("ALL.TXT").size(), 400'000u);
+  std::vector<ViewerScreens> screens = runUnderDosbox(runs);
+  ASSERT_EQ(screens.size(), runs.size());
+  for (size_t k = 0; k < runs.size(); ++k) {
+    bool isPacked = k >= scripts.size();
+    SCOPED_TRACE("keys: " + scripts[k % scripts.size()] + (isPacked ? ", packed" : ""));
+    expectSameRun(hostScreens(executable, runs[k].keys), screens[k]);
+    if (k % scripts.size() + 1 == scripts.size()) {
+      ASSERT_EQ(screens[k].written.count("ALL.TXT"), 1u) << "T wrote no file under DOS";
+      EXPECT_EQ(screens[k].written.at("ALL.TXT").size(), 400'000u);
+    }
+  }
 }
 
 }  // namespace

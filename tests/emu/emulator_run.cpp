@@ -67,14 +67,21 @@ MzLayout readHeader(std::span<const uint8_t> file) {
   uint32_t paragraphs = kPspParagraphs + (imageSize + 15) / 16 + headerWord(file, 0x0A);
   if (paragraphs < kSegmentParagraphs) badHeader("it asks for less than the whole segment");
   auto loadSegment = static_cast<uint16_t>(kPspSegment + kPspParagraphs);
+  uint32_t memory = std::max<uint32_t>(
+      0x10000, (kImageBase + imageSize + kPageBytes - 1) / kPageBytes * kPageBytes);
+  // A packed large executable asks for more than its image and its segment: its unpacker
+  // restores the large image above its own and works above that.
+  uint32_t asked = paragraphs * 16;
+  if (asked > 0x10000 + kImageBase) {
+    memory = std::max(memory, (asked + kPageBytes - 1) / kPageBytes * kPageBytes);
+  }
   return {headerBytes,
           imageSize,
           static_cast<uint16_t>(loadSegment + headerWord(file, 0x16)),
           headerWord(file, 0x14),
           static_cast<uint16_t>(loadSegment + headerWord(file, 0x0E)),
           sp,
-          std::max<uint32_t>(0x10000,
-                             (kImageBase + imageSize + kPageBytes - 1) / kPageBytes * kPageBytes)};
+          memory};
 }
 
 // The parts of a program-segment prefix a program may look at: INT 20h at offset 0, the
@@ -134,10 +141,19 @@ size_t stackDepth(const EmulatedPc& pc, size_t imageEnd, uint16_t sp) {
 
 // Where the stack's reach is measured from: the end of the image; for a packed executable,
 // the end of what its unpacker left behind the restored image (its stream's last bytes and
-// its decoder), which the viewer's stack never reaches.
-size_t stackFloor(std::span<const uint8_t> executable, const MzLayout& layout) {
-  if (auto packed = unpackExecutable(executable)) return packed->layout.unpackerEnd;
-  return kImageBase + layout.imageSize;
+// its decoder), which the viewer's stack never reaches. The stack top is the header's, or,
+// for a packed large executable, the title field its unpacker starts the viewer's stack at.
+struct StackPlace {
+  size_t floor;
+  uint16_t sp;
+};
+StackPlace stackPlace(std::span<const uint8_t> executable, const MzLayout& layout) {
+  if (auto packed = unpackExecutable(executable)) {
+    uint16_t sp = headerWord(packed->standard, 0x10);
+    if (sp != kStackTop) return {kImageBase + packed->layout.imageSize, sp};
+    return {packed->layout.unpackerEnd, sp};
+  }
+  return {kImageBase + layout.imageSize, layout.sp};
 }
 
 // Runs the executable; with `profile`, counts each step between key reads into it.
@@ -174,7 +190,8 @@ RunResult run(std::span<const uint8_t> executable, const std::vector<uint16_t>& 
   result.files = drive.files();
   result.printed = drive.printed();
   result.ended = services.ended();
-  result.stackDepth = stackDepth(pc, stackFloor(executable, layout), layout.sp);
+  StackPlace stack = stackPlace(executable, layout);
+  result.stackDepth = stackDepth(pc, stack.floor, stack.sp);
   return result;
 }
 

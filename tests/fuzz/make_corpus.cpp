@@ -1,6 +1,6 @@
 // Writes the seed corpus of the fuzz targets from the test fixtures and the scenario files:
 // the executables the converter makes of the fixtures, standard, packed and, of the short
-// ones, large (reader), the
+// ones, large and large packed, and a packed large one whose text runs past 64 KiB (reader), the
 // fixtures with options and the converter's worst inputs (converter), the fixtures compressed
 // (ZX0 decoder), the scenarios' key scripts (key-script parser), and each scenario's document
 // with its keys (viewer).
@@ -97,8 +97,10 @@ int main(int argc, char** argv) {
     if (text.size() <= 4096) {
       DocumentOptions large;
       large.large = true;
-      put(corpus / "reader" / (name + "-large"),
-          openDocument(text, fixture.filename().string(), large, Opening::build).executable);
+      std::vector<uint8_t> largeExecutable =
+          openDocument(text, fixture.filename().string(), large, Opening::build).executable;
+      put(corpus / "reader" / (name + "-large"), largeExecutable);
+      put(corpus / "reader" / (name + "-large-packed"), packExecutable(largeExecutable));
     }
     if (!text.empty()) {
       put(corpus / "zx0" / name, zx0Compress(text));
@@ -116,6 +118,14 @@ int main(int argc, char** argv) {
     art.insert(art.begin(), {0x40, 0});
     put(corpus / "converter" / (fixture.stem().string() + "-ansi"), art);
   }
+  // Packed, a text past the segment's first 64 KiB is a few KiB: its unpacker's far moves and
+  // 32-bit line table in one seed.
+  std::string pastSegment;
+  for (int n = 1; n <= 2000; ++n)
+    pastSegment += "line " + std::to_string(n) + " of 2000, of a text that runs past 64 KiB\n";
+  put(corpus / "reader" / "past_segment-large-packed",
+      packExecutable(
+          openDocument(bytesOf(pastSegment), "past.txt", {}, Opening::build).executable));
   for (const WorstInput& input : worstInputs(documentInputLimit())) {
     put(corpus / "converter" / seedName(input.name), converterInput(input));
   }

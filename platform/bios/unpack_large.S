@@ -1,0 +1,306 @@
+/* The start-up code of a packed large executable: checks the processor, restores the large
+   viewer's image, whose text and line table run on past the program segment's first 64 KiB,
+   then starts it as the large executable starts.
+
+   The file holds, behind the large viewer's stub and banner:
+
+       unpackLargeEntry: the processor check, then the move below, run where the viewer's
+                         start will be
+       the stream        the image behind the check up to the end of its text, in ZX0
+                         (converter/zx0.h), evened to whole double words by zero bytes
+                         behind its end marker
+       unpackLargeBody:  the decoder, carried along by the move
+
+   The converter fills in the entry's words. The check is the viewer's own, byte for byte
+   (processor_check.inc), and runs on an 8086, so an older processor is told that it needs a
+   386 before anything is unpacked; the rest is 386 code.
+
+   Every position here is a distance from the start of the program's segment, 32 bits wide,
+   and is reached through a segment register set to the paragraph that holds it. The header
+   gives a stack of its own above everything the unpacker writes, and asks DOS for memory up
+   to its top. The entry moves the stream and the decoder up, by double words from the top
+   down, 32 KiB from one pair of paragraphs at a time, so that the stream ends just far
+   enough behind the restored text for the decoder to write the image over it and the line
+   table behind the text clear of the decoder. The decoder keeps its pointers below 0x8000
+   between blocks by moving DS and ES on (a long block goes in parts of 16 KiB), rebuilds
+   the line table of 32-bit positions behind the text, then sets DS, ES and SS to the
+   program's segment, SP to the title field with the stub's return on it, and jumps to the
+   viewer behind its check: from there on the viewer goes on as in the large executable. */
+
+#include "platform/bios/processor_check.inc"
+        .code16
+        .section .text, "ax"
+
+        .globl  unpackLargeEntry, unpackLargeKept, unpackLargeCount, unpackLargeFrom
+        .globl  unpackLargeTo, unpackLargeStart, unpackLargeStack, unpackLargeText
+        .globl  unpackLargeSegment, unpackLargeOffset, unpackLargeMessage
+        .globl  unpackLargeMessageLength, unpackLargeBody, unpackLargeEnd
+unpackLargeEntry:
+        processorCheck 0, 0
+unpackLargeKept:                        /* the end of what the large executable shares */
+        .set    unpackLargeMessageLength, processorCheckLength
+        .set    unpackLargeMessage, processorCheckMessage
+        .byte   0x66, 0xBB              /* mov $unpackLargeCount, %ebx: the bytes to move */
+unpackLargeCount:
+        .long   0
+        .byte   0x66, 0xBA              /* mov $unpackLargeFrom, %edx: where they end now */
+unpackLargeFrom:
+        .long   0
+        .byte   0x66, 0xBD              /* mov $unpackLargeTo, %ebp: where they are to end */
+unpackLargeTo:
+        .long   0
+        mov     %cs, %ax
+move:
+        mov     $0x8000, %ecx
+        cmp     %ecx, %ebx
+        jae     1f
+        mov     %ebx, %ecx
+1:      sub     %ecx, %ebx
+        sub     %ecx, %edx
+        sub     %ecx, %ebp
+        mov     %edx, %esi              /* DS:SI and ES:DI: the part's last double words */
+        shr     $4, %esi
+        add     %ax, %si
+        mov     %si, %ds
+        mov     %ebp, %edi
+        shr     $4, %edi
+        add     %ax, %di
+        mov     %di, %es
+        mov     %edx, %esi
+        and     $15, %esi
+        lea     -4(%esi,%ecx), %esi
+        mov     %ebp, %edi
+        and     $15, %edi
+        lea     -4(%edi,%ecx), %edi
+        shr     $2, %ecx
+        std
+        rep movsl
+        cld
+        test    %ebx, %ebx
+        jnz     move
+        mov     %ax, %fs                /* the program's segment, for the decoder's end */
+        mov     %ebp, %esi              /* DS:SI: the stream's first byte, moved */
+        shr     $4, %esi
+        add     %ax, %si
+        mov     %si, %ds
+        mov     %bp, %si
+        and     $15, %si
+        mov     %ax, %es
+        .byte   0xBF                    /* mov $unpackLargeStart, %di: where restoring begins */
+unpackLargeStart:
+        .word   0
+        push    %di                     /* where the viewer goes on */
+        .byte   0x68                    /* push $unpackLargeStack: the viewer's stack top */
+unpackLargeStack:
+        .word   0
+        .byte   0x66, 0x68              /* pushl $unpackLargeText: the text's start */
+unpackLargeText:
+        .long   0
+        .byte   0x05                    /* add $unpackLargeSegment, %ax: the decoder's */
+unpackLargeSegment:
+        .word   0
+        push    %ax
+        .byte   0x68                    /* push $unpackLargeOffset */
+unpackLargeOffset:
+        .word   0
+        xor     %cx, %cx
+        lret                            /* to the decoder in its new place */
+
+/* The next bit, into the carry flag; a byte of bits is read when the last one is used. */
+        .macro  nextBit
+        add     %al, %al
+        jnz     0f
+        lodsb
+        adc     %al, %al
+0:
+        .endm
+
+/* Whether a block of CX bytes may go at once: DS:SI reads the stream, ES:DI writes the image,
+   and neither may pass 0xFFFF within a block, nor the stream's reads behind it. */
+        .macro  fitsSegment
+        mov     %cx, %bp
+        or      %si, %bp
+        or      %di, %bp
+        cmp     $0x7FF0, %bp
+        .endm
+
+/* The decoder: position-independent, it runs at the paragraph the entry jumped to. AL holds
+   the bits not yet used above a 1 that marks their end, BX is the last offset as a negative
+   number, CX is 0 whenever a block begins, and the stack holds the text's start, the
+   viewer's stack top, where the viewer goes on, and the stub's return. */
+unpackLargeBody:
+        mov     $0x80, %al              /* no bits yet */
+literals:
+        inc     %cx
+        call    elias                   /* the run's length */
+        fitsSegment
+        ja      longLiterals
+        rep movsb
+afterLiterals:
+        nextBit
+        jc      newOffset
+        inc     %cx
+        call    elias                   /* a copy from the last offset: its length */
+copy:
+        fitsSegment
+        ja      longCopy
+        push    %si
+        lea     (%bx,%di), %si
+        rep movsb %es:(%si), %es:(%di)
+        pop     %si
+afterCopy:
+        nextBit
+        jnc     literals
+newOffset:
+        dec     %cx
+        dec     %cx                     /* CL = 0xFE: the MSB's data bits go in inverted */
+        call    elias
+        inc     %cl                     /* CL = -MSB; 0 is the end marker */
+        jz      lineTable
+        mov     %cl, %bh
+        mov     (%si), %bl
+        inc     %si
+        rcr     $1, %bx                 /* BX = -offset; carry: the length's first bit */
+        mov     $1, %cx
+        jc      1f
+        call    eliasData
+1:      inc     %cx                     /* the length is the value + 1 */
+        jmp     copy
+
+/* Interlaced Elias gamma: CX = CX * 2 + the data bit, for each 0 bit, up to a 1 bit. */
+eliasData:
+        nextBit
+        adc     %cx, %cx
+elias:
+        nextBit
+        jnc     eliasData
+        ret
+
+/* A block that may pass the segment's end: both pointers moved on first, then in parts. */
+longLiterals:
+        call    normaliseStream
+        call    normaliseOutput
+        mov     %cx, %bp
+        sub     $0x4000, %bp
+        jbe     1f
+        mov     $0x4000, %cx
+        rep movsb
+        mov     %bp, %cx
+        jmp     longLiterals
+1:      rep movsb
+        jmp     afterLiterals
+
+longCopy:
+        call    normaliseStream
+        push    %si
+2:      call    normaliseOutput
+        mov     %cx, %bp
+        sub     $0x4000, %bp
+        jbe     1f
+        mov     $0x4000, %cx
+        lea     (%bx,%di), %si
+        rep movsb %es:(%si), %es:(%di)
+        mov     %bp, %cx
+        jmp     2b
+1:      lea     (%bx,%di), %si
+        rep movsb %es:(%si), %es:(%di)
+        pop     %si
+        jmp     afterCopy
+
+/* SI below 16, DS moved on to match. */
+normaliseStream:
+        push    %ax
+        mov     %si, %ax
+        shr     $4, %ax
+        mov     %ds, %bp
+        add     %ax, %bp
+        mov     %bp, %ds
+        and     $15, %si
+        pop     %ax
+        ret
+
+/* DI from 0x7F80 on taken down to below 0x7F90, ES moved on to match: a copy reaches at most
+   32,640 bytes back, which stays inside ES. */
+normaliseOutput:
+        cmp     $0x7F80, %di
+        jb      1f
+        push    %ax
+        lea     -0x7F80(%di), %ax
+        shr     $4, %ax
+        mov     %es, %bp
+        add     %ax, %bp
+        mov     %bp, %es
+        and     $15, %di
+        or      $0x7F80, %di
+        pop     %ax
+1:      ret
+
+/* The stream ends with the text; its line table is written behind it, as the converter lays
+   it out: where each line starts as a distance from the program segment's start (the text's
+   start, then behind each LF), the last entry the end sentinel just behind the text. EDX is
+   where the scan stands, ESI what is left of the text, GS:BX the next entry; each scan takes
+   at most 65,520 bytes from the paragraph of EDX. */
+lineTable:
+        mov     %es, %ax
+        mov     %fs, %bp
+        sub     %bp, %ax
+        movzwl  %ax, %esi
+        shl     $4, %esi
+        movzwl  %di, %eax
+        add     %eax, %esi              /* the text's end */
+        mov     %es, %ax
+        mov     %ax, %gs
+        mov     %di, %bx
+        popl    %edx                    /* the text's start */
+        sub     %edx, %esi
+        mov     $0x0A, %al
+        jmp     entry
+scan:
+        mov     %edx, %ecx
+        shr     $4, %ecx
+        mov     %fs, %di
+        add     %di, %cx
+        mov     %cx, %es
+        mov     %dx, %di
+        and     $15, %di
+        mov     $0xFFF0, %ecx
+        cmp     %ecx, %esi
+        jae     1f
+        mov     %esi, %ecx
+1:      mov     %ecx, %ebp
+        repne scasb
+        setz    %ah
+        sub     %ecx, %ebp
+        add     %ebp, %edx
+        sub     %ebp, %esi
+        jz      entry                   /* the end sentinel */
+        test    %ah, %ah
+        jz      scan                    /* no LF in this part */
+entry:
+        mov     %edx, %gs:(%bx)
+        add     $4, %bx
+        jns     2f
+        mov     %bx, %cx                /* GS:BX moved on before it passes 0xFFFF */
+        shr     $4, %cx
+        mov     %gs, %di
+        add     %di, %cx
+        mov     %cx, %gs
+        and     $15, %bx
+2:      test    %esi, %esi
+        jnz     scan
+
+        pop     %cx                     /* the viewer's stack top */
+        pop     %dx                     /* where it goes on */
+        pop     %bx                     /* the stub's return */
+        mov     %fs, %ax
+        mov     %ax, %ds
+        mov     %ax, %es
+        mov     %ax, %ss
+        mov     %cx, %sp
+        push    %bx
+        push    %ax
+        push    %dx
+        lret
+unpackLargeEnd:
+
+        .section .note.GNU-stack, "", @progbits
