@@ -370,8 +370,9 @@ std::vector<uint8_t> packExecutable(std::span<const uint8_t> standard) {
   // restores the large viewer that shows bit 7 blinking.
   if (std::optional<ViewerKind> kind = viewerKindOf(standard); kind && isLarge(*kind)) {
     if (*kind != ViewerKind::large) {
-      throw BuildError("a large executable with bright backgrounds is not packed: build it "
-                       "without --pack");
+      throw BuildError(
+          "a large executable with bright backgrounds is not packed: build it "
+          "without --pack");
     }
     return packLargeExecutable(standard);
   }
