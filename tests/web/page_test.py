@@ -552,6 +552,38 @@ class MessageRow(unittest.TestCase):
                 self.assertEqual(message_row(), message)
                 self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, script))
 
+    def test_keys_that_come_together_are_told_of_as_one_by_one(self):
+        """Keys that come in one go (a paste, a phone's keyboard) leave the message each would
+        leave alone: a search among them that finds nothing says so, and a key behind a
+        message, in the same go, takes it away."""
+        folder = fresh_downloads()
+        document = HERE.parent.parent / "docs" / "sample.txt"
+        open_page(document)
+        DRIVER.execute_script("window.print = () => {};")
+        text = document.read_bytes().replace(b"\n", b"\r\n")
+        steps = [
+            (["f", *"zzqqzz", "Enter"], 'F "zzqqzz" Enter', "Pattern not found"),
+            (["ArrowDown", "c"], "Down C", "Pattern not found"),
+            (["c", "ArrowDown"], "C Down", None),
+            (["f", "Home", *"The Keys", "Enter", "c"], 'F Home "The Keys" Enter C', None),
+            (["f", "Home", *"nowhere at all", "Enter", "f", "Home", *"The Keys", "Enter"],
+             'F Home "nowhere at all" Enter F Home "The Keys" Enter', None),
+            (["f", "Home", *"nowhere at all", "Enter", "PageDown"],
+             'F Home "nowhere at all" Enter PgDn', None),
+            (["t", *"lpt1", "Enter", "ArrowDown"], 'T "lpt1" Enter Down', None),
+            (["c", "t", "Home", *"copy.txt", "Enter"], 'C T Home "copy.txt" Enter',
+             f"Written to copy.txt ({len(text):,} bytes)"),
+        ]
+        script = ""
+        for names, keys, message in steps:
+            DRIVER.execute_script(
+                "window.mervalo.keys(arguments[0].map((name) => page.keys[name]))", names)
+            script += " " + keys
+            with self.subTest(script.strip()):
+                self.assertEqual(message_row(), message)
+                self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, script))
+        self.assertEqual(wait_for_file(folder / "copy.txt"), text)
+
     def test_a_download_and_a_print_say_how_they_went(self):
         fresh_downloads()
         document = HERE.parent / "fixtures" / "to_write.txt"
@@ -760,6 +792,31 @@ class KeyBar(Steps):
                 (lambda: tap(key_bar_button("F2")), "F2"),
                 (lambda: tap(key_bar_button("PgDn")), "PgDn"),
             ])
+
+    def test_characters_typed_in_one_go_are_taken_one_by_one(self):
+        """The device's keyboard may hand over several characters in one input: a search
+        among them that finds nothing says so, as it does typed one at a time, and a
+        character behind it takes the message away."""
+        document = HERE.parent.parent / "docs" / "sample.txt"
+        steps = [
+            (lambda: tap(key_bar_button("F")), "F", None),
+            (lambda: cdp("Input.insertText", text="zzqqzz"), '"zzqqzz"', None),
+            (lambda: tap(key_bar_button("Enter")), "Enter", "Pattern not found"),
+            (lambda: tap(key_bar_button("Type")), "", "Pattern not found"),
+            (lambda: cdp("Input.insertText", text="xc"), '"xc"', "Pattern not found"),
+            (lambda: cdp("Input.insertText", text="cx"), '"cx"', None),
+            (lambda: cdp("Input.insertText", text="fe"), 'F "e"', None),
+        ]
+        with Emulated(390, 844, ratio=3, touch=True):
+            open_page(document)
+            script = ""
+            for action, names, message in steps:
+                action()
+                script += " " + names
+                with self.subTest(script.strip()):
+                    self.assertEqual(message_row(), message)
+                    self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, script))
+            self.assertEqual(focused(), "typing")
 
     def test_the_device_keyboard_comes_for_a_prompt_and_goes_after_it(self):
         with Emulated(390, 844, ratio=3, touch=True):
