@@ -305,12 +305,13 @@
     return match === null ? null : Number(match[1]);
   }
 
-  // The keys that bring `line` to the top as a reader brings it: N, the number, Enter. A
-  // line beyond the digits of the number field is Down after the last line it takes.
+  // The keys that bring `line` to the top as a reader brings it: N, Home, which empties the
+  // number field of the number it keeps from the last time, the number, Enter. A line
+  // beyond the digits of the number field is Down after the last line it takes.
   function goToLineWords(line) {
     const lines = segmentWord(page.entryCount) - 1;
     if (line > @LAST_TYPED_LINE@ && line > lines) return [];
-    const words = [page.keys.n];
+    const words = [page.keys.n, page.keys.Home];
     for (const digit of String(Math.min(line, @LAST_TYPED_LINE@))) words.push(page.keys[digit]);
     words.push(page.keys.Enter);
     for (let at = @LAST_TYPED_LINE@; at < line; ++at) words.push(page.keys.ArrowDown);

@@ -910,13 +910,27 @@ class LinkToLine(Steps):
             (lambda: press(Keys.ARROW_DOWN), 'N "120" Enter Down'),
             (lambda: press(Keys.PAGE_DOWN), "PgDn"),
             # A link typed into the address while the page is open jumps there too...
-            (lambda: DRIVER.execute_script("location.hash = '#L50'"), 'N "50" Enter'),
+            (lambda: DRIVER.execute_script("location.hash = '#L50'"), 'N Home "50" Enter'),
             # ... but not into an open prompt.
             (lambda: press("f", "x"), 'F "x"'),
             (lambda: DRIVER.execute_script("location.hash = '#L7'"), ""),
             (lambda: press(Keys.ESCAPE, Keys.HOME), "Esc Home"),
         ])
         self.assertEqual(self.address(), "#L1", script)
+
+    def test_a_link_jumps_to_its_line_whatever_the_number_field_holds(self):
+        """The number field keeps the last number typed into it, as on the PC; a link in the
+        open page clears it before it types its own."""
+        self.open_at(LONG, "#L120")
+        script = 'N "120" Enter'
+        for line in (50, 7, 150, 9):
+            DRIVER.execute_script("location.hash = arguments[0]", f"#L{line}")
+            script += f' N Home "{line}" Enter'
+            with self.subTest(line=line):
+                shown = page_as_host_prints(GLYPHS)
+                self.assertEqual(shown[0][1][:8], f"Line {line:3}")
+                self.assertEqual(self.address(), f"#L{line}")
+                self.assertEqual(shown, host_screen(LONG, script))
 
     def test_the_address_is_left_as_opened_until_the_reader_moves(self):
         for opened in ("", "#notes"):
