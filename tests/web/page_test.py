@@ -804,7 +804,9 @@ class KeyBar(Steps):
             (lambda: tap(key_bar_button("Enter")), "Enter", "Pattern not found"),
             (lambda: tap(key_bar_button("Type")), "", "Pattern not found"),
             (lambda: cdp("Input.insertText", text="xc"), '"xc"', "Pattern not found"),
+            (lambda: tap(key_bar_button("Type")), "", "Pattern not found"),
             (lambda: cdp("Input.insertText", text="cx"), '"cx"', None),
+            (lambda: tap(key_bar_button("Type")), "", None),
             (lambda: cdp("Input.insertText", text="fe"), 'F "e"', None),
         ]
         with Emulated(390, 844, ratio=3, touch=True):
@@ -816,6 +818,7 @@ class KeyBar(Steps):
                 with self.subTest(script.strip()):
                     self.assertEqual(message_row(), message)
                     self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, script))
+            # Text that ends in a prompt keeps the device's keyboard for it.
             self.assertEqual(focused(), "typing")
 
     def test_the_device_keyboard_comes_for_a_prompt_and_goes_after_it(self):
