@@ -386,6 +386,16 @@ class KeyEvents(Steps):
         self.assertEqual(page_screen()["rows"], screen["rows"])
 
 
+    def test_keys_behind_escape_in_the_same_go_are_left(self):
+        """Esc among keys that come together ends the viewer there: the keys behind it are
+        the browser's, as every key after the end is."""
+        document = HERE.parent / "fixtures" / "lines32.txt"
+        open_page(document)
+        DRIVER.execute_script("window.mervalo.keys(['ArrowDown', 'Escape', 'PageDown', 'n']"
+                              ".map((name) => page.keys[name]))")
+        self.assertTrue(page_screen()["ended"])
+        self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, "Down Esc"))
+
 class Writing(unittest.TestCase):
     """T in the page: a name becomes a download of the document text, a printer port the
     print dialog for it; the screen is the host's throughout."""
