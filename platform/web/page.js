@@ -130,11 +130,11 @@
 
   // --- The viewer and its key read. ---
 
-  // The key read unwinds the viewer's stack into its wait area (asyncify) when no key is
-  // there; the page rewinds it, with the key, when one comes.
+  // The key read unwinds the viewer's stack into its wait area (asyncify); the page rewinds
+  // it with one key, so that it sees what each key did before the next: keys that come
+  // together (a paste, a phone's keyboard, a wheel's steps) are told of as one by one.
   const asyncifyUnwinding = 1;
   const asyncifyRewinding = 2;
-  const keyQueue = [];
   let resumeKey = 0;
   let state = 'running';  // then 'waiting' for a key, or 'ended'
 
@@ -148,7 +148,6 @@
       viewer.asyncify_stop_rewind();
       return resumeKey;
     }
-    if (keyQueue.length > 0) return keyQueue.shift();
     viewer.asyncify_start_unwind(viewer.keyWaitArea());
     return 0;
   }
@@ -206,13 +205,14 @@
     }
   }
 
-  // A message stays until the next key.
+  // A message stays until the next key. Keys behind the one that ends the viewer are the
+  // browser's, as every key after it is.
   function feed(words) {
-    if (words.length > 0) say('');
-    for (const word of words) keyQueue.push(word & 0xffff);
-    while (state === 'waiting' && keyQueue.length > 0) {
+    for (const word of words) {
+      if (state !== 'waiting') break;
+      say('');
       const mode = viewerMode();
-      resumeKey = keyQueue.shift();
+      resumeKey = word & 0xffff;
       viewer.asyncify_start_rewind(viewer.keyWaitArea());
       run();
       if (searched(mode, resumeKey) && !viewer.holdsSearchText()) say('Pattern not found');
@@ -271,7 +271,6 @@
     viewer.setTitleField(page.titleField);
     viewer.clearScreen();
     files.clear();
-    keyQueue.length = 0;
     say('');
     helpElement.hidden = true;
     againElement.hidden = true;
@@ -286,7 +285,6 @@
   // The last screen stays; keys are the browser's again, and "Read again" starts afresh.
   function end() {
     state = 'ended';
-    keyQueue.length = 0;
     document.removeEventListener('keydown', onKeyDown);
     againElement.hidden = false;
     againElement.focus();
@@ -307,12 +305,13 @@
     return match === null ? null : Number(match[1]);
   }
 
-  // The keys that bring `line` to the top as a reader brings it: N, the number, Enter. A
-  // line beyond the digits of the number field is Down after the last line it takes.
+  // The keys that bring `line` to the top as a reader brings it: N, Home, which empties the
+  // number field of the number it keeps from the last time, the number, Enter. A line
+  // beyond the digits of the number field is Down after the last line it takes.
   function goToLineWords(line) {
     const lines = segmentWord(page.entryCount) - 1;
     if (line > @LAST_TYPED_LINE@ && line > lines) return [];
-    const words = [page.keys.n];
+    const words = [page.keys.n, page.keys.Home];
     for (const digit of String(Math.min(line, @LAST_TYPED_LINE@))) words.push(page.keys[digit]);
     words.push(page.keys.Enter);
     for (let at = @LAST_TYPED_LINE@; at < line; ++at) words.push(page.keys.ArrowDown);

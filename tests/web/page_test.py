@@ -386,6 +386,16 @@ class KeyEvents(Steps):
         self.assertEqual(page_screen()["rows"], screen["rows"])
 
 
+    def test_keys_behind_escape_in_the_same_go_are_left(self):
+        """Esc among keys that come together ends the viewer there: the keys behind it are
+        the browser's, as every key after the end is."""
+        document = HERE.parent / "fixtures" / "lines32.txt"
+        open_page(document)
+        DRIVER.execute_script("window.mervalo.keys(['ArrowDown', 'Escape', 'PageDown', 'n']"
+                              ".map((name) => page.keys[name]))")
+        self.assertTrue(page_screen()["ended"])
+        self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, "Down Esc"))
+
 class Writing(unittest.TestCase):
     """T in the page: a name becomes a download of the document text, a printer port the
     print dialog for it; the screen is the host's throughout."""
@@ -551,6 +561,38 @@ class MessageRow(unittest.TestCase):
             with self.subTest(script.strip()):
                 self.assertEqual(message_row(), message)
                 self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, script))
+
+    def test_keys_that_come_together_are_told_of_as_one_by_one(self):
+        """Keys that come in one go (a paste, a phone's keyboard) leave the message each would
+        leave alone: a search among them that finds nothing says so, and a key behind a
+        message, in the same go, takes it away."""
+        folder = fresh_downloads()
+        document = HERE.parent.parent / "docs" / "sample.txt"
+        open_page(document)
+        DRIVER.execute_script("window.print = () => {};")
+        text = document.read_bytes().replace(b"\n", b"\r\n")
+        steps = [
+            (["f", *"zzqqzz", "Enter"], 'F "zzqqzz" Enter', "Pattern not found"),
+            (["ArrowDown", "c"], "Down C", "Pattern not found"),
+            (["c", "ArrowDown"], "C Down", None),
+            (["f", "Home", *"The Keys", "Enter", "c"], 'F Home "The Keys" Enter C', None),
+            (["f", "Home", *"nowhere at all", "Enter", "f", "Home", *"The Keys", "Enter"],
+             'F Home "nowhere at all" Enter F Home "The Keys" Enter', None),
+            (["f", "Home", *"nowhere at all", "Enter", "PageDown"],
+             'F Home "nowhere at all" Enter PgDn', None),
+            (["t", *"lpt1", "Enter", "ArrowDown"], 'T "lpt1" Enter Down', None),
+            (["c", "t", "Home", *"copy.txt", "Enter"], 'C T Home "copy.txt" Enter',
+             f"Written to copy.txt ({len(text):,} bytes)"),
+        ]
+        script = ""
+        for names, keys, message in steps:
+            DRIVER.execute_script(
+                "window.mervalo.keys(arguments[0].map((name) => page.keys[name]))", names)
+            script += " " + keys
+            with self.subTest(script.strip()):
+                self.assertEqual(message_row(), message)
+                self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, script))
+        self.assertEqual(wait_for_file(folder / "copy.txt"), text)
 
     def test_a_download_and_a_print_say_how_they_went(self):
         fresh_downloads()
@@ -761,6 +803,34 @@ class KeyBar(Steps):
                 (lambda: tap(key_bar_button("PgDn")), "PgDn"),
             ])
 
+    def test_characters_typed_in_one_go_are_taken_one_by_one(self):
+        """The device's keyboard may hand over several characters in one input: a search
+        among them that finds nothing says so, as it does typed one at a time, and a
+        character behind it takes the message away."""
+        document = HERE.parent.parent / "docs" / "sample.txt"
+        steps = [
+            (lambda: tap(key_bar_button("F")), "F", None),
+            (lambda: cdp("Input.insertText", text="zzqqzz"), '"zzqqzz"', None),
+            (lambda: tap(key_bar_button("Enter")), "Enter", "Pattern not found"),
+            (lambda: tap(key_bar_button("Type")), "", "Pattern not found"),
+            (lambda: cdp("Input.insertText", text="xc"), '"xc"', "Pattern not found"),
+            (lambda: tap(key_bar_button("Type")), "", "Pattern not found"),
+            (lambda: cdp("Input.insertText", text="cx"), '"cx"', None),
+            (lambda: tap(key_bar_button("Type")), "", None),
+            (lambda: cdp("Input.insertText", text="fe"), 'F "e"', None),
+        ]
+        with Emulated(390, 844, ratio=3, touch=True):
+            open_page(document)
+            script = ""
+            for action, names, message in steps:
+                action()
+                script += " " + names
+                with self.subTest(script.strip()):
+                    self.assertEqual(message_row(), message)
+                    self.assertEqual(page_as_host_prints(GLYPHS), host_screen(document, script))
+            # Text that ends in a prompt keeps the device's keyboard for it.
+            self.assertEqual(focused(), "typing")
+
     def test_the_device_keyboard_comes_for_a_prompt_and_goes_after_it(self):
         with Emulated(390, 844, ratio=3, touch=True):
             open_page(LONG)
@@ -853,13 +923,27 @@ class LinkToLine(Steps):
             (lambda: press(Keys.ARROW_DOWN), 'N "120" Enter Down'),
             (lambda: press(Keys.PAGE_DOWN), "PgDn"),
             # A link typed into the address while the page is open jumps there too...
-            (lambda: DRIVER.execute_script("location.hash = '#L50'"), 'N "50" Enter'),
+            (lambda: DRIVER.execute_script("location.hash = '#L50'"), 'N Home "50" Enter'),
             # ... but not into an open prompt.
             (lambda: press("f", "x"), 'F "x"'),
             (lambda: DRIVER.execute_script("location.hash = '#L7'"), ""),
             (lambda: press(Keys.ESCAPE, Keys.HOME), "Esc Home"),
         ])
         self.assertEqual(self.address(), "#L1", script)
+
+    def test_a_link_jumps_to_its_line_whatever_the_number_field_holds(self):
+        """The number field keeps the last number typed into it, as on the PC; a link in the
+        open page clears it before it types its own."""
+        self.open_at(LONG, "#L120")
+        script = 'N "120" Enter'
+        for line in (50, 7, 150, 9):
+            DRIVER.execute_script("location.hash = arguments[0]", f"#L{line}")
+            script += f' N Home "{line}" Enter'
+            with self.subTest(line=line):
+                shown = page_as_host_prints(GLYPHS)
+                self.assertEqual(shown[0][1][:8], f"Line {line:3}")
+                self.assertEqual(self.address(), f"#L{line}")
+                self.assertEqual(shown, host_screen(LONG, script))
 
     def test_the_address_is_left_as_opened_until_the_reader_moves(self):
         for opened in ("", "#notes"):
