@@ -24,12 +24,22 @@ void setSegmentWord(Pos pos, uint16_t value);
 using TextPos = uint32_t;
 uint8_t textByte(TextPos pos);
 uint32_t textLongWord(TextPos pos);
+#ifdef MERVALO_EITHER_LAYOUT
 // A position from `pos` on at or before the first that may begin the `length` bytes of
 // `text` (upper case, at least one) or whose byte is a CR that ends the line: a search's
-// candidates, found in a loop that sets the segment register once for 64 KiB of text rather
-// than once a byte. It may stop at bytes that fit neither (a hyphen shares a CR's bit
-// pattern but for bit 5), so the caller compares each candidate's bytes itself.
+// candidates. It may stop at bytes that fit neither (a hyphen shares a CR's bit pattern but
+// for bit 5), so the caller compares each candidate's bytes itself.
 TextPos nextCandidate(TextPos pos, const uint8_t* text, uint16_t length);
+#else
+// The first position in [pos, end) that may begin the `length` bytes of `text` (upper case;
+// a length of 0 or 1 takes the first byte alone), or `end` when none does: a search's
+// candidates through the whole text, lines and all, found in a loop that sets the segment
+// register once for 64 KiB of text and tries eight starts a turn. It may stop at starts that
+// do not fit (a byte compares with bit 5 set, so a CR reads as a hyphen), so the caller
+// compares each candidate's bytes itself. It reads up to 8 bytes past `end`, which the line
+// table behind the text holds.
+TextPos nextStart(TextPos pos, TextPos end, const uint8_t* text, uint16_t length);
+#endif
 #else
 using TextPos = Pos;
 inline uint8_t textByte(TextPos pos) {

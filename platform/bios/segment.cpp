@@ -58,45 +58,60 @@ uint32_t textLongWord(TextPos pos) {
   return value;
 }
 
-// SI runs through FS's segment up to 0xFFF0, four bytes a turn, where FS moves on by 0xFFF
-// paragraphs and SI back by as many bytes, so that no offset passes the segment's end. Bit 5
-// set on each byte lets one compare take either case of a letter; a CR then reads as a
-// hyphen, so a hyphen stops the loop too and the caller's compare tells them apart. A byte
-// that may begin the text stops it only when the byte after it may be the text's second;
-// with no second byte the mask of all ones makes every byte pass for one.
-TextPos nextCandidate(TextPos pos, const uint8_t* text, uint16_t length) {
-  auto first = static_cast<uint8_t>(text[0] | 0x20);
-  uint8_t mask = length > 1 ? 0x20 : 0xFF;
-  auto second = static_cast<uint8_t>(length > 1 ? text[1] | 0x20 : 0xFF);
-  for (;;) {
-    uint32_t segment = pos >> 4;
-    uint32_t offset = pos & 15;
+// FS is set to the paragraph of `pos`, so that the offset left is below 16 and the loop's
+// offsets stay below 0x10000 up to its step at 0xFFF0.
+uint32_t setTextSegment(TextPos pos) {
+  uint32_t segment;
+  asm volatile("movw %%ds, %w0\n\taddw %w1, %w0\n\tmovw %w0, %%fs"
+               : "=&r"(segment)
+               : "r"(pos >> 4));
+  return pos & 15;
+}
+
+// Each turn takes eight starts, four in a long word at a time: bit 5 set on each of the four
+// bytes, and on each of the four behind them (all bits for a one-byte text), and the two
+// words made zero where they hold the text's first and second byte, so that a zero byte in
+// their OR is a start that may begin the text, found by the carry rule: (x - 0x01010101) &
+// ~x & 0x80808080 is not zero exactly when x has a zero byte, and its lowest bit set lies in
+// the lowest one. The loop stops at the first turn at or past `limit`; the caller takes a
+// start found beyond its range for none. The bytes read reach 8 past the last start tried.
+TextPos nextStart(TextPos pos, TextPos end, const uint8_t* text, uint16_t length) {
+  uint32_t first = (text[0] | 0x20u) * 0x01010101u;
+  uint32_t mask = length > 1 ? 0x20202020u : 0xFFFFFFFFu;
+  uint32_t second = length > 1 ? (text[1] | 0x20u) * 0x01010101u : 0xFFFFFFFFu;
+  while (pos < end) {
+    uint32_t offset = setTextSegment(pos);
     uint32_t start = offset;
-    uint8_t found;
-    asm("movw %%ds, %w2\n\taddw %w2, %w0\n\tmovw %w0, %%fs\n"
-        "50:\n\tmovb %%fs:0(%k1), %b2\n\torb $0x20, %b2\n\tcmpb %b3, %b2\n\tje 60f\n\t"
-        "cmpb $0x2D, %b2\n\tje 40f\n"
-        "51:\n\tmovb %%fs:1(%k1), %b2\n\torb $0x20, %b2\n\tcmpb %b3, %b2\n\tje 61f\n\t"
-        "cmpb $0x2D, %b2\n\tje 41f\n"
-        "52:\n\tmovb %%fs:2(%k1), %b2\n\torb $0x20, %b2\n\tcmpb %b3, %b2\n\tje 62f\n\t"
-        "cmpb $0x2D, %b2\n\tje 42f\n"
-        "53:\n\tmovb %%fs:3(%k1), %b2\n\torb $0x20, %b2\n\tcmpb %b3, %b2\n\tje 63f\n\t"
-        "cmpb $0x2D, %b2\n\tje 43f\n"
-        "54:\n\taddl $4, %k1\n\tcmpl $0xFFF0, %k1\n\tjb 50b\n\tmovb $0, %b2\n\tjmp 3f\n"
-        "60:\n\tmovb %%fs:1(%k1), %b2\n\torb %b4, %b2\n\tcmpb %b5, %b2\n\tje 40f\n\tjmp 51b\n"
-        "61:\n\tmovb %%fs:2(%k1), %b2\n\torb %b4, %b2\n\tcmpb %b5, %b2\n\tje 41f\n\tjmp 52b\n"
-        "62:\n\tmovb %%fs:3(%k1), %b2\n\torb %b4, %b2\n\tcmpb %b5, %b2\n\tje 42f\n\tjmp 53b\n"
-        "63:\n\tmovb %%fs:4(%k1), %b2\n\torb %b4, %b2\n\tcmpb %b5, %b2\n\tje 43f\n\tjmp 54b\n"
-        "43:\n\tincl %k1\n"
-        "42:\n\tincl %k1\n"
-        "41:\n\tincl %k1\n"
-        "40:\n\tmovb $1, %b2\n"
-        "3:"
-        : "+r"(segment), "+r"(offset), "=&q"(found)
-        : "q"(first), "q"(mask), "q"(second)
+    uint32_t limit = end - pos < 0xFFF0 - offset ? offset + (end - pos) : 0xFFF0;
+    uint32_t starts;
+    uint32_t behind;
+    asm volatile(
+        "1:\n\t"
+        "movl %%fs:0(%k[offset]), %[starts]\n\tmovl %%fs:1(%k[offset]), %[behind]\n\t"
+        "orl $0x20202020, %[starts]\n\torl %[mask], %[behind]\n\t"
+        "xorl %[first], %[starts]\n\txorl %[second], %[behind]\n\t"
+        "orl %[behind], %[starts]\n\tleal -0x01010101(%[starts]), %[behind]\n\t"
+        "notl %[starts]\n\tandl %[starts], %[behind]\n\tandl $0x80808080, %[behind]\n\t"
+        "jnz 2f\n\t"
+        "movl %%fs:4(%k[offset]), %[starts]\n\tmovl %%fs:5(%k[offset]), %[behind]\n\t"
+        "orl $0x20202020, %[starts]\n\torl %[mask], %[behind]\n\t"
+        "xorl %[first], %[starts]\n\txorl %[second], %[behind]\n\t"
+        "orl %[behind], %[starts]\n\tleal -0x01010101(%[starts]), %[behind]\n\t"
+        "notl %[starts]\n\tandl %[starts], %[behind]\n\tandl $0x80808080, %[behind]\n\t"
+        "jnz 3f\n\t"
+        "addl $8, %k[offset]\n\tcmpl %[limit], %k[offset]\n\tjb 1b\n\t"
+        "jmp 2f\n"
+        "3:\n\taddl $4, %k[offset]\n"
+        "2:"
+        : [offset] "+r"(offset), [starts] "=&r"(starts), [behind] "=&r"(behind)
+        : [first] "rm"(first), [mask] "rm"(mask), [second] "rm"(second), [limit] "rm"(limit)
         : "cc");
     pos += offset - start;
-    if (found != 0) return pos;
+    if (behind != 0) {
+      pos += static_cast<uint32_t>(__builtin_ctz(behind)) / 8;
+      return pos < end ? pos : end;
+    }
   }
+  return end;
 }
 #endif
