@@ -65,7 +65,7 @@ bool textAt(TextPos pos) {
 int16_t lineHolding(TextPos pos, int16_t lastLine) {
   int16_t low = 0;
   while (low < lastLine) {
-    auto middle = static_cast<int16_t>((low + lastLine + 1) / 2);
+    auto middle = static_cast<int16_t>(static_cast<uint16_t>(low + lastLine + 1) >> 1);
     if (lineStart(middle) <= pos) {
       low = middle;
     } else {
@@ -101,14 +101,12 @@ int16_t findTextBetween(TextPos from, TextPos end, int16_t lastLine) {
   }
 }
 
-// scanLines's order for the search text, over the text as a whole: from `startOffset` in the
-// start line to the text's end, then from the text's start to the start line's end.
-ScanHit scanText(int16_t startLine, uint16_t startOffset) {
-  auto lastLine = static_cast<int16_t>(entryCount() - 2);
+// scanLines's order for the search text, over the text as a whole: from `from` (a position
+// in the start line, or kLineEnded) to the text's end, then from the text's start to the end
+// of the start line.
+ScanHit scanText(int16_t startLine, TextPos from, int16_t lastLine) {
   int16_t line = startLine <= lastLine ? startLine : lastLine;
   TextPos next = lineStart(static_cast<int16_t>(line + 1));
-  TextPos from =
-      startLine <= lastLine ? stepIntoLine(lineStart(startLine), startOffset) : kLineEnded;
   if (from == kLineEnded) from = next;
   int16_t hit = findTextBetween(from, lineStart(static_cast<int16_t>(lastLine + 1)), lastLine);
   if (hit == kNotFound) hit = findTextBetween(lineStart(0), next, lastLine);
@@ -119,15 +117,15 @@ ScanHit scanText(int16_t startLine, uint16_t startOffset) {
 #endif
 
 ScanHit scanLines(int16_t startLine, uint16_t startOffset, uint8_t target) {
-#ifdef MERVALO_LARGE_TEXT
-  if (target == kSearchText) return scanText(startLine, startOffset);
-#endif
   auto lastLine = static_cast<int16_t>(entryCount() - 2);
   int16_t line = startLine;
   // A start line past the last one has no table entry to read (C in an empty document):
   // entry 0, which every document has, stands in for it, unscanned.
   TextPos first = lineStart(line <= lastLine ? line : 0);
   TextPos from = line <= lastLine ? stepIntoLine(first, startOffset) : kLineEnded;
+#ifdef MERVALO_LARGE_TEXT
+  if (target == kSearchText) return scanText(line, from, lastLine);
+#endif
   // The rest of the start line, then every document line once from its first byte, the
   // start line last: below it first, then from the top. A start line past the last line
   // makes the second part begin at the top.
