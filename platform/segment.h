@@ -31,14 +31,14 @@ uint32_t textLongWord(TextPos pos);
 // for bit 5), so the caller compares each candidate's bytes itself.
 TextPos nextCandidate(TextPos pos, const uint8_t* text, uint16_t length);
 #else
-// The first position in [pos, end) that may begin the `length` bytes of `text` (upper case;
-// a length of 0 or 1 takes the first byte alone), or `end` when none does: a search's
-// candidates through the whole text, lines and all, found in a loop that sets the segment
-// register once for 64 KiB of text and tries eight starts a turn. It may stop at starts that
-// do not fit (a byte compares with bit 5 set, so a CR reads as a hyphen), so the caller
-// compares each candidate's bytes itself. It reads up to 8 bytes past `end`, which the line
-// table behind the text holds.
-TextPos nextStart(TextPos pos, TextPos end, const uint8_t* text, uint16_t length);
+// The first position in [pos, end) where the `length` bytes of `text` (upper case, at most
+// kLongestText) stand before a CR, a letter of the line fitting in either case, or `end` when
+// there is none: a search through the whole text, lines and all, in a loop that sets the
+// segment register once for 64 KiB of text and tries eight starts a turn, by the text's first
+// two bytes. A length of 0 or 1 takes the first byte. It reads up to 8 bytes past `end`,
+// which the line table behind the text holds.
+inline constexpr uint16_t kLongestText = 120;
+TextPos nextTextAt(TextPos pos, TextPos end, const uint8_t* text, uint16_t length);
 #endif
 #else
 using TextPos = Pos;

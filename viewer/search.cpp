@@ -49,17 +49,9 @@ int16_t markerTest(TextPos lineFirst, TextPos from, uint8_t x) {
 }
 
 #ifdef MERVALO_LARGE_TEXT
-namespace {
+static_assert(decltype(promptFields.searchField)::capacity <= kLongestText);
 
-// Whether the search text stands at `pos`, its bytes compared as findTextInLine does.
-bool textAt(TextPos pos) {
-  const uint8_t* text = fieldSlots(promptFields.searchField.record);
-  for (uint16_t k = 0;; ++k) {
-    uint8_t byte = textByte(pos + k);
-    if (byte == kCR || upperCase(byte) != text[k]) return false;
-    if (k + 1 >= viewer.searchLength) return true;
-  }
-}
+namespace {
 
 // The line that holds `pos`: the last of lines 0 to `lastLine` that begins at or before it.
 int16_t lineHolding(TextPos pos, int16_t lastLine) {
@@ -89,15 +81,12 @@ bool holdsCR(TextPos from, TextPos end) {
 int16_t findTextBetween(TextPos from, TextPos end, int16_t lastLine) {
   const uint8_t* text = fieldSlots(promptFields.searchField.record);
   for (;;) {
-    TextPos pos = nextStart(from, end, text, viewer.searchLength);
+    TextPos pos = nextTextAt(from, end, text, viewer.searchLength);
     if (pos >= end) return kNotFound;
-    if (textAt(pos)) {
-      int16_t line = lineHolding(pos, lastLine);
-      TextPos first = lineStart(line);
-      if (!holdsCR(first > from ? first : from, pos)) return line;
-      pos = lineStart(static_cast<int16_t>(line + 1)) - 1;
-    }
-    from = pos + 1;
+    int16_t line = lineHolding(pos, lastLine);
+    TextPos first = lineStart(line);
+    if (!holdsCR(first > from ? first : from, pos)) return line;
+    from = lineStart(static_cast<int16_t>(line + 1));
   }
 }
 

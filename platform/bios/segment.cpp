@@ -5,7 +5,7 @@ extern "C" uint8_t titleField[];  // placed by the image layout, right before th
 
 namespace {
 typedef uint16_t Word __attribute__((may_alias, aligned(1)));
-}
+}  // namespace
 
 uint8_t segmentByte(Pos pos) {
   return *reinterpret_cast<const uint8_t*>(uintptr_t{pos});
@@ -58,8 +58,14 @@ uint32_t textLongWord(TextPos pos) {
   return value;
 }
 
-// FS is set to the paragraph of `pos`, so that the offset left is below 16 and the loop's
-// offsets stay below 0x10000 up to its step at 0xFFF0.
+namespace {
+
+// Where a search moves FS on: the last turn of eight starts begins below it, and the bytes of
+// a start it finds, up to kLongestText of them, stay within FS's 64 KiB.
+constexpr uint32_t kTextStep = 0xFF80;
+static_assert(kTextStep + 7 + kLongestText <= 0x10000);
+
+// FS is set to the paragraph of `pos`, so that the offset left is below 16.
 uint32_t setTextSegment(TextPos pos) {
   uint32_t segment;
   asm volatile("movw %%ds, %w0\n\taddw %w1, %w0\n\tmovw %w0, %%fs"
@@ -68,49 +74,119 @@ uint32_t setTextSegment(TextPos pos) {
   return pos & 15;
 }
 
-// Each turn takes eight starts, four in a long word at a time: bit 5 set on each of the four
-// bytes, and on each of the four behind them (all bits for a one-byte text), and the two
-// words made zero where they hold the text's first and second byte, so that a zero byte in
-// their OR is a start that may begin the text, found by the carry rule: (x - 0x01010101) &
-// ~x & 0x80808080 is not zero exactly when x has a zero byte, and its lowest bit set lies in
-// the lowest one. The loop stops at the first turn at or past `limit`; the caller takes a
-// start found beyond its range for none. The bytes read reach 8 past the last start tried.
-TextPos nextStart(TextPos pos, TextPos end, const uint8_t* text, uint16_t length) {
-  uint32_t first = (text[0] | 0x20u) * 0x01010101u;
-  uint32_t mask = length > 1 ? 0x20202020u : 0xFFFFFFFFu;
-  uint32_t second = length > 1 ? (text[1] | 0x20u) * 0x01010101u : 0xFFFFFFFFu;
+constexpr uint8_t kCarriageReturn = 0x0D;  // the end of a text line
+
+uint8_t fsByte(uint32_t offset) {
+  uint8_t byte;
+  asm volatile("movb %%fs:(%k1), %0" : "=q"(byte) : "r"(offset));
+  return byte;
+}
+
+uint32_t fsLongWord(uint32_t offset) {
+  uint32_t word;
+  asm volatile("movl %%fs:(%k1), %0" : "=r"(word) : "r"(offset));
+  return word;
+}
+
+// The two bytes that may begin the text, each four times over, and the bits set on the
+// second before its compare: all of them for a one-byte text, so that every byte fits.
+struct StartPattern {
+  uint32_t first;
+  uint32_t mask;
+  uint32_t second;
+};
+
+// The text's first four bytes with bit 5 set, all bits set past its end, and the bits a long
+// word of the line takes on before its compare with them: a start whose word differs cannot
+// begin the text, and most starts that share the first two bytes go by on this one compare.
+struct TextHead {
+  uint32_t bits;
+  uint32_t head;
+};
+
+TextHead textHead(const uint8_t* text, uint16_t length) {
+  TextHead h{0xFFFFFFFFu, 0xFFFFFFFFu};
+  for (uint16_t k = 0; k < 4 && (k < length || k == 0); ++k) {
+    h.bits ^= (0xFFu ^ 0x20u) << (8 * k);
+    h.head ^= (0xFFu ^ (text[k] | 0x20u)) << (8 * k);
+  }
+  return h;
+}
+
+// From FS:`offset` on, each turn takes eight starts, four in a long word at a time: bit 5
+// set on each of the four bytes, and on each of the four behind them, and the two words made
+// zero where they hold the pattern's bytes, so that a zero byte in their OR is a start that
+// may begin the text, found by the carry rule: (x - 0x01010101) & ~x & 0x80808080 is not zero
+// exactly when x has a zero byte, and its lowest bit set lies in the lowest one. The turns
+// end at the first at or past `limit`. Gives the offset of the start that fits, or the first
+// offset not tried when `*bits` is 0. The bytes read reach 8 past the last start tried.
+uint32_t scanStarts(uint32_t offset, uint32_t limit, const StartPattern& p, uint32_t* bits) {
+  uint32_t starts;
+  uint32_t behind;
+  asm volatile(
+      "1:\n\t"
+      "movl %%fs:0(%k[offset]), %[starts]\n\tmovl %%fs:1(%k[offset]), %[behind]\n\t"
+      "orl $0x20202020, %[starts]\n\torl %[mask], %[behind]\n\t"
+      "xorl %[first], %[starts]\n\txorl %[second], %[behind]\n\t"
+      "orl %[behind], %[starts]\n\tleal -0x01010101(%[starts]), %[behind]\n\t"
+      "notl %[starts]\n\tandl %[starts], %[behind]\n\tandl $0x80808080, %[behind]\n\t"
+      "jnz 2f\n\t"
+      "movl %%fs:4(%k[offset]), %[starts]\n\tmovl %%fs:5(%k[offset]), %[behind]\n\t"
+      "orl $0x20202020, %[starts]\n\torl %[mask], %[behind]\n\t"
+      "xorl %[first], %[starts]\n\txorl %[second], %[behind]\n\t"
+      "orl %[behind], %[starts]\n\tleal -0x01010101(%[starts]), %[behind]\n\t"
+      "notl %[starts]\n\tandl %[starts], %[behind]\n\tandl $0x80808080, %[behind]\n\t"
+      "jnz 3f\n\t"
+      "addl $8, %k[offset]\n\tcmpl %[limit], %k[offset]\n\tjb 1b\n\t"
+      "jmp 4f\n"
+      "3:\n\taddl $4, %k[offset]\n"
+      "2:\n\tbsfl %[behind], %[starts]\n\tshrl $3, %[starts]\n\taddl %[starts], %k[offset]\n"
+      "4:"
+      : [offset] "+r"(offset), [starts] "=&r"(starts), [behind] "=&r"(behind)
+      : [first] "rm"(p.first), [mask] "rm"(p.mask), [second] "rm"(p.second), [limit] "rm"(limit)
+      : "cc");
+  *bits = behind;
+  return offset;
+}
+
+// Whether the bytes of `text` up to `textEnd` (the first one at least) stand at FS:`offset`
+// before a CR, a letter of either
+// case fitting the upper case one: a search's compare, made here so that a start that does
+// not fit costs no new setting of FS.
+bool textFitsAt(uint32_t offset, const uint8_t* text, const uint8_t* textEnd) {
+  for (;; ++offset) {
+    uint8_t byte = fsByte(offset);
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<uint8_t>(byte - 0x20);
+    if (byte == kCarriageReturn || byte != *text) return false;
+    if (++text >= textEnd) return true;
+  }
+}
+
+}  // namespace
+
+// The starts go by in FS's 64 KiB up to kTextStep, where FS moves on, and each that may
+// begin the text is compared in place.
+TextPos nextTextAt(TextPos pos, TextPos end, const uint8_t* text, uint16_t length) {
+  StartPattern pattern{(text[0] | 0x20u) * 0x01010101u, length > 1 ? 0x20202020u : 0xFFFFFFFFu,
+                       length > 1 ? (text[1] | 0x20u) * 0x01010101u : 0xFFFFFFFFu};
+  TextHead head = textHead(text, length);
   while (pos < end) {
     uint32_t offset = setTextSegment(pos);
     uint32_t start = offset;
-    uint32_t limit = end - pos < 0xFFF0 - offset ? offset + (end - pos) : 0xFFF0;
-    uint32_t starts;
-    uint32_t behind;
-    asm volatile(
-        "1:\n\t"
-        "movl %%fs:0(%k[offset]), %[starts]\n\tmovl %%fs:1(%k[offset]), %[behind]\n\t"
-        "orl $0x20202020, %[starts]\n\torl %[mask], %[behind]\n\t"
-        "xorl %[first], %[starts]\n\txorl %[second], %[behind]\n\t"
-        "orl %[behind], %[starts]\n\tleal -0x01010101(%[starts]), %[behind]\n\t"
-        "notl %[starts]\n\tandl %[starts], %[behind]\n\tandl $0x80808080, %[behind]\n\t"
-        "jnz 2f\n\t"
-        "movl %%fs:4(%k[offset]), %[starts]\n\tmovl %%fs:5(%k[offset]), %[behind]\n\t"
-        "orl $0x20202020, %[starts]\n\torl %[mask], %[behind]\n\t"
-        "xorl %[first], %[starts]\n\txorl %[second], %[behind]\n\t"
-        "orl %[behind], %[starts]\n\tleal -0x01010101(%[starts]), %[behind]\n\t"
-        "notl %[starts]\n\tandl %[starts], %[behind]\n\tandl $0x80808080, %[behind]\n\t"
-        "jnz 3f\n\t"
-        "addl $8, %k[offset]\n\tcmpl %[limit], %k[offset]\n\tjb 1b\n\t"
-        "jmp 2f\n"
-        "3:\n\taddl $4, %k[offset]\n"
-        "2:"
-        : [offset] "+r"(offset), [starts] "=&r"(starts), [behind] "=&r"(behind)
-        : [first] "rm"(first), [mask] "rm"(mask), [second] "rm"(second), [limit] "rm"(limit)
-        : "cc");
-    pos += offset - start;
-    if (behind != 0) {
-      pos += static_cast<uint32_t>(__builtin_ctz(behind)) / 8;
-      return pos < end ? pos : end;
+    uint32_t limit = end - pos < kTextStep - offset ? offset + (end - pos) : kTextStep;
+    for (;;) {
+      uint32_t bits;
+      offset = scanStarts(offset, limit, pattern, &bits);
+      if (bits == 0) break;
+      TextPos at = pos + (offset - start);
+      if (at >= end) return end;
+      if ((fsLongWord(offset) | head.bits) == head.head &&
+          textFitsAt(offset, text, text + length)) {
+        return at;
+      }
+      if (++offset >= limit) break;
     }
+    pos += offset - start;
   }
   return end;
 }

@@ -177,10 +177,10 @@ std::vector<SearchEdge> searchEdges() {
       {"the search again passing by a hit behind a CR", "xyz\r\none\rxyz\r\nthree\r\n",
        R"(F "xyz" Enter C)", "Row 0001"},
   };
-  // The search starts at byte 1 of the text, and the loop's first step falls 0xFFE8 or
-  // 0xFFF0 bytes on, as the start's paragraph offset has it: the hits begin at every byte
+  // The search starts at byte 1 of the text, and the loop's first step falls 0xFF78 or
+  // 0xFF80 bytes on, as the start's paragraph offset has it: the hits begin at every byte
   // from 4 in front of the earlier to 4 behind the later.
-  for (size_t at = 1 + 0xFFE8 - 4; at <= 1 + 0xFFF0 + 4; ++at) {
+  for (size_t at = 1 + 0xFF78 - 4; at <= 1 + 0xFF80 + 4; ++at) {
     std::string text = dotsWithTextAt(at);
     edges.push_back({"a hit at byte " + std::to_string(at) + " across the loop's 64 KiB step", text,
                      R"(F "XYZ" Enter)", rowOf(text, at)});
