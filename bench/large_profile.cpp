@@ -1,12 +1,15 @@
 // The large layout's costs under the CPU emulator the tests use: the large image's size
 // beside the standard one's, and the instructions the viewer's own code executes on a
 // document of about 400 KB for End, PgDn, a search that runs through the whole text without
-// a hit, a search whose one hit is in the last line, a search again that goes round the whole
-// text to the first line, and Go to line 9999, with what they would take on a 386SX-16 at 4.5
-// cycles an instruction (the BIOS and DOS are the emulator's, so none of theirs count).
+// a hit (for a text whose first two bytes are rare and for one whose first two are the
+// commonest pair), a search whose one hit is in the last line, a search again that goes
+// round the whole text to the first line, and Go to line 9999, with what they would take on
+// a 386SX-16 at 4.5 cycles an instruction (the BIOS and DOS are the emulator's, so none of
+// theirs count).
 //
 //   large_profile [DOCUMENT]      default: 10,000 generated lines of words, about 400 KB
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <random>
@@ -65,6 +68,15 @@ std::string uniqueLineText(const std::vector<uint8_t>& input, size_t index, size
   return line;
 }
 
+// `text` itself, checked to stand nowhere in the document in either case.
+std::string absentText(const std::vector<uint8_t>& input, std::string text) {
+  auto same = [](uint8_t a, char b) { return std::tolower(a) == std::tolower(b); };
+  if (std::search(input.begin(), input.end(), text.begin(), text.end(), same) != input.end()) {
+    throw std::runtime_error("\"" + text + "\" stands in the document");
+  }
+  return text;
+}
+
 size_t lineCount(const std::vector<uint8_t>& input) {
   return static_cast<size_t>(std::count(input.begin(), input.end(), '\n'));
 }
@@ -106,7 +118,11 @@ int main(int argc, char** argv) try {
       {"End", "End"},
       {"PgDn", "PgDn"},
       {"PgDn at the end", "End PgUp PgDn"},
-      {"search without a hit", R"(F "no such text anywhere" Enter)"},
+      {"search without a hit", "F \"" + absentText(input, "no such text anywhere") + "\" Enter"},
+      // "th", as in "the", "that", "there" and "this", begins more words of the document
+      // than any other pair: the loop stops at each.
+      {"the same, the text's start common",
+       "F \"" + absentText(input, "there were none") + "\" Enter"},
       {"search, the one hit the last line", "F \"" + lastLine + "\" Enter"},
       {"search again round to the 1st line", "F \"" + firstLine + "\" Enter C"},
       {"Go to line 9999", R"(N "9999" Enter)"},

@@ -119,7 +119,7 @@ TextHead textHead(const uint8_t* text, uint16_t length) {
 // may begin the text, found by the carry rule: (x - 0x01010101) & ~x & 0x80808080 is not zero
 // exactly when x has a zero byte, and its lowest bit set lies in the lowest one. The turns
 // end at the first at or past `limit`. Gives the offset of the start that fits, or the first
-// offset not tried when `*bits` is 0. The bytes read reach 8 past the last start tried.
+// offset not tried when `*bits` is 0. The bytes read reach 8 past the last turn's offset.
 uint32_t scanStarts(uint32_t offset, uint32_t limit, const StartPattern& p, uint32_t* bits) {
   uint32_t starts;
   uint32_t behind;
@@ -150,9 +150,8 @@ uint32_t scanStarts(uint32_t offset, uint32_t limit, const StartPattern& p, uint
 }
 
 // Whether the bytes of `text` up to `textEnd` (the first one at least) stand at FS:`offset`
-// before a CR, a letter of either
-// case fitting the upper case one: a search's compare, made here so that a start that does
-// not fit costs no new setting of FS.
+// before a CR, a letter of either case fitting the upper case one: a search's compare, made
+// here so that a start that does not fit costs no new setting of FS.
 bool textFitsAt(uint32_t offset, const uint8_t* text, const uint8_t* textEnd) {
   for (;; ++offset) {
     uint8_t byte = fsByte(offset);
@@ -165,7 +164,8 @@ bool textFitsAt(uint32_t offset, const uint8_t* text, const uint8_t* textEnd) {
 }  // namespace
 
 // The starts go by in FS's 64 KiB up to kTextStep, where FS moves on, and each that may
-// begin the text is compared in place.
+// begin the text is compared in place: its first four bytes as one long word, then byte by
+// byte. A start found past `end` is none.
 TextPos nextTextAt(TextPos pos, TextPos end, const uint8_t* text, uint16_t length) {
   StartPattern pattern{(text[0] | 0x20u) * 0x01010101u, length > 1 ? 0x20202020u : 0xFFFFFFFFu,
                        length > 1 ? (text[1] | 0x20u) * 0x01010101u : 0xFFFFFFFFu};

@@ -176,6 +176,12 @@ std::vector<SearchEdge> searchEdges() {
        R"(F "xyz" Enter)", "Row 0002"},
       {"the search again passing by a hit behind a CR", "xyz\r\none\rxyz\r\nthree\r\n",
        R"(F "xyz" Enter C)", "Row 0001"},
+      {"a one-line text whose last byte is the hit", "q\r\n", R"(F "Q" Enter)", "Row 0001"},
+      {"a start that only bit 5 tells from the text's first byte", "x`b\r\n@b\r\n",
+       R"(F "@b" Enter)", "Row 0002"},
+      {"a start whose third byte only bit 5 tells from the text's", "ab`c\r\nab@c\r\n",
+       R"(F "ab@c" Enter)", "Row 0002"},
+      {"a hit whose fifth byte differs in case", "abcdE\r\n", R"(F "ABCDE" Enter)", "Row 0001"},
   };
   // The search starts at byte 1 of the text, and the loop's first step falls 0xFF78 or
   // 0xFF80 bytes on, as the start's paragraph offset has it: the hits begin at every byte
