@@ -120,18 +120,21 @@ TextHead textHead(const uint8_t* text, uint16_t length) {
 // exactly when x has a zero byte, and its lowest bit set lies in the lowest one. The turns
 // end at the first at or past `limit`. Gives the offset of the start that fits, or the first
 // offset not tried when `*bits` is 0. The bytes read reach 8 past the last turn's offset.
+// The pattern stays in registers and SI addresses the text with 16 bits (every offset is
+// below 0x10000): a 386SX fetches the loop's code over its 16-bit bus, so the loop's bytes
+// cost time as well as its instructions.
 uint32_t scanStarts(uint32_t offset, uint32_t limit, const StartPattern& p, uint32_t* bits) {
   uint32_t starts;
   uint32_t behind;
   asm volatile(
       "1:\n\t"
-      "movl %%fs:0(%k[offset]), %[starts]\n\tmovl %%fs:1(%k[offset]), %[behind]\n\t"
+      "movl %%fs:0(%w[offset]), %[starts]\n\tmovl %%fs:1(%w[offset]), %[behind]\n\t"
       "orl $0x20202020, %[starts]\n\torl %[mask], %[behind]\n\t"
       "xorl %[first], %[starts]\n\txorl %[second], %[behind]\n\t"
       "orl %[behind], %[starts]\n\tleal -0x01010101(%[starts]), %[behind]\n\t"
       "notl %[starts]\n\tandl %[starts], %[behind]\n\tandl $0x80808080, %[behind]\n\t"
       "jnz 2f\n\t"
-      "movl %%fs:4(%k[offset]), %[starts]\n\tmovl %%fs:5(%k[offset]), %[behind]\n\t"
+      "movl %%fs:4(%w[offset]), %[starts]\n\tmovl %%fs:5(%w[offset]), %[behind]\n\t"
       "orl $0x20202020, %[starts]\n\torl %[mask], %[behind]\n\t"
       "xorl %[first], %[starts]\n\txorl %[second], %[behind]\n\t"
       "orl %[behind], %[starts]\n\tleal -0x01010101(%[starts]), %[behind]\n\t"
@@ -142,8 +145,8 @@ uint32_t scanStarts(uint32_t offset, uint32_t limit, const StartPattern& p, uint
       "3:\n\taddl $4, %k[offset]\n"
       "2:\n\tbsfl %[behind], %[starts]\n\tshrl $3, %[starts]\n\taddl %[starts], %k[offset]\n"
       "4:"
-      : [offset] "+r"(offset), [starts] "=&r"(starts), [behind] "=&r"(behind)
-      : [first] "rm"(p.first), [mask] "rm"(p.mask), [second] "rm"(p.second), [limit] "rm"(limit)
+      : [offset] "+S"(offset), [starts] "=&r"(starts), [behind] "=&r"(behind)
+      : [first] "r"(p.first), [mask] "r"(p.mask), [second] "r"(p.second), [limit] "rm"(limit)
       : "cc");
   *bits = behind;
   return offset;
