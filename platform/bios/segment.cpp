@@ -88,17 +88,17 @@ uint32_t fsLongWord(uint32_t offset) {
   return word;
 }
 
-// The two bytes that may begin the text, each four times over, and the bits set on the
-// second before its compare: all of them for a one-byte text, so that every byte fits.
-struct StartPattern {
-  uint32_t first;
-  uint32_t mask;
-  uint32_t second;
-};
+// Bit 5, which tells the two cases of a letter apart: set on a byte of the line before its
+// compare with a letter of the text (upper case), so that either case fits; a byte compared
+// with any other byte of the text must be that byte.
+uint32_t caseBit(uint8_t textByte) {
+  return textByte >= 'A' && textByte <= 'Z' ? 0x20u : 0u;
+}
 
-// The text's first four bytes with bit 5 set, all bits set past its end, and the bits a long
-// word of the line takes on before its compare with them: a start whose word differs cannot
-// begin the text, and most starts that share the first two bytes go by on this one compare.
+// The text's first four bytes with their case bits set, all bits set past its end, and the
+// bits a long word of the line takes on before its compare with them: a start whose word
+// differs cannot begin the text, and most starts that share the first two bytes go by on
+// this one compare.
 struct TextHead {
   uint32_t bits;
   uint32_t head;
@@ -107,19 +107,37 @@ struct TextHead {
 TextHead textHead(const uint8_t* text, uint16_t length) {
   TextHead h{0xFFFFFFFFu, 0xFFFFFFFFu};
   for (uint16_t k = 0; k < 4 && (k < length || k == 0); ++k) {
-    h.bits ^= (0xFFu ^ 0x20u) << (8 * k);
-    h.head ^= (0xFFu ^ (text[k] | 0x20u)) << (8 * k);
+    uint32_t bit = caseBit(text[k]);
+    h.bits ^= (0xFFu ^ bit) << (8 * k);
+    h.head ^= (0xFFu ^ (text[k] | bit)) << (8 * k);
   }
   return h;
 }
 
-// From FS:`offset` on, each turn takes eight starts, four in a long word at a time: bit 5
-// set on each of the four bytes, and on each of the four behind them, and the two words made
-// zero where they hold the pattern's bytes, so that a zero byte in their OR is a start that
-// may begin the text, found by the carry rule: (x - 0x01010101) & ~x & 0x80808080 is not zero
-// exactly when x has a zero byte, and its lowest bit set lies in the lowest one. The turns
-// end at the first at or past `limit`. Gives the offset of the start that fits, or the first
-// offset not tried when `*bits` is 0. The bytes read reach 8 past the last turn's offset.
+// The head's first two bytes, each four times over, and the bits set on the bytes of the
+// line before their compare with them: for a one-byte text all bits in the second, so that
+// every byte fits there.
+struct StartPattern {
+  uint32_t fold;
+  uint32_t first;
+  uint32_t mask;
+  uint32_t second;
+};
+
+StartPattern startPattern(const TextHead& h) {
+  return {(h.bits & 0xFF) * 0x01010101u, (h.head & 0xFF) * 0x01010101u,
+          (h.bits >> 8 & 0xFF) * 0x01010101u, (h.head >> 8 & 0xFF) * 0x01010101u};
+}
+
+// From FS:`offset` on, each turn takes eight starts, four in a long word at a time: the
+// pattern's bits set on each of the four bytes and on each of the four behind them, and the
+// two words made zero where they hold the pattern's bytes, so that a zero byte in their OR
+// is a start that may begin the text, found by the carry rule: (x - 0x01010101) & ~x &
+// 0x80808080 is not zero exactly when x has a zero byte, and its lowest bit set lies in the
+// lowest one. The turns end at the first at or past `limit`. Gives the offset of the start
+// that fits, or the first offset not tried when `*bits` is 0. The bytes read reach 8 past
+// the last turn's offset.
+//
 // The pattern stays in registers and SI addresses the text with 16 bits (every offset is
 // below 0x10000): a 386SX fetches the loop's code over its 16-bit bus, so the loop's bytes
 // cost time as well as its instructions.
@@ -129,13 +147,13 @@ uint32_t scanStarts(uint32_t offset, uint32_t limit, const StartPattern& p, uint
   asm volatile(
       "1:\n\t"
       "movl %%fs:0(%w[offset]), %[starts]\n\tmovl %%fs:1(%w[offset]), %[behind]\n\t"
-      "orl $0x20202020, %[starts]\n\torl %[mask], %[behind]\n\t"
+      "orl %[fold], %[starts]\n\torl %[mask], %[behind]\n\t"
       "xorl %[first], %[starts]\n\txorl %[second], %[behind]\n\t"
       "orl %[behind], %[starts]\n\tleal -0x01010101(%[starts]), %[behind]\n\t"
       "notl %[starts]\n\tandl %[starts], %[behind]\n\tandl $0x80808080, %[behind]\n\t"
       "jnz 2f\n\t"
       "movl %%fs:4(%w[offset]), %[starts]\n\tmovl %%fs:5(%w[offset]), %[behind]\n\t"
-      "orl $0x20202020, %[starts]\n\torl %[mask], %[behind]\n\t"
+      "orl %[fold], %[starts]\n\torl %[mask], %[behind]\n\t"
       "xorl %[first], %[starts]\n\txorl %[second], %[behind]\n\t"
       "orl %[behind], %[starts]\n\tleal -0x01010101(%[starts]), %[behind]\n\t"
       "notl %[starts]\n\tandl %[starts], %[behind]\n\tandl $0x80808080, %[behind]\n\t"
@@ -146,7 +164,8 @@ uint32_t scanStarts(uint32_t offset, uint32_t limit, const StartPattern& p, uint
       "2:\n\tbsfl %[behind], %[starts]\n\tshrl $3, %[starts]\n\taddl %[starts], %k[offset]\n"
       "4:"
       : [offset] "+S"(offset), [starts] "=&r"(starts), [behind] "=&r"(behind)
-      : [first] "r"(p.first), [mask] "r"(p.mask), [second] "r"(p.second), [limit] "rm"(limit)
+      : [fold] "rm"(p.fold), [first] "r"(p.first), [mask] "r"(p.mask), [second] "r"(p.second),
+        [limit] "rm"(limit)
       : "cc");
   *bits = behind;
   return offset;
@@ -170,9 +189,8 @@ bool textFitsAt(uint32_t offset, const uint8_t* text, const uint8_t* textEnd) {
 // begin the text is compared in place: its first four bytes as one long word, then byte by
 // byte. A start found past `end` is none.
 TextPos nextTextAt(TextPos pos, TextPos end, const uint8_t* text, uint16_t length) {
-  StartPattern pattern{(text[0] | 0x20u) * 0x01010101u, length > 1 ? 0x20202020u : 0xFFFFFFFFu,
-                       length > 1 ? (text[1] | 0x20u) * 0x01010101u : 0xFFFFFFFFu};
   TextHead head = textHead(text, length);
+  StartPattern pattern = startPattern(head);
   while (pos < end) {
     uint32_t offset = setTextSegment(pos);
     uint32_t start = offset;
