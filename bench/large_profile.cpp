@@ -3,9 +3,9 @@
 // document of about 400 KB for End, PgDn, a search that runs through the whole text without
 // a hit (for a text whose first two bytes are rare and for one whose first two are the
 // commonest pair), a search whose one hit is in the last line, a search again that goes
-// round the whole text to the first line, and Go to line 9999, with what they would take on
-// a 386SX-16 at 4.5 cycles an instruction (the BIOS and DOS are the emulator's, so none of
-// theirs count).
+// round the whole text to the first line, one before any search, and Go to line 9999, with
+// what they would take on a 386SX-16 at 4.5 cycles an instruction (the BIOS and DOS are the
+// emulator's, so none of theirs count).
 //
 //   large_profile [DOCUMENT]      default: 10,000 generated lines of words, about 400 KB
 #include <algorithm>
@@ -125,6 +125,8 @@ int main(int argc, char** argv) try {
        "F \"" + absentText(input, "there were none") + "\" Enter"},
       {"search, the one hit the last line", "F \"" + lastLine + "\" Enter"},
       {"search again round to the 1st line", "F \"" + firstLine + "\" Enter C"},
+      // With no text searched for yet, the empty field looks for a zero byte.
+      {"search again before any search", "C"},
       {"Go to line 9999", R"(N "9999" Enter)"},
   };
   for (const Measure& m : measures) printMeasure(executable, m);
