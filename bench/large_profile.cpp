@@ -1,11 +1,13 @@
 // The large layout's costs under the CPU emulator the tests use: the large images' sizes (as
 // they are and with bright backgrounds) beside the standard ones', and the instructions the
 // viewer's own code executes on a document of about 400 KB for End, PgDn, a search that runs
-// through the whole text without a hit, and Go to line 9999, with what they would take on a
-// 386SX-16 at 4.5 cycles an instruction (the BIOS and DOS are the emulator's, so none of
-// theirs count); then the packed executable's size against the large one's and gzip -9's,
-// and the instructions its unpacker takes to restore the image, as the first key read comes
-// that much later.
+// through the whole text without a hit (for a text whose first two bytes are rare and for one
+// whose first two are the commonest pair), a search whose one hit is in the last line, a
+// search again that goes round the whole text to the first line, one before any search, and
+// Go to line 9999, with what they would take on a 386SX-16 at 4.5 cycles an instruction (the
+// BIOS and DOS are the emulator's, so none of theirs count); then the packed executable's
+// size against the large one's and gzip -9's, and the instructions its unpacker takes to
+// restore the image, as the first key read comes that much later.
 //
 //   large_profile [DOCUMENT]      default: 10,000 generated lines of words, about 400 KB
 //   large_profile --write-document PATH
@@ -13,11 +15,14 @@
 //                                 other benchmarks of a 400 KB document (bench/page --large)
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,9 +62,35 @@ std::string generatedDocument() {
 }
 
 struct Measure {
-  const char* what;
-  const char* keys;
+  std::string what;
+  std::string keys;
 };
+
+// The first `length` bytes of line `index` (its LF not among them), checked to stand only
+// once in the document, so that a search for them finds that line alone.
+std::string uniqueLineText(const std::vector<uint8_t>& input, size_t index, size_t length) {
+  std::string text(input.begin(), input.end());
+  size_t start = 0;
+  for (size_t k = 0; k < index; ++k) start = text.find('\n', start) + 1;
+  std::string line = text.substr(start, std::min(length, text.find('\n', start) - start));
+  if (text.find(line) != start || text.find(line, start + 1) != std::string::npos) {
+    throw std::runtime_error("\"" + line + "\" stands more than once in the document");
+  }
+  return line;
+}
+
+// `text` itself, checked to stand nowhere in the document in either case.
+std::string absentText(const std::vector<uint8_t>& input, std::string text) {
+  auto same = [](uint8_t a, char b) { return std::tolower(a) == std::tolower(b); };
+  if (std::search(input.begin(), input.end(), text.begin(), text.end(), same) != input.end()) {
+    throw std::runtime_error("\"" + text + "\" stands in the document");
+  }
+  return text;
+}
+
+size_t lineCount(const std::vector<uint8_t>& input) {
+  return static_cast<size_t>(std::count(input.begin(), input.end(), '\n'));
+}
 
 void printMeasure(const std::vector<uint8_t>& executable, const Measure& m) {
   std::vector<uint16_t> keys = parseKeyScript(m.keys);
@@ -67,7 +98,7 @@ void printMeasure(const std::vector<uint8_t>& executable, const Measure& m) {
   // The step from the read of the script's last key to the next read: the command's work.
   uint64_t instructions = profile.steps.at(keys.size()).instructions;
   double seconds = static_cast<double>(instructions) * kCyclesPerInstruction / kClockHz;
-  std::printf("%-34s %10llu instructions, %6.2f s on a 386SX-16\n", m.what,
+  std::printf("%-34s %10llu instructions, %6.2f s on a 386SX-16\n", m.what.c_str(),
               static_cast<unsigned long long>(instructions), seconds);
 }
 
@@ -134,11 +165,24 @@ int main(int argc, char** argv) try {
               largeBrightBackgroundsViewerImage().bytes.size(), unsigned{kLargeStackReserve});
   std::printf("%-34s %10zu bytes of text, %zu bytes the executable\n", "document", text.size(),
               executable.size());
+  // Search texts of 30 bytes at most: the field takes 63, and no hyphen or quote needs care.
+  std::string firstLine = uniqueLineText(input, 0, 30);
+  std::string lastLine = uniqueLineText(input, lineCount(input) - 1, 30);
+  std::printf("%-34s \"%s\", \"%s\"\n", "first and last line searched for", firstLine.c_str(),
+              lastLine.c_str());
   const Measure measures[] = {
       {"End", "End"},
       {"PgDn", "PgDn"},
       {"PgDn at the end", "End PgUp PgDn"},
-      {"search without a hit", R"(F "no such text anywhere" Enter)"},
+      {"search without a hit", "F \"" + absentText(input, "no such text anywhere") + "\" Enter"},
+      // "th", as in "the", "that", "there" and "this", begins more words of the document
+      // than any other pair: the loop stops at each.
+      {"the same, the text's start common",
+       "F \"" + absentText(input, "there were none") + "\" Enter"},
+      {"search, the one hit the last line", "F \"" + lastLine + "\" Enter"},
+      {"search again round to the 1st line", "F \"" + firstLine + "\" Enter C"},
+      // With no text searched for yet, the empty field looks for a zero byte.
+      {"search again before any search", "C"},
       {"Go to line 9999", R"(N "9999" Enter)"},
   };
   for (const Measure& m : measures) printMeasure(executable, m);

@@ -24,12 +24,22 @@ void setSegmentWord(Pos pos, uint16_t value);
 using TextPos = uint32_t;
 uint8_t textByte(TextPos pos);
 uint32_t textLongWord(TextPos pos);
+#ifdef MERVALO_EITHER_LAYOUT
 // A position from `pos` on at or before the first that may begin the `length` bytes of
 // `text` (upper case, at least one) or whose byte is a CR that ends the line: a search's
-// candidates, found in a loop that sets the segment register once for 64 KiB of text rather
-// than once a byte. It may stop at bytes that fit neither (a hyphen shares a CR's bit
-// pattern but for bit 5), so the caller compares each candidate's bytes itself.
+// candidates. It may stop at bytes that fit neither (a hyphen shares a CR's bit pattern but
+// for bit 5), so the caller compares each candidate's bytes itself.
 TextPos nextCandidate(TextPos pos, const uint8_t* text, uint16_t length);
+#else
+// The first position in [pos, end) where the `length` bytes of `text` (upper case, at most
+// kLongestText) stand before a CR, a letter of the line fitting in either case, or `end` when
+// there is none: a search through the whole text, lines and all, in a loop that sets the
+// segment register once for 64 KiB of text and tries eight starts a turn, by the text's first
+// two bytes. A length of 0 or 1 takes the first byte. It reads up to 8 bytes past `end`,
+// which the line table behind the text holds.
+inline constexpr uint16_t kLongestText = 120;
+TextPos nextTextAt(TextPos pos, TextPos end, const uint8_t* text, uint16_t length);
+#endif
 #else
 using TextPos = Pos;
 inline uint8_t textByte(TextPos pos) {

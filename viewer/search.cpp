@@ -24,7 +24,7 @@ bool findTextInLine(TextPos pos) {
   // Each start in turn: its bytes are compared until one differs, which moves the start on
   // by one byte; a CR among them ends the line, and no later start can fit either.
   for (;; ++pos) {
-#if defined(MERVALO_LARGE_TEXT) || defined(MERVALO_EITHER_LAYOUT)
+#ifdef MERVALO_EITHER_LAYOUT
     // A start whose first byte differs fits no better than the next: the starts up to the
     // next byte that may begin the text or end the line go by.
     pos = nextCandidate(pos, text, viewer.searchLength);
@@ -48,6 +48,63 @@ int16_t markerTest(TextPos lineFirst, TextPos from, uint8_t x) {
   return marker.found && tilde <= kFarthestMarker ? static_cast<int16_t>(tilde) : kNotFound;
 }
 
+#ifdef MERVALO_LARGE_TEXT
+static_assert(decltype(promptFields.searchField)::capacity <= kLongestText);
+
+namespace {
+
+// The line that holds `pos`: the last of lines 0 to `lastLine` that begins at or before it.
+int16_t lineHolding(TextPos pos, int16_t lastLine) {
+  int16_t low = 0;
+  while (low < lastLine) {
+    auto middle = static_cast<int16_t>(static_cast<uint16_t>(low + lastLine + 1) >> 1);
+    if (lineStart(middle) <= pos) {
+      low = middle;
+    } else {
+      lastLine = static_cast<int16_t>(middle - 1);
+    }
+  }
+  return low;
+}
+
+bool holdsCR(TextPos from, TextPos end) {
+  for (; from < end; ++from) {
+    if (textByte(from) == kCR) return true;
+  }
+  return false;
+}
+
+// The line of the first hit from `from` (a line's first byte or a position in it) up to
+// `end` (a line's first byte), or kNotFound: the text is searched through as one, and a hit
+// counts where findTextInLine would find it, before the first CR of its line from where the
+// scan of that line begins; a CR in front of it makes the rest of its line go by.
+int16_t findTextBetween(TextPos from, TextPos end, int16_t lastLine) {
+  const uint8_t* text = fieldSlots(promptFields.searchField.record);
+  for (;;) {
+    TextPos pos = nextTextAt(from, end, text, viewer.searchLength);
+    if (pos >= end) return kNotFound;
+    int16_t line = lineHolding(pos, lastLine);
+    TextPos first = lineStart(line);
+    if (!holdsCR(first > from ? first : from, pos)) return line;
+    from = lineStart(static_cast<int16_t>(line + 1));
+  }
+}
+
+// scanLines's order for the search text, over the text as a whole: from `from` (a position
+// in the start line, or kLineEnded) to the text's end, then from the text's start to the end
+// of the start line.
+ScanHit scanText(int16_t startLine, TextPos from, int16_t lastLine) {
+  int16_t line = startLine <= lastLine ? startLine : lastLine;
+  TextPos next = lineStart(static_cast<int16_t>(line + 1));
+  if (from == kLineEnded) from = next;
+  int16_t hit = findTextBetween(from, lineStart(static_cast<int16_t>(lastLine + 1)), lastLine);
+  if (hit == kNotFound) hit = findTextBetween(lineStart(0), next, lastLine);
+  return {hit, 0};
+}
+
+}  // namespace
+#endif
+
 ScanHit scanLines(int16_t startLine, uint16_t startOffset, uint8_t target) {
   auto lastLine = static_cast<int16_t>(entryCount() - 2);
   int16_t line = startLine;
@@ -55,6 +112,9 @@ ScanHit scanLines(int16_t startLine, uint16_t startOffset, uint8_t target) {
   // entry 0, which every document has, stands in for it, unscanned.
   TextPos first = lineStart(line <= lastLine ? line : 0);
   TextPos from = line <= lastLine ? stepIntoLine(first, startOffset) : kLineEnded;
+#ifdef MERVALO_LARGE_TEXT
+  if (target == kSearchText) return scanText(line, from, lastLine);
+#endif
   // The rest of the start line, then every document line once from its first byte, the
   // start line last: below it first, then from the top. A start line past the last line
   // makes the second part begin at the top.

@@ -5,7 +5,7 @@ extern "C" uint8_t titleField[];  // placed by the image layout, right before th
 
 namespace {
 typedef uint16_t Word __attribute__((may_alias, aligned(1)));
-}
+}  // namespace
 
 uint8_t segmentByte(Pos pos) {
   return *reinterpret_cast<const uint8_t*>(uintptr_t{pos});
@@ -58,45 +58,157 @@ uint32_t textLongWord(TextPos pos) {
   return value;
 }
 
-// SI runs through FS's segment up to 0xFFF0, four bytes a turn, where FS moves on by 0xFFF
-// paragraphs and SI back by as many bytes, so that no offset passes the segment's end. Bit 5
-// set on each byte lets one compare take either case of a letter; a CR then reads as a
-// hyphen, so a hyphen stops the loop too and the caller's compare tells them apart. A byte
-// that may begin the text stops it only when the byte after it may be the text's second;
-// with no second byte the mask of all ones makes every byte pass for one.
-TextPos nextCandidate(TextPos pos, const uint8_t* text, uint16_t length) {
-  auto first = static_cast<uint8_t>(text[0] | 0x20);
-  uint8_t mask = length > 1 ? 0x20 : 0xFF;
-  auto second = static_cast<uint8_t>(length > 1 ? text[1] | 0x20 : 0xFF);
-  for (;;) {
-    uint32_t segment = pos >> 4;
-    uint32_t offset = pos & 15;
-    uint32_t start = offset;
-    uint8_t found;
-    asm("movw %%ds, %w2\n\taddw %w2, %w0\n\tmovw %w0, %%fs\n"
-        "50:\n\tmovb %%fs:0(%k1), %b2\n\torb $0x20, %b2\n\tcmpb %b3, %b2\n\tje 60f\n\t"
-        "cmpb $0x2D, %b2\n\tje 40f\n"
-        "51:\n\tmovb %%fs:1(%k1), %b2\n\torb $0x20, %b2\n\tcmpb %b3, %b2\n\tje 61f\n\t"
-        "cmpb $0x2D, %b2\n\tje 41f\n"
-        "52:\n\tmovb %%fs:2(%k1), %b2\n\torb $0x20, %b2\n\tcmpb %b3, %b2\n\tje 62f\n\t"
-        "cmpb $0x2D, %b2\n\tje 42f\n"
-        "53:\n\tmovb %%fs:3(%k1), %b2\n\torb $0x20, %b2\n\tcmpb %b3, %b2\n\tje 63f\n\t"
-        "cmpb $0x2D, %b2\n\tje 43f\n"
-        "54:\n\taddl $4, %k1\n\tcmpl $0xFFF0, %k1\n\tjb 50b\n\tmovb $0, %b2\n\tjmp 3f\n"
-        "60:\n\tmovb %%fs:1(%k1), %b2\n\torb %b4, %b2\n\tcmpb %b5, %b2\n\tje 40f\n\tjmp 51b\n"
-        "61:\n\tmovb %%fs:2(%k1), %b2\n\torb %b4, %b2\n\tcmpb %b5, %b2\n\tje 41f\n\tjmp 52b\n"
-        "62:\n\tmovb %%fs:3(%k1), %b2\n\torb %b4, %b2\n\tcmpb %b5, %b2\n\tje 42f\n\tjmp 53b\n"
-        "63:\n\tmovb %%fs:4(%k1), %b2\n\torb %b4, %b2\n\tcmpb %b5, %b2\n\tje 43f\n\tjmp 54b\n"
-        "43:\n\tincl %k1\n"
-        "42:\n\tincl %k1\n"
-        "41:\n\tincl %k1\n"
-        "40:\n\tmovb $1, %b2\n"
-        "3:"
-        : "+r"(segment), "+r"(offset), "=&q"(found)
-        : "q"(first), "q"(mask), "q"(second)
-        : "cc");
-    pos += offset - start;
-    if (found != 0) return pos;
+namespace {
+
+// Where a search moves FS on: the last turn of eight starts begins below it, and the bytes of
+// a start it finds, up to kLongestText of them, stay within FS's 64 KiB.
+constexpr uint32_t kTextStep = 0xFF80;
+static_assert(kTextStep + 7 + kLongestText <= 0x10000);
+
+// FS is set to the paragraph of `pos`, so that the offset left is below 16.
+uint32_t setTextSegment(TextPos pos) {
+  uint32_t segment;
+  asm volatile("movw %%ds, %w0\n\taddw %w1, %w0\n\tmovw %w0, %%fs"
+               : "=&r"(segment)
+               : "r"(pos >> 4));
+  return pos & 15;
+}
+
+constexpr uint8_t kCarriageReturn = 0x0D;  // the end of a text line
+
+uint8_t fsByte(uint32_t offset) {
+  uint8_t byte;
+  asm volatile("movb %%fs:(%k1), %0" : "=q"(byte) : "r"(offset));
+  return byte;
+}
+
+uint32_t fsLongWord(uint32_t offset) {
+  uint32_t word;
+  asm volatile("movl %%fs:(%k1), %0" : "=r"(word) : "r"(offset));
+  return word;
+}
+
+// Bit 5, which tells the two cases of a letter apart: set on a byte of the line before its
+// compare with a letter of the text (upper case), so that either case fits; a byte compared
+// with any other byte of the text must be that byte.
+uint32_t caseBit(uint8_t textByte) {
+  return textByte >= 'A' && textByte <= 'Z' ? 0x20u : 0u;
+}
+
+// The text's first four bytes with their case bits set, all bits set past its end, and the
+// bits a long word of the line takes on before its compare with them: a start whose word
+// differs cannot begin the text, and most starts that share the first two bytes go by on
+// this one compare.
+struct TextHead {
+  uint32_t bits;
+  uint32_t head;
+};
+
+TextHead textHead(const uint8_t* text, uint16_t length) {
+  TextHead h{0xFFFFFFFFu, 0xFFFFFFFFu};
+  for (uint16_t k = 0; k < 4 && (k < length || k == 0); ++k) {
+    uint32_t bit = caseBit(text[k]);
+    h.bits ^= (0xFFu ^ bit) << (8 * k);
+    h.head ^= (0xFFu ^ (text[k] | bit)) << (8 * k);
   }
+  return h;
+}
+
+// The head's first two bytes, each four times over, and the bits set on the bytes of the
+// line before their compare with them: for a one-byte text all bits in the second, so that
+// every byte fits there.
+struct StartPattern {
+  uint32_t fold;
+  uint32_t first;
+  uint32_t mask;
+  uint32_t second;
+};
+
+StartPattern startPattern(const TextHead& h) {
+  return {(h.bits & 0xFF) * 0x01010101u, (h.head & 0xFF) * 0x01010101u,
+          (h.bits >> 8 & 0xFF) * 0x01010101u, (h.head >> 8 & 0xFF) * 0x01010101u};
+}
+
+// From FS:`offset` on, each turn takes eight starts, four in a long word at a time: the
+// pattern's bits set on each of the four bytes and on each of the four behind them, and the
+// two words made zero where they hold the pattern's bytes, so that a zero byte in their OR
+// is a start that may begin the text, found by the carry rule: (x - 0x01010101) & ~x &
+// 0x80808080 is not zero exactly when x has a zero byte, and its lowest bit set lies in the
+// lowest one. The turns end at the first at or past `limit`. Gives the offset of the start
+// that fits, or the first offset not tried when `*bits` is 0. The bytes read reach 8 past
+// the last turn's offset.
+//
+// The pattern stays in registers and SI addresses the text with 16 bits (every offset is
+// below 0x10000): a 386SX fetches the loop's code over its 16-bit bus, so the loop's bytes
+// cost time as well as its instructions.
+uint32_t scanStarts(uint32_t offset, uint32_t limit, const StartPattern& p, uint32_t* bits) {
+  uint32_t starts;
+  uint32_t behind;
+  asm volatile(
+      "1:\n\t"
+      "movl %%fs:0(%w[offset]), %[starts]\n\tmovl %%fs:1(%w[offset]), %[behind]\n\t"
+      "orl %[fold], %[starts]\n\torl %[mask], %[behind]\n\t"
+      "xorl %[first], %[starts]\n\txorl %[second], %[behind]\n\t"
+      "orl %[behind], %[starts]\n\tleal -0x01010101(%[starts]), %[behind]\n\t"
+      "notl %[starts]\n\tandl %[starts], %[behind]\n\tandl $0x80808080, %[behind]\n\t"
+      "jnz 2f\n\t"
+      "movl %%fs:4(%w[offset]), %[starts]\n\tmovl %%fs:5(%w[offset]), %[behind]\n\t"
+      "orl %[fold], %[starts]\n\torl %[mask], %[behind]\n\t"
+      "xorl %[first], %[starts]\n\txorl %[second], %[behind]\n\t"
+      "orl %[behind], %[starts]\n\tleal -0x01010101(%[starts]), %[behind]\n\t"
+      "notl %[starts]\n\tandl %[starts], %[behind]\n\tandl $0x80808080, %[behind]\n\t"
+      "jnz 3f\n\t"
+      "addl $8, %k[offset]\n\tcmpl %[limit], %k[offset]\n\tjb 1b\n\t"
+      "jmp 4f\n"
+      "3:\n\taddl $4, %k[offset]\n"
+      "2:\n\tbsfl %[behind], %[starts]\n\tshrl $3, %[starts]\n\taddl %[starts], %k[offset]\n"
+      "4:"
+      : [offset] "+S"(offset), [starts] "=&r"(starts), [behind] "=&r"(behind)
+      : [fold] "rm"(p.fold), [first] "r"(p.first), [mask] "r"(p.mask), [second] "r"(p.second),
+        [limit] "rm"(limit)
+      : "cc");
+  *bits = behind;
+  return offset;
+}
+
+// Whether the bytes of `text` up to `textEnd` (the first one at least) stand at FS:`offset`
+// before a CR, a letter of either case fitting the upper case one: a search's compare, made
+// here so that a start that does not fit costs no new setting of FS.
+bool textFitsAt(uint32_t offset, const uint8_t* text, const uint8_t* textEnd) {
+  for (;; ++offset) {
+    uint8_t byte = fsByte(offset);
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<uint8_t>(byte - 0x20);
+    if (byte == kCarriageReturn || byte != *text) return false;
+    if (++text >= textEnd) return true;
+  }
+}
+
+}  // namespace
+
+// The starts go by in FS's 64 KiB up to kTextStep, where FS moves on, and each that may
+// begin the text is compared in place: its first four bytes as one long word, then byte by
+// byte. A start found past `end` is none.
+TextPos nextTextAt(TextPos pos, TextPos end, const uint8_t* text, uint16_t length) {
+  TextHead head = textHead(text, length);
+  StartPattern pattern = startPattern(head);
+  while (pos < end) {
+    uint32_t offset = setTextSegment(pos);
+    uint32_t start = offset;
+    uint32_t limit = end - pos < kTextStep - offset ? offset + (end - pos) : kTextStep;
+    for (;;) {
+      uint32_t bits;
+      offset = scanStarts(offset, limit, pattern, &bits);
+      if (bits == 0) break;
+      TextPos at = pos + (offset - start);
+      if (at >= end) return end;
+      if ((fsLongWord(offset) | head.bits) == head.head &&
+          textFitsAt(offset, text, text + length)) {
+        return at;
+      }
+      if (++offset >= limit) break;
+    }
+    pos += offset - start;
+  }
+  return end;
 }
 #endif

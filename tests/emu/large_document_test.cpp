@@ -3,6 +3,8 @@
 // gone to by number) shows as it would in a small document, and T writes the whole text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,90 @@ INSTANTIATE_TEST_SUITE_P(
         FarCase{"a hit near a 64 KiB step of the text in line 9470",
                 R"(F "line 9470 of 10000" Enter)", 9470, "Row 9470"}),
     [](const auto& test) { return caseName(test.param.description); });
+
+// Stored texts built byte by byte, each in the large layout's executable, and a search whose
+// hit stands where the large image's search loop has an edge: at a start that its 64 KiB step
+// of the segment cuts from the bytes behind it, in the text's last line, and behind a CR
+// inside a line, where no search looks. The emulated screen must be the host's, with the hit
+// line on row 1.
+struct SearchEdge {
+  std::string description;
+  std::string text;  // the stored text, CR LF behind each line
+  std::string keys;
+  std::string status;
+};
+
+// Lines of 62 dots, then one of 120 dots with "xyz" at byte `at` of the text, then two lines
+// of dots: the search from the top finds no byte that may begin "xyz" before it.
+std::string dotsWithTextAt(size_t at) {
+  std::string text;
+  while (text.size() + 64 + 50 <= at) text += std::string(62, '.') + "\r\n";
+  std::string line(120, '.');
+  line.replace(at - text.size(), 3, "xyz");
+  text += line + "\r\n";
+  for (int k = 0; k < 2; ++k) text += std::string(62, '.') + "\r\n";
+  return text;
+}
+
+std::string rowOf(const std::string& text, size_t at) {
+  std::string row = std::to_string(std::count(text.begin(), text.begin() + at, '\n') + 1);
+  return "Row " + std::string(4 - row.size(), '0') + row;
+}
+
+std::vector<SearchEdge> searchEdges() {
+  std::vector<SearchEdge> edges = {
+      {"a one-byte hit in the text's last byte before its CR", "abc\r\nlast q\r\n",
+       R"(F "q" Enter)", "Row 0002"},
+      {"a hit that ends in the text's last byte before its CR", "abc\r\nlast qrs\r\n",
+       R"(F "QRS" Enter)", "Row 0002"},
+      {"the search again round to the hit in the last line", "abc\r\nlast qrs\r\n",
+       R"(F "qrs" Enter C)", "Row 0002"},
+      {"a hit behind a CR in its line, passed by for the next line's", "one\rxyz\r\nxyz\r\n",
+       R"(F "xyz" Enter)", "Row 0002"},
+      {"the search again passing by a hit behind a CR", "xyz\r\none\rxyz\r\nthree\r\n",
+       R"(F "xyz" Enter C)", "Row 0001"},
+      {"a one-line text whose last byte is the hit", "q\r\n", R"(F "Q" Enter)", "Row 0001"},
+      {"a start that only bit 5 tells from the text's first byte", "x`b\r\n@b\r\n",
+       R"(F "@b" Enter)", "Row 0002"},
+      {"a start whose third byte only bit 5 tells from the text's", "ab`c\r\nab@c\r\n",
+       R"(F "ab@c" Enter)", "Row 0002"},
+      {"a hit whose fifth byte differs in case", "abcdE\r\n", R"(F "ABCDE" Enter)", "Row 0001"},
+  };
+  // The search starts at byte 1 of the text, and the loop's first step falls 0xFF78 or
+  // 0xFF80 bytes on, as the start's paragraph offset has it: the hits begin at every byte
+  // from 4 in front of the earlier to 4 behind the later.
+  for (size_t at = 1 + 0xFF78 - 4; at <= 1 + 0xFF80 + 4; ++at) {
+    std::string text = dotsWithTextAt(at);
+    edges.push_back({"a hit at byte " + std::to_string(at) + " across the loop's 64 KiB step", text,
+                     R"(F "XYZ" Enter)", rowOf(text, at)});
+  }
+  return edges;
+}
+
+class LargeSearchEdge : public ::testing::TestWithParam<SearchEdge> {};
+
+TEST_P(LargeSearchEdge, FindsTheLineTheHostFinds) {
+  const SearchEdge& c = GetParam();
+  auto text = std::span(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
+  std::vector<uint8_t> executable =
+      buildExecutable(text, makeTitleField("EDGE"), ViewerKind::large);
+  std::vector<uint16_t> keys = parseKeyScript(c.keys);
+  RunResult emulated = runInEmulator(executable, keys);
+  RunResult host = runOnHost(executable, keys);
+  ASSERT_TRUE(emulated.waitingScreen && host.waitingScreen);
+  for (int row = 0; row < CellScreen::kRows; ++row) {
+    for (int column = 0; column < CellScreen::kColumns; ++column) {
+      ASSERT_EQ(emulated.waitingScreen->cell(row, column) == host.waitingScreen->cell(row, column),
+                true)
+          << "row " << row << " column " << column;
+    }
+  }
+  EXPECT_NE(shownRow(*emulated.waitingScreen, 24).find(c.status), std::string::npos)
+      << shownRow(*emulated.waitingScreen, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LargeSearchEdge, ::testing::ValuesIn(searchEdges()),
+                         [](const auto& test) { return caseName(test.param.description); });
 
 TEST(LargeDocumentWrite, WritesTheWholeTextInParts) {
   for (bool emulated : {true, false}) {
