@@ -43,18 +43,33 @@ uint32_t textLongWord(TextPos pos) {
   return value;
 }
 
-// Bit 5 set on each byte lets one compare take either case of a letter; a CR then reads as
-// a hyphen, so a hyphen stops the scan too and the caller's compare tells them apart. A
-// byte that may begin the text stops it only where the byte after may be the text's
-// second; with no second byte every byte passes for one.
-TextPos nextCandidate(TextPos pos, const uint8_t* text, uint16_t length) {
-  auto first = static_cast<uint8_t>(text[0] | 0x20);
-  auto second = static_cast<uint8_t>(text[length > 1 ? 1 : 0] | 0x20);
-  for (;; ++pos) {
-    auto byte = static_cast<uint8_t>(textByte(pos) | 0x20);
-    if (byte == 0x2D) return pos;
-    if (byte == first && (length < 2 || (textByte(pos + 1) | 0x20) == second)) return pos;
+namespace {
+
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+uint8_t upperCaseLetter(uint8_t byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 0x20) : byte;
+}
+
+// Whether the `count` bytes of `text` stand at `pos`, a letter in either case, with no CR
+// among them.
+bool textStandsAt(TextPos pos, const uint8_t* text, uint16_t count) {
+  for (uint16_t k = 0; k < count; ++k) {
+    uint8_t byte = textByte(pos + k);
+    if (byte == kCarriageReturn || upperCaseLetter(byte) != text[k]) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+// The page's search through the whole text: what the real-mode loop finds, start by start.
+TextPos nextTextAt(TextPos pos, TextPos end, const uint8_t* text, uint16_t length) {
+  uint16_t count = length > 1 ? length : 1;
+  for (; pos < end; ++pos) {
+    if (textStandsAt(pos, text, count)) return pos;
+  }
+  return end;
 }
 #endif
 
