@@ -237,9 +237,11 @@ normaliseOutput:
 
 /* The stream ends with the text; its line table is written behind it, as the converter lays
    it out: where each line starts as a distance from the program segment's start (the text's
-   start, then behind each LF), the last entry the end sentinel just behind the text. EDX is
-   where the scan stands, ESI what is left of the text, GS:BX the next entry; each scan takes
-   at most 65,520 bytes from the paragraph of EDX. */
+   start, then behind each LF), the last entry the end sentinel just behind the text. The
+   text is scanned in parts of at most 65,520 bytes, each from the paragraph where it starts:
+   ES:DI scans, EBP is the distance of ES from the program's segment in bytes, so that an LF
+   found costs the entry's few instructions alone; ESI is what is left behind the part, GS:BX
+   the next entry. */
 lineTable:
         mov     %es, %ax
         mov     %fs, %bp
@@ -251,44 +253,53 @@ lineTable:
         mov     %es, %ax
         mov     %ax, %gs
         mov     %di, %bx
-        popl    %edx                    /* the text's start */
+        popl    %edx                    /* the text's start: the first entry */
         sub     %edx, %esi
+        mov     %edx, %gs:(%bx)
+        add     $4, %bx
         mov     $0x0A, %al
-        jmp     entry
-scan:
-        mov     %edx, %ecx
+        test    %esi, %esi
+        jz      tableDone               /* an empty text: its start is its end */
+part:
+        mov     %edx, %ecx              /* ES:DI: the part's first byte */
         shr     $4, %ecx
         mov     %fs, %di
         add     %di, %cx
         mov     %cx, %es
-        mov     %dx, %di
+        mov     %edx, %ebp
+        and     $0xFFFFFFF0, %ebp
+        movzwl  %dx, %edi
         and     $15, %di
         mov     $0xFFF0, %ecx
         cmp     %ecx, %esi
         jae     1f
         mov     %esi, %ecx
-1:      mov     %ecx, %ebp
+1:      sub     %ecx, %esi
+scan:
         repne scasb
-        setz    %ah
-        sub     %ecx, %ebp
-        add     %ebp, %edx
-        sub     %ebp, %esi
-        jz      entry                   /* the end sentinel */
-        test    %ah, %ah
-        jz      scan                    /* no LF in this part */
-entry:
+        jne     partEnd                 /* no LF up to the part's end */
+        lea     (%ebp,%edi), %edx
         mov     %edx, %gs:(%bx)
         add     $4, %bx
-        jns     2f
-        mov     %bx, %cx                /* GS:BX moved on before it passes 0xFFFF */
-        shr     $4, %cx
-        mov     %gs, %di
-        add     %di, %cx
-        mov     %cx, %gs
+        jns     scan
+        push    %ax                     /* GS:BX moved on before it passes 0xFFFF */
+        mov     %bx, %ax
+        shr     $4, %ax
+        mov     %gs, %dx
+        add     %dx, %ax
+        mov     %ax, %gs
         and     $15, %bx
-2:      test    %esi, %esi
-        jnz     scan
-
+        pop     %ax
+        jcxz    partEnd
+        jmp     scan
+partEnd:
+        lea     (%ebp,%edi), %edx       /* where the next part starts */
+        test    %esi, %esi
+        jnz     part
+        cmpb    %al, %es:-1(%di)
+        je      tableDone               /* the last LF's entry is the end sentinel */
+        mov     %edx, %gs:(%bx)
+tableDone:
         pop     %cx                     /* the viewer's stack top */
         pop     %dx                     /* where it goes on */
         pop     %bx                     /* the stub's return */
