@@ -230,8 +230,8 @@ struct LargeStream {
   size_t margin;
 };
 LargeStream largeStream(std::span<const uint8_t> rest) {
-  LargeStream stream{zx0Compress(rest), 0};
-  stream.margin = zx0Decompress(stream.bytes, rest.size()).inPlaceMargin;
+  LargeStream stream{zx0CompressPaired(rest), 0};
+  stream.margin = zx0DecompressPaired(stream.bytes, rest.size()).inPlaceMargin;
   // Bytes behind the end marker even the double words moved; the decoder never reads them.
   while ((stream.bytes.size() + decoderOf(largeUnpackerCode()).size()) % kMoveUnit != 0) {
     stream.bytes.push_back(0);
@@ -270,7 +270,8 @@ std::vector<uint8_t> restoredImage(std::span<const uint8_t> image, const LargeEn
   uint32_t streamEnd = e.to - static_cast<uint32_t>(decoderOf(largeUnpackerCode()).size());
   Zx0Decoded rest;
   try {
-    rest = zx0Decompress(image.subspan(streamAt, streamSize), e.text - e.start + kLargeTextLimit);
+    rest = zx0DecompressPaired(image.subspan(streamAt, streamSize),
+                               e.text - e.start + kLargeTextLimit);
   } catch (const Zx0Error& error) {
     broken(std::string("stream is broken: ") + error.what());
   }

@@ -106,13 +106,22 @@ unpackLargeOffset:
         xor     %cx, %cx
         lret                            /* to the decoder in its new place */
 
-/* The next bit, into the carry flag; a byte of bits is read when the last one is used. */
-        .macro  nextBit
+/* The stream's bits come in pairs (ZX0's paired coding, converter/zx0.h): every block has
+   an even number of them, the first block's type bit included, which the first byte of bits
+   holds as read already, so every other byte of bits holds four pairs whole. Only a pair's
+   first bit may need a new byte; it goes into the carry flag, and a byte of bits is read when
+   the last one is used. */
+        .macro  firstBit
         add     %al, %al
         jnz     0f
         lodsb
         adc     %al, %al
 0:
+        .endm
+
+/* A pair's second bit, into the carry flag: the byte that held the first still holds it. */
+        .macro  secondBit
+        add     %al, %al
         .endm
 
 /* Whether a block of CX bytes may go at once: DS:SI reads the stream, ES:DI writes the image,
@@ -127,20 +136,36 @@ unpackLargeOffset:
 /* The decoder: position-independent, it runs at the paragraph the entry jumped to. AL holds
    the bits not yet used above a 1 that marks their end, BX is the last offset as a negative
    number, CX is 0 whenever a block begins, and the stack holds the text's start, the
-   viewer's stack top, where the viewer goes on, and the stub's return. */
+   viewer's stack top, where the viewer goes on, and the stub's return. The blocks are laid
+   out so that a copy from a new offset, the text's usual block, runs into the next one
+   without a jump. */
 unpackLargeBody:
-        mov     $0x80, %al              /* no bits yet */
-literals:
-        inc     %cx
-        call    elias                   /* the run's length */
-        fitsSegment
-        ja      longLiterals
-        rep movsb
-afterLiterals:
-        nextBit
-        jc      newOffset
-        inc     %cx
-        call    elias                   /* a copy from the last offset: its length */
+        lodsb                           /* the first byte of bits, as it stands once the */
+        jmp     literals                /* first block's type bit is read */
+
+/* The offset's MSB and the length, whose data bits are most of the stream's, are read in
+   line. */
+newOffset:
+        mov     $0xFFFE, %cx            /* CL = 0xFE: the MSB's data bits go in inverted */
+        secondBit
+        jc      2f
+1:      firstBit
+        adc     %cx, %cx
+        secondBit
+        jnc     1b
+2:      inc     %cl                     /* CL = -MSB; 0 is the end marker */
+        jz      lineTable
+        mov     %cl, %bh
+        mov     (%si), %bl
+        inc     %si
+        rcr     $1, %bx                 /* BX = -offset; carry: the length's first flag */
+        mov     $1, %cx
+        jc      4f
+3:      firstBit
+        adc     %cx, %cx
+        secondBit
+        jnc     3b
+4:      inc     %cx                     /* the length is the value + 1 */
 copy:
         fitsSegment
         ja      longCopy
@@ -149,30 +174,28 @@ copy:
         rep movsb %es:(%si), %es:(%di)
         pop     %si
 afterCopy:
-        nextBit
-        jnc     literals
-newOffset:
-        dec     %cx
-        dec     %cx                     /* CL = 0xFE: the MSB's data bits go in inverted */
-        call    elias
-        inc     %cl                     /* CL = -MSB; 0 is the end marker */
-        jz      lineTable
-        mov     %cl, %bh
-        mov     (%si), %bl
-        inc     %si
-        rcr     $1, %bx                 /* BX = -offset; carry: the length's first bit */
-        mov     $1, %cx
-        jc      1f
-        call    eliasData
-1:      inc     %cx                     /* the length is the value + 1 */
+        firstBit
+        jc      newOffset
+literals:
+        inc     %cx
+        call    eliasFlag               /* the run's length */
+        fitsSegment
+        ja      longLiterals
+        rep movsb
+afterLiterals:
+        firstBit
+        jc      newOffset
+        inc     %cx
+        call    eliasFlag               /* a copy from the last offset: its length */
         jmp     copy
 
-/* Interlaced Elias gamma: CX = CX * 2 + the data bit, for each 0 bit, up to a 1 bit. */
+/* Interlaced Elias gamma: CX = CX * 2 + the data bit, for each 0 bit, up to a 1 bit. A data
+   bit begins a pair; its flag ends it. */
 eliasData:
-        nextBit
+        firstBit
         adc     %cx, %cx
-elias:
-        nextBit
+eliasFlag:
+        secondBit
         jnc     eliasData
         ret
 
