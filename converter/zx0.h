@@ -54,8 +54,10 @@ struct Zx0Decoded {
   size_t inPlaceMargin = 0;
 };
 
-// The same, in the paired coding.
+// The same, in the paired coding; the second with no copy longer than `longestCopy` bytes (at
+// least 2), for a decoder that checks where its pointers stand only once in so many bytes.
 std::vector<uint8_t> zx0CompressPaired(std::span<const uint8_t> data);
+std::vector<uint8_t> zx0CompressPaired(std::span<const uint8_t> data, size_t longestCopy);
 
 // Decodes `stream` up to its end marker, producing at most `maxOutput` bytes. Throws
 // Zx0Error when the stream ends early, a copy reaches before the start of the output, an
@@ -63,5 +65,7 @@ std::vector<uint8_t> zx0CompressPaired(std::span<const uint8_t> data);
 Zx0Decoded zx0Decompress(std::span<const uint8_t> stream, size_t maxOutput);
 
 // The same for a stream in the paired coding; also throws when its first byte does not end
-// with a 1.
+// with a 1, or (the second) a copy is longer than `longestCopy`.
 Zx0Decoded zx0DecompressPaired(std::span<const uint8_t> stream, size_t maxOutput);
+Zx0Decoded zx0DecompressPaired(std::span<const uint8_t> stream, size_t maxOutput,
+                               size_t longestCopy);

@@ -21,8 +21,8 @@
    to its top. The entry moves the stream and the decoder up, by double words from the top
    down, 32 KiB from one pair of paragraphs at a time, so that the stream ends just far
    enough behind the restored text for the decoder to write the image over it and the line
-   table behind the text clear of the decoder. The decoder keeps its pointers below 0x8000
-   between blocks by moving DS and ES on (a long block goes in parts of 16 KiB), rebuilds
+   table behind the text clear of the decoder. The decoder moves DS and ES on before a pointer
+   could pass the end of its segment (see longCopy), rebuilds
    the line table of 32-bit positions behind the text, then sets DS, ES and SS to the
    program's segment, SP to the title field with the stub's return on it, and jumps to the
    viewer behind its check: from there on the viewer goes on as in the large executable. */
@@ -140,6 +140,7 @@ unpackLargeOffset:
    out so that a copy from a new offset, the text's usual block, runs into the next one
    without a jump. */
 unpackLargeBody:
+        lea     0x4000(%di), %dx        /* where the pointers are next moved on */
         lodsb                           /* the first byte of bits, as it stands once the */
         jmp     literals                /* first block's type bit is read */
 
@@ -167,8 +168,8 @@ newOffset:
         jnc     3b
 4:      inc     %cx                     /* the length is the value + 1 */
 copy:
-        fitsSegment
-        ja      longCopy
+        cmp     %dx, %di
+        jae     longCopy
         push    %si
         lea     (%bx,%di), %si
         rep movsb %es:(%si), %es:(%di)
@@ -213,19 +214,20 @@ longLiterals:
 1:      rep movsb
         jmp     afterLiterals
 
+/* A copy checks DI alone, against DX, which stands 16 KiB above where DI stood when the
+   pointers were last moved on; here they are moved on again. No copy is longer than 16 KiB
+   (the converter keeps them so), and DI stands below 0x7F90 once moved on, so no copy passes
+   0xFFFF, and every copy reaches back inside ES. The stream cannot run ahead either: a block
+   takes at most 25 bits of stream for each 8 bits it writes (a copy of 2 bytes from the
+   farthest offset), so while fewer than 16 KiB and a copy have been written since the
+   pointers were moved on, SI stays below 0xC810; a run of literals checks both pointers
+   itself, for it may be longer. */
 longCopy:
         call    normaliseStream
+        call    normaliseOutput
+        lea     0x4000(%di), %dx
         push    %si
-2:      call    normaliseOutput
-        mov     %cx, %bp
-        sub     $0x4000, %bp
-        jbe     1f
-        mov     $0x4000, %cx
         lea     (%bx,%di), %si
-        rep movsb %es:(%si), %es:(%di)
-        mov     %bp, %cx
-        jmp     2b
-1:      lea     (%bx,%di), %si
         rep movsb %es:(%si), %es:(%di)
         pop     %si
         jmp     afterCopy

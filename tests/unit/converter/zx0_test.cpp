@@ -106,6 +106,26 @@ TEST(Zx0Stream, CannotHoldNoBytes) {
   EXPECT_THROW(zx0CompressPaired({}), std::invalid_argument);
 }
 
+// A stream asked for copies of at most so many bytes holds no longer one, even of a run that
+// one copy could take whole, and gives the bytes back; its decoder refuses a longer copy.
+TEST(Zx0Stream, InThePairedCodingKeepsItsCopiesAsShortAsAskedFor) {
+  std::vector<uint8_t> runs = byteVector("x" + std::string(50'000, ' ') + "y");
+  std::vector<uint8_t> salad = wordSalad(60'000);
+  runs.insert(runs.end(), salad.begin(), salad.end());
+  std::vector<uint8_t> limited = zx0CompressPaired(runs, 0x4000);
+  EXPECT_EQ(zx0DecompressPaired(limited, runs.size(), 0x4000).bytes, runs);
+  EXPECT_LE(limited.size(), zx0CompressPaired(runs).size() + 16);
+  std::vector<uint8_t> unlimited = zx0CompressPaired(runs);
+  EXPECT_EQ(zx0DecompressPaired(unlimited, runs.size()).bytes, runs);
+  try {
+    zx0DecompressPaired(unlimited, runs.size(), 0x4000);
+    FAIL() << "a copy of 49,999 bytes was taken";
+  } catch (const Zx0Error& error) {
+    EXPECT_NE(std::string(error.what()).find("a copy's length beyond"), std::string::npos)
+        << error.what();
+  }
+}
+
 // A paired stream whose first byte of bits lacks the 1 below its seven bits, as a decoder
 // would read it once the first block's type bit is taken, is refused.
 TEST(Zx0Refused, APairedStreamWhoseFirstByteDoesNotEndWithAOne) {
