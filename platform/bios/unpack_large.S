@@ -219,9 +219,9 @@ longLiterals:
    (the converter keeps them so), and DI stands below 0x7F90 once moved on, so no copy passes
    0xFFFF, and every copy reaches back inside ES. The stream cannot run ahead either: a block
    takes at most 25 bits of stream for each 8 bits it writes (a copy of 2 bytes from the
-   farthest offset), so while fewer than 16 KiB and a copy have been written since the
-   pointers were moved on, SI stays below 0xC810; a run of literals checks both pointers
-   itself, for it may be longer. */
+   farthest offset), and a copy begins with fewer than 16 KiB written since the pointers were
+   moved on, so SI stands below 0x6500 then; a run of literals checks both pointers itself,
+   for it may be longer. */
 longCopy:
         call    normaliseStream
         call    normaliseOutput
