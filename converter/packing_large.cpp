@@ -17,8 +17,9 @@ constexpr uint8_t kNearCall = 0xE8;
 constexpr size_t kCallSize = 3;
 constexpr size_t kMoveUnit = 4;  // the entry moves double words
 // The unpacker checks where its pointers stand once in 16 KiB written, so that a copy
-// passes no end of a segment: no copy is longer.
-constexpr size_t kLargeLongestCopy = 0x4000;
+// passes no end of a segment: no copy is longer; and it copies two bytes a step, so that no
+// copy comes from the byte just behind.
+constexpr Zx0Limits kLargeLimits{0x4000, 2};
 
 uint32_t fileLongWord(std::span<const uint8_t> bytes, size_t at) {
   return fileWord(bytes, at) | uint32_t{fileWord(bytes, at + 2)} << 16;
@@ -233,8 +234,8 @@ struct LargeStream {
   size_t margin;
 };
 LargeStream largeStream(std::span<const uint8_t> rest) {
-  LargeStream stream{zx0CompressPaired(rest, kLargeLongestCopy), 0};
-  stream.margin = zx0DecompressPaired(stream.bytes, rest.size(), kLargeLongestCopy).inPlaceMargin;
+  LargeStream stream{zx0CompressPaired(rest, kLargeLimits), 0};
+  stream.margin = zx0DecompressPaired(stream.bytes, rest.size(), kLargeLimits).inPlaceMargin;
   // Bytes behind the end marker even the double words moved; the decoder never reads them.
   while ((stream.bytes.size() + decoderOf(largeUnpackerCode()).size()) % kMoveUnit != 0) {
     stream.bytes.push_back(0);
@@ -274,7 +275,7 @@ std::vector<uint8_t> restoredImage(std::span<const uint8_t> image, const LargeEn
   Zx0Decoded rest;
   try {
     rest = zx0DecompressPaired(image.subspan(streamAt, streamSize),
-                               e.text - e.start + kLargeTextLimit, kLargeLongestCopy);
+                               e.text - e.start + kLargeTextLimit, kLargeLimits);
   } catch (const Zx0Error& error) {
     broken(std::string("stream is broken: ") + error.what());
   }

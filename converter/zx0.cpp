@@ -61,9 +61,10 @@ struct Candidate {
 
 class MatchFinder {
  public:
-  MatchFinder(std::span<const uint8_t> data, uint32_t longestCopy)
+  MatchFinder(std::span<const uint8_t> data, uint32_t longestCopy, uint32_t nearestOffset)
       : data_(data),
         longestCopy_(longestCopy),
+        nearestOffset_(nearestOffset),
         previous_(data.size(), kNone),
         head_(kHashSize, kNone),
         lastPair_(65536, kNone) {}
@@ -116,7 +117,7 @@ class MatchFinder {
     return (key * 2654435761u) >> (32 - kHashBits);
   }
   void consider(uint32_t at, uint32_t source, uint32_t& best, std::vector<Candidate>& found) const {
-    if (at - source > kZx0MaxOffset) return;
+    if (at - source > kZx0MaxOffset || at - source < nearestOffset_) return;
     uint32_t length = matchLength(source, at);
     if (length <= best) return;
     best = length;
@@ -125,6 +126,7 @@ class MatchFinder {
 
   std::span<const uint8_t> data_;
   uint32_t longestCopy_;
+  uint32_t nearestOffset_;
   std::vector<uint32_t> previous_;
   std::vector<uint32_t> head_;
   std::vector<uint32_t> lastPair_;
@@ -146,11 +148,11 @@ void eachLength(uint32_t shortest, uint32_t longest, uint32_t bias, Try&& tryLen
 
 class Parser {
  public:
-  Parser(std::span<const uint8_t> data, uint32_t longestCopy)
+  Parser(std::span<const uint8_t> data, uint32_t longestCopy, uint32_t nearestOffset)
       : size_(static_cast<uint32_t>(data.size())),
         arrivals_((size_ + 1) * kArrivals),
         counts_(size_ + 1, 0),
-        finder_(data, longestCopy) {}
+        finder_(data, longestCopy, nearestOffset) {}
 
   // The steps of the cheapest parse found, first to last.
   std::vector<Arrival> parse() {
@@ -400,8 +402,12 @@ class StreamReader {
 
 class Decoder {
  public:
-  Decoder(std::span<const uint8_t> stream, size_t maxOutput, Coding coding, uint32_t longestCopy)
-      : in_(stream), max_(maxOutput), coding_(coding), longestCopy_(longestCopy) {}
+  Decoder(std::span<const uint8_t> stream, size_t maxOutput, Coding coding, const Zx0Limits& limits)
+      : in_(stream),
+        max_(maxOutput),
+        coding_(coding),
+        longestCopy_(static_cast<uint32_t>(limits.longestCopy)),
+        nearestOffset_(static_cast<uint32_t>(limits.nearestOffset)) {}
 
   Zx0Decoded run() {
     if (coding_ == Coding::paired) in_.firstBitsAfterTypeBit();
@@ -441,6 +447,11 @@ class Decoder {
     if (msb == kEndMarkerMsb) return false;
     uint8_t low = in_.byte();
     offset_ = 128 * msb - (low >> 1);
+    if (offset_ < nearestOffset_) {
+      throw Zx0Error("a copy from " + std::to_string(offset_) + " byte back, nearer than " +
+                     std::to_string(nearestOffset_) + ", at byte " +
+                     std::to_string(in_.position()));
+    }
     uint32_t length = in_.elias(longestCopy_ - 1, "a copy's length", false, low & 1) + 1;
     copy(length);
     return true;
@@ -470,6 +481,7 @@ class Decoder {
   size_t max_;
   Coding coding_;
   uint32_t longestCopy_;
+  uint32_t nearestOffset_;
   Zx0Decoded out_;
   uint32_t offset_ = 0;
   long widest_ = std::numeric_limits<long>::min();  // written bytes ahead of the bytes read
@@ -479,44 +491,51 @@ class Decoder {
 
 namespace {
 
-std::vector<uint8_t> compress(std::span<const uint8_t> data, Coding coding, size_t longestCopy) {
+// Limits within the format, or std::invalid_argument.
+const Zx0Limits& checked(const Zx0Limits& limits) {
+  if (limits.longestCopy < 2 || limits.longestCopy > kMaxLength || limits.nearestOffset < 1 ||
+      limits.nearestOffset > 2) {
+    throw std::invalid_argument("limits of a ZX0 stream beyond the format's");
+  }
+  return limits;
+}
+
+std::vector<uint8_t> compress(std::span<const uint8_t> data, Coding coding,
+                              const Zx0Limits& limits) {
   if (data.empty())
     throw std::invalid_argument("ZX0 cannot hold no bytes: a stream begins with literals");
   if (data.size() > std::numeric_limits<uint32_t>::max() / kArrivals - 1) {
     throw std::invalid_argument("too many bytes for one ZX0 stream");
   }
-  if (longestCopy < 2 || longestCopy > kMaxLength) {
-    throw std::invalid_argument("a copy's longest length is beyond ZX0's");
-  }
-  return encode(data, Parser(data, static_cast<uint32_t>(longestCopy)).parse(), coding);
+  checked(limits);
+  Parser parser(data, static_cast<uint32_t>(limits.longestCopy),
+                static_cast<uint32_t>(limits.nearestOffset));
+  return encode(data, parser.parse(), coding);
 }
 
 }  // namespace
 
 std::vector<uint8_t> zx0Compress(std::span<const uint8_t> data) {
-  return compress(data, Coding::first, kMaxLength);
+  return compress(data, Coding::first, {});
 }
 
 std::vector<uint8_t> zx0CompressPaired(std::span<const uint8_t> data) {
-  return compress(data, Coding::paired, kMaxLength);
+  return compress(data, Coding::paired, {});
 }
 
-std::vector<uint8_t> zx0CompressPaired(std::span<const uint8_t> data, size_t longestCopy) {
-  return compress(data, Coding::paired, longestCopy);
+std::vector<uint8_t> zx0CompressPaired(std::span<const uint8_t> data, const Zx0Limits& limits) {
+  return compress(data, Coding::paired, limits);
 }
 
 Zx0Decoded zx0Decompress(std::span<const uint8_t> stream, size_t maxOutput) {
-  return Decoder(stream, maxOutput, Coding::first, kMaxLength).run();
+  return Decoder(stream, maxOutput, Coding::first, {}).run();
 }
 
 Zx0Decoded zx0DecompressPaired(std::span<const uint8_t> stream, size_t maxOutput) {
-  return Decoder(stream, maxOutput, Coding::paired, kMaxLength).run();
+  return Decoder(stream, maxOutput, Coding::paired, {}).run();
 }
 
 Zx0Decoded zx0DecompressPaired(std::span<const uint8_t> stream, size_t maxOutput,
-                               size_t longestCopy) {
-  if (longestCopy < 2 || longestCopy > kMaxLength) {
-    throw std::invalid_argument("a copy's longest length is beyond ZX0's");
-  }
-  return Decoder(stream, maxOutput, Coding::paired, static_cast<uint32_t>(longestCopy)).run();
+                               const Zx0Limits& limits) {
+  return Decoder(stream, maxOutput, Coding::paired, checked(limits)).run();
 }

@@ -170,9 +170,13 @@ newOffset:
 copy:
         cmp     %dx, %di
         jae     longCopy
+copyWords:                              /* two bytes a step: no copy is from the byte behind */
         push    %si
         lea     (%bx,%di), %si
-        rep movsb %es:(%si), %es:(%di)
+        shr     $1, %cx
+        jnc     1f
+        movsb   %es:(%si), %es:(%di)
+1:      rep movsw %es:(%si), %es:(%di)
         pop     %si
 afterCopy:
         firstBit
@@ -226,11 +230,7 @@ longCopy:
         call    normaliseStream
         call    normaliseOutput
         lea     0x4000(%di), %dx
-        push    %si
-        lea     (%bx,%di), %si
-        rep movsb %es:(%si), %es:(%di)
-        pop     %si
-        jmp     afterCopy
+        jmp     copyWords
 
 /* SI below 16, DS moved on to match. */
 normaliseStream:

@@ -112,13 +112,13 @@ TEST(Zx0Stream, InThePairedCodingKeepsItsCopiesAsShortAsAskedFor) {
   std::vector<uint8_t> runs = byteVector("x" + std::string(50'000, ' ') + "y");
   std::vector<uint8_t> salad = wordSalad(60'000);
   runs.insert(runs.end(), salad.begin(), salad.end());
-  std::vector<uint8_t> limited = zx0CompressPaired(runs, 0x4000);
-  EXPECT_EQ(zx0DecompressPaired(limited, runs.size(), 0x4000).bytes, runs);
+  std::vector<uint8_t> limited = zx0CompressPaired(runs, {0x4000, 1});
+  EXPECT_EQ(zx0DecompressPaired(limited, runs.size(), {0x4000, 1}).bytes, runs);
   EXPECT_LE(limited.size(), zx0CompressPaired(runs).size() + 16);
   std::vector<uint8_t> unlimited = zx0CompressPaired(runs);
   EXPECT_EQ(zx0DecompressPaired(unlimited, runs.size()).bytes, runs);
   try {
-    zx0DecompressPaired(unlimited, runs.size(), 0x4000);
+    zx0DecompressPaired(unlimited, runs.size(), {0x4000, 1});
     FAIL() << "a copy of 49,999 bytes was taken";
   } catch (const Zx0Error& error) {
     EXPECT_NE(std::string(error.what()).find("a copy's length beyond"), std::string::npos)
