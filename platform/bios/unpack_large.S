@@ -114,7 +114,8 @@ unpackLargeOffset:
         .macro  firstBit
         add     %al, %al
         jnz     0f
-        lodsb
+        mov     %ds:(%bp), %al
+        inc     %bp
         adc     %al, %al
 0:
         .endm
@@ -124,25 +125,27 @@ unpackLargeOffset:
         add     %al, %al
         .endm
 
-/* Whether a block of CX bytes may go at once: DS:SI reads the stream, ES:DI writes the image,
-   and neither may pass 0xFFFF within a block, nor the stream's reads behind it. */
+/* Whether a run of CX literals may go at once: DS:BP reads the stream, ES:DI writes the
+   image, and neither may pass 0xFFFF within a block, nor the stream's reads behind it. */
         .macro  fitsSegment
-        mov     %cx, %bp
-        or      %si, %bp
-        or      %di, %bp
-        cmp     $0x7FF0, %bp
+        mov     %cx, %si
+        or      %bp, %si
+        or      %di, %si
+        cmp     $0x7FF0, %si
         .endm
 
-/* The decoder: position-independent, it runs at the paragraph the entry jumped to. AL holds
-   the bits not yet used above a 1 that marks their end, BX is the last offset as a negative
-   number, CX is 0 whenever a block begins, and the stack holds the text's start, the
-   viewer's stack top, where the viewer goes on, and the stub's return. The blocks are laid
-   out so that a copy from a new offset, the text's usual block, runs into the next one
-   without a jump. */
+/* The decoder: position-independent, it runs at the paragraph the entry jumped to. DS:BP
+   reads the stream, so that SI is free for a copy's source; AL holds the bits not yet used
+   above a 1 that marks their end, BX is the last offset as a negative number, CX is 0
+   whenever a block begins, and the stack holds the text's start, the viewer's stack top,
+   where the viewer goes on, and the stub's return. The blocks are laid out so that a copy
+   from a new offset, the text's usual block, runs into the next one without a jump. */
 unpackLargeBody:
         lea     0x4000(%di), %dx        /* where the pointers are next moved on */
-        lodsb                           /* the first byte of bits, as it stands once the */
-        jmp     literals                /* first block's type bit is read */
+        mov     %si, %bp
+        mov     %ds:(%bp), %al          /* the first byte of bits, as it stands once the */
+        inc     %bp                     /* first block's type bit is read */
+        jmp     literals
 
 /* The offset's MSB and the length, whose data bits are most of the stream's, are read in
    line. */
@@ -157,8 +160,8 @@ newOffset:
 2:      inc     %cl                     /* CL = -MSB; 0 is the end marker */
         jz      lineTable
         mov     %cl, %bh
-        mov     (%si), %bl
-        inc     %si
+        mov     %ds:(%bp), %bl
+        inc     %bp
         rcr     $1, %bx                 /* BX = -offset; carry: the length's first flag */
         mov     $1, %cx
         jc      4f
@@ -171,13 +174,11 @@ copy:
         cmp     %dx, %di
         jae     longCopy
 copyWords:                              /* two bytes a step: no copy is from the byte behind */
-        push    %si
         lea     (%bx,%di), %si
         shr     $1, %cx
         jnc     1f
         movsb   %es:(%si), %es:(%di)
 1:      rep movsw %es:(%si), %es:(%di)
-        pop     %si
 afterCopy:
         firstBit
         jc      newOffset
@@ -186,7 +187,9 @@ literals:
         call    eliasFlag               /* the run's length */
         fitsSegment
         ja      longLiterals
+        mov     %bp, %si
         rep movsb
+        mov     %si, %bp
 afterLiterals:
         firstBit
         jc      newOffset
@@ -204,18 +207,23 @@ eliasFlag:
         jnc     eliasData
         ret
 
-/* A block that may pass the segment's end: both pointers moved on first, then in parts. */
+/* A run of literals that may pass the segment's end: both pointers moved on first, then in
+   parts of 16 KiB. */
 longLiterals:
         call    normaliseStream
         call    normaliseOutput
-        mov     %cx, %bp
-        sub     $0x4000, %bp
+        mov     %bp, %si
+        cmp     $0x4000, %cx
         jbe     1f
+        sub     $0x4000, %cx
+        push    %cx
         mov     $0x4000, %cx
         rep movsb
-        mov     %bp, %cx
+        pop     %cx
+        mov     %si, %bp
         jmp     longLiterals
 1:      rep movsb
+        mov     %si, %bp
         jmp     afterLiterals
 
 /* A copy checks DI alone, against DX, which stands 16 KiB above where DI stood when the
@@ -224,7 +232,7 @@ longLiterals:
    0xFFFF, and every copy reaches back inside ES. The stream cannot run ahead either: a block
    takes at most 25 bits of stream for each 8 bits it writes (a copy of 2 bytes from the
    farthest offset), and a copy begins with fewer than 16 KiB written since the pointers were
-   moved on, so SI stands below 0x6500 then; a run of literals checks both pointers itself,
+   moved on, so BP stands below 0x6500 then; a run of literals checks both pointers itself,
    for it may be longer. */
 longCopy:
         call    normaliseStream
@@ -232,15 +240,15 @@ longCopy:
         lea     0x4000(%di), %dx
         jmp     copyWords
 
-/* SI below 16, DS moved on to match. */
+/* BP below 16, DS moved on to match. */
 normaliseStream:
         push    %ax
-        mov     %si, %ax
+        mov     %bp, %ax
         shr     $4, %ax
-        mov     %ds, %bp
-        add     %ax, %bp
-        mov     %bp, %ds
-        and     $15, %si
+        mov     %ds, %si
+        add     %ax, %si
+        mov     %si, %ds
+        and     $15, %bp
         pop     %ax
         ret
 
@@ -252,9 +260,9 @@ normaliseOutput:
         push    %ax
         lea     -0x7F80(%di), %ax
         shr     $4, %ax
-        mov     %es, %bp
-        add     %ax, %bp
-        mov     %bp, %es
+        mov     %es, %si
+        add     %ax, %si
+        mov     %si, %es
         and     $15, %di
         or      $0x7F80, %di
         pop     %ax
