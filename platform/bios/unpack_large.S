@@ -1,14 +1,16 @@
-/* The start-up code of a packed large executable: checks the processor, restores the large
-   viewer's image, whose text and line table run on past the program segment's first 64 KiB,
-   then starts it as the large executable starts.
+/* The start-up code of a packed large executable: checks the processor, restores the image
+   of either large viewer (bit 7 blinking or a bright background), whose text and line table
+   run on past the program segment's first 64 KiB, then starts it as the large executable
+   starts.
 
    The file holds, behind the large viewer's stub and banner:
 
        unpackLargeEntry: the processor check, then the move below, run where the viewer's
                          start will be
-       the stream        the image behind the check up to the end of its text, in ZX0
-                         (converter/zx0.h), evened to whole double words by zero bytes
-                         behind its end marker
+       the stream        the image behind the check up to the end of its text, in ZX0's
+                         paired coding (converter/zx0.h), no copy in it longer than 16 KiB
+                         nor from the byte just behind, evened to whole double words by
+                         zero bytes behind its end marker
        unpackLargeBody:  the decoder, carried along by the move
 
    The converter fills in the entry's words. The check is the viewer's own, byte for byte
