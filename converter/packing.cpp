@@ -372,13 +372,8 @@ std::vector<uint8_t> packImage(std::span<const uint8_t> image) {
 
 std::vector<uint8_t> packExecutable(std::span<const uint8_t> standard) {
   // The large layout's text runs past the segment: its unpacker is one of its own, which
-  // restores the large viewer that shows bit 7 blinking.
+  // restores either large viewer, bit 7 blinking or a bright background.
   if (std::optional<ViewerKind> kind = viewerKindOf(standard); kind && isLarge(*kind)) {
-    if (*kind != ViewerKind::large) {
-      throw BuildError(
-          "a large executable with bright backgrounds is not packed: build it "
-          "without --pack");
-    }
     return packLargeExecutable(standard);
   }
   // The SAUCE record an executable carries stays behind the packed image, as it was behind

@@ -1,6 +1,7 @@
 #include "converter/packing_large.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,10 @@ namespace {
 constexpr uint8_t kNearCall = 0xE8;
 constexpr size_t kCallSize = 3;
 constexpr size_t kMoveUnit = 4;  // the entry moves double words
+// The unpacker checks where its pointers stand once in 16 KiB written, so that a copy
+// passes no end of a segment: no copy is longer; and it copies two bytes a step, so that no
+// copy comes from the byte just behind.
+constexpr Zx0Limits kLargeLimits{0x4000, 2};
 
 uint32_t fileLongWord(std::span<const uint8_t> bytes, size_t at) {
   return fileWord(bytes, at) | uint32_t{fileWord(bytes, at + 2)} << 16;
@@ -28,11 +33,16 @@ size_t paragraphsOf(size_t bytes) {
   return (bytes + 15) / 16;
 }
 
-// The large viewer's start, where the stub's call lands: the unpacker's entry in its place.
-size_t viewerStart() {
-  std::span<const uint8_t> viewer = largeViewerImage().bytes;
-  if (viewer[0] != kNearCall) throw std::logic_error("the large viewer begins with no call");
-  return kImageBase + kCallSize + fileWord(viewer, 1);
+// The large viewers, the one that blinks and the one with bright backgrounds: each begins
+// with the same stub, banner and processor check, and differs from the other behind them.
+std::array<const ViewerImage*, 2> largeViewers() {
+  return {&largeViewerImage(), &largeBrightBackgroundsViewerImage()};
+}
+
+// A large viewer's start, where the stub's call lands: the unpacker's entry in its place.
+size_t viewerStart(const ViewerImage& viewer) {
+  if (viewer.bytes[0] != kNearCall) throw std::logic_error("a large viewer begins with no call");
+  return kImageBase + kCallSize + fileWord(viewer.bytes, 1);
 }
 
 std::span<const uint8_t> decoderOf(const LargeUnpackerCode& code) {
@@ -72,15 +82,15 @@ struct LargeText {
   uint32_t end;       // linear: the line table's start
   uint32_t tableEnd;  // linear: where the zero padding begins, if any
 };
-LargeText largeTextOf(std::span<const uint8_t> image) {
-  size_t title = largeViewerImage().titleField - kImageBase;
+LargeText largeTextOf(std::span<const uint8_t> image, const ViewerImage& viewer) {
+  size_t title = viewer.titleField - kImageBase;
   if (image.size() < title + large::text) {
     throw std::invalid_argument("a large image to pack ends before its document block");
   }
   auto longWord = [&](Pos low, Pos high) {
     return fileWord(image, title + low) | uint32_t{fileWord(image, title + high)} << 16;
   };
-  uint32_t start = largeViewerImage().titleField + large::text;
+  uint32_t start = viewer.titleField + large::text;
   uint32_t end = start + longWord(block::textLength, large::textLengthHigh);
   size_t entries = fileWord(image, title + block::entryCount);
   uint32_t tableEnd = end + static_cast<uint32_t>(large::entrySize * entries);
@@ -137,12 +147,12 @@ std::string hexLong(uint32_t value) {
 
 // Whether `image` begins as this build's packed large executables do: the large viewer's
 // stub, banner and processor check, then the rest of the unpacker's entry, its words aside.
-bool beginsPackedLarge(std::span<const uint8_t> image) {
+bool beginsPackedLarge(std::span<const uint8_t> image, const ViewerImage& viewer) {
   const LargeUnpackerCode& code = largeUnpackerCode();
-  size_t entry = viewerStart() - kImageBase;
-  std::span<const uint8_t> viewer = largeViewerImage().bytes;
-  if (image.size() < entry + code.body || viewer.size() < entry + code.kept) return false;
-  if (!std::equal(viewer.begin(), viewer.begin() + static_cast<ptrdiff_t>(entry + code.kept),
+  size_t entry = viewerStart(viewer) - kImageBase;
+  std::span<const uint8_t> bytes = viewer.bytes;
+  if (image.size() < entry + code.body || bytes.size() < entry + code.kept) return false;
+  if (!std::equal(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(entry + code.kept),
                   image.begin())) {
     return false;
   }
@@ -158,24 +168,33 @@ struct LargeEntry {
   Pos start, stack;
   uint16_t segment, offset;
 };
-LargeEntry readEntry(std::span<const uint8_t> image) {
+LargeEntry readEntry(std::span<const uint8_t> image, const ViewerImage& viewer) {
   const LargeUnpackerCode& code = largeUnpackerCode();
-  size_t entry = viewerStart() - kImageBase;
+  size_t entry = viewerStart(viewer) - kImageBase;
   auto word = [&](size_t field) { return fileWord(image, entry + field); };
   auto longWord = [&](size_t field) { return fileLongWord(image, entry + field); };
   return {longWord(code.count), longWord(code.from), longWord(code.to),  longWord(code.text),
           word(code.start),     word(code.stack),    word(code.segment), word(code.offset)};
 }
 
+// The large viewer the entry starts: the one whose title field its stack top is. The two
+// share everything in front of the unpacker's words, so either reads the entry.
+const ViewerImage& viewerStartedBy(const LargeEntry& e) {
+  for (const ViewerImage* viewer : largeViewers()) {
+    if (e.stack == viewer->titleField) return *viewer;
+  }
+  broken("unpacker starts the viewer with another stack or text than its title field's");
+}
+
 // Checks the entry's words against the layout they must describe; the stream's size.
-size_t checkEntry(std::span<const uint8_t> image, const LargeEntry& e) {
+size_t checkEntry(std::span<const uint8_t> image, const LargeEntry& e, const ViewerImage& viewer) {
   const LargeUnpackerCode& code = largeUnpackerCode();
   size_t decoder = decoderOf(code).size();
-  size_t streamAt = viewerStart() - kImageBase + code.body;
-  if (e.start != viewerStart() + code.kept) {
+  size_t streamAt = viewerStart(viewer) - kImageBase + code.body;
+  if (e.start != viewerStart(viewer) + code.kept) {
     broken("unpacker restores to " + hexWord(e.start) + ", not behind the viewer's check");
   }
-  if (e.stack != largeViewerImage().titleField || e.text != uint32_t{e.stack} + large::text) {
+  if (e.stack != viewer.titleField || e.text != uint32_t{e.stack} + large::text) {
     broken("unpacker starts the viewer with another stack or text than its title field's");
   }
   if (e.count % kMoveUnit != 0 || e.count < decoder) broken("unpacker's move is not its own");
@@ -215,8 +234,8 @@ struct LargeStream {
   size_t margin;
 };
 LargeStream largeStream(std::span<const uint8_t> rest) {
-  LargeStream stream{zx0Compress(rest), 0};
-  stream.margin = zx0Decompress(stream.bytes, rest.size()).inPlaceMargin;
+  LargeStream stream{zx0CompressPaired(rest, kLargeLimits), 0};
+  stream.margin = zx0DecompressPaired(stream.bytes, rest.size(), kLargeLimits).inPlaceMargin;
   // Bytes behind the end marker even the double words moved; the decoder never reads them.
   while ((stream.bytes.size() + decoderOf(largeUnpackerCode()).size()) % kMoveUnit != 0) {
     stream.bytes.push_back(0);
@@ -228,19 +247,19 @@ LargeStream largeStream(std::span<const uint8_t> rest) {
 // The entry as it stands behind the banner: the viewer's own processor check (its words as
 // the viewer has them), then the move of the stream and the decoder up to `streamEnd`.
 std::vector<uint8_t> filledEntry(std::span<const uint8_t> image, const LargeText& text,
-                                 size_t streamSize, uint32_t streamEnd) {
+                                 size_t streamSize, uint32_t streamEnd, const ViewerImage& viewer) {
   const LargeUnpackerCode& code = largeUnpackerCode();
-  size_t entryAt = viewerStart() - kImageBase;
+  size_t entryAt = viewerStart(viewer) - kImageBase;
   std::vector<uint8_t> entry(code.bytes.begin(),
                              code.bytes.begin() + static_cast<ptrdiff_t>(code.body));
   std::copy_n(image.begin() + static_cast<ptrdiff_t>(entryAt), code.kept, entry.begin());
-  auto streamAt = static_cast<uint32_t>(viewerStart() + code.body);
+  auto streamAt = static_cast<uint32_t>(viewerStart(viewer) + code.body);
   auto moved = static_cast<uint32_t>(streamSize + decoderOf(code).size());
   putFileLongWord(entry, code.count, moved);
   putFileLongWord(entry, code.from, streamAt + moved);
   putFileLongWord(entry, code.to, static_cast<uint32_t>(streamEnd + decoderOf(code).size()));
-  putFileWord(entry, code.start, static_cast<uint16_t>(viewerStart() + code.kept));
-  putFileWord(entry, code.stack, largeViewerImage().titleField);
+  putFileWord(entry, code.start, static_cast<uint16_t>(viewerStart(viewer) + code.kept));
+  putFileWord(entry, code.stack, viewer.titleField);
   putFileLongWord(entry, code.text, text.start);
   putFileWord(entry, code.segment, static_cast<uint16_t>(streamEnd >> 4));
   putFileWord(entry, code.offset, static_cast<uint16_t>(streamEnd & 15));
@@ -250,12 +269,13 @@ std::vector<uint8_t> filledEntry(std::span<const uint8_t> image, const LargeText
 // The image the stream restores, checked as the unpacker would write it: decoded in place
 // without overwriting a stream byte before it is read, its line table clear of the decoder.
 std::vector<uint8_t> restoredImage(std::span<const uint8_t> image, const LargeEntry& e,
-                                   size_t streamSize) {
-  size_t streamAt = viewerStart() - kImageBase + largeUnpackerCode().body;
+                                   size_t streamSize, const ViewerImage& viewer) {
+  size_t streamAt = viewerStart(viewer) - kImageBase + largeUnpackerCode().body;
   uint32_t streamEnd = e.to - static_cast<uint32_t>(decoderOf(largeUnpackerCode()).size());
   Zx0Decoded rest;
   try {
-    rest = zx0Decompress(image.subspan(streamAt, streamSize), e.text - e.start + kLargeTextLimit);
+    rest = zx0DecompressPaired(image.subspan(streamAt, streamSize),
+                               e.text - e.start + kLargeTextLimit, kLargeLimits);
   } catch (const Zx0Error& error) {
     broken(std::string("stream is broken: ") + error.what());
   }
@@ -291,16 +311,20 @@ std::vector<uint8_t> packLargeExecutable(std::span<const uint8_t> large) {
   std::span<const uint8_t> carried = splitCarriedSauce(large).image;
   std::span<const uint8_t> image = carried.subspan(kHeaderSize);
   const LargeUnpackerCode& code = largeUnpackerCode();
-  LargeText text = largeTextOf(image);
-  size_t from = viewerStart() - kImageBase + code.kept;
+  std::optional<ViewerKind> kind = viewerKindOf(large);
+  if (!kind || !isLarge(*kind))
+    throw std::invalid_argument("a large image to pack has no large viewer");
+  const ViewerImage& viewer = viewerImage(*kind);
+  LargeText text = largeTextOf(image, viewer);
+  size_t from = viewerStart(viewer) - kImageBase + code.kept;
   LargeStream stream = largeStream(image.subspan(from, text.end - kImageBase - from));
   // Decoding in place must not overwrite a stream byte before it is read, nor the line table
   // written behind the text the decoder that writes it; the move goes up, never down.
-  size_t streamAt = viewerStart() + code.body;
+  size_t streamAt = viewerStart(viewer) + code.body;
   auto streamEnd = static_cast<uint32_t>(
       std::max<size_t>({text.end + stream.margin, text.tableEnd, streamAt + stream.bytes.size()}));
-  std::vector<uint8_t> entry = filledEntry(image, text, stream.bytes.size(), streamEnd);
-  std::vector<uint8_t> module(image.begin(), image.begin() + (viewerStart() - kImageBase));
+  std::vector<uint8_t> entry = filledEntry(image, text, stream.bytes.size(), streamEnd, viewer);
+  std::vector<uint8_t> module(image.begin(), image.begin() + (viewerStart(viewer) - kImageBase));
   module.insert(module.end(), entry.begin(), entry.end());
   module.insert(module.end(), stream.bytes.begin(), stream.bytes.end());
   module.insert(module.end(), decoderOf(code).begin(), decoderOf(code).end());
@@ -315,16 +339,17 @@ std::optional<UnpackedExecutable> unpackLargeExecutable(std::span<const uint8_t>
   file = splitCarriedSauce(file).image;
   if (!looksLikeExecutable(file)) return std::nullopt;
   std::span<const uint8_t> image = file.subspan(kHeaderSize);
-  if (!beginsPackedLarge(image)) return std::nullopt;
-  LargeEntry e = readEntry(image);
-  size_t streamSize = checkEntry(image, e);
+  if (!beginsPackedLarge(image, largeViewerImage())) return std::nullopt;
+  const ViewerImage& viewer = viewerStartedBy(readEntry(image, largeViewerImage()));
+  LargeEntry e = readEntry(image, viewer);
+  size_t streamSize = checkEntry(image, e, viewer);
   checkStack(file, e.to);
   UnpackedExecutable unpacked;
-  unpacked.standard = withHeader(restoredImage(image, e, streamSize), e.stack);
+  unpacked.standard = withHeader(restoredImage(image, e, streamSize, viewer), e.stack);
   PackedLayout& layout = unpacked.layout;
-  layout.start = static_cast<Pos>(viewerStart());
+  layout.start = static_cast<Pos>(viewerStart(viewer));
   layout.restoredFrom = e.start;
-  layout.streamAt = kHeaderSize + viewerStart() - kImageBase + largeUnpackerCode().body;
+  layout.streamAt = kHeaderSize + viewerStart(viewer) - kImageBase + largeUnpackerCode().body;
   layout.streamSize = streamSize;
   layout.imageSize = unpacked.standard.size() - kHeaderSize;
   return unpacked;

@@ -1,7 +1,9 @@
-// Packed large executables: the large layout's image, whose text and line table run on past
-// the program segment's first 64 KiB, carried as one ZX0 stream behind the large viewer's
-// stub, banner and processor check, and restored in memory by an unpacker of its own
-// (platform/bios/unpack_large.S). In the file, behind the processor check:
+// Packed large executables: the large layout's image, of either large viewer (bit 7 blinking
+// or a bright background), whose text and line table run on past the program segment's
+// first 64 KiB, carried as one ZX0 stream in the paired coding (no copy longer than 16 KiB
+// nor from the byte just behind) behind the large viewer's stub, banner and processor check,
+// and restored in memory by an unpacker of its own (platform/bios/unpack_large.S). In the
+// file, behind the processor check:
 //
 //   the rest of the unpacker's entry | the stream | the decoder | zero padding, if any
 //

@@ -61,8 +61,10 @@ struct Candidate {
 
 class MatchFinder {
  public:
-  explicit MatchFinder(std::span<const uint8_t> data)
+  MatchFinder(std::span<const uint8_t> data, uint32_t longestCopy, uint32_t nearestOffset)
       : data_(data),
+        longestCopy_(longestCopy),
+        nearestOffset_(nearestOffset),
         previous_(data.size(), kNone),
         head_(kHashSize, kNone),
         lastPair_(65536, kNone) {}
@@ -107,7 +109,7 @@ class MatchFinder {
   static constexpr uint32_t kHashSize = 1u << kHashBits;
 
   uint32_t remaining(uint32_t at) const {
-    return std::min<uint32_t>(kMaxLength, static_cast<uint32_t>(data_.size()) - at);
+    return std::min<uint32_t>(longestCopy_, static_cast<uint32_t>(data_.size()) - at);
   }
   uint32_t pair(uint32_t at) const { return data_[at] | data_[at + 1] << 8; }
   uint32_t hash(uint32_t at) const {
@@ -115,7 +117,7 @@ class MatchFinder {
     return (key * 2654435761u) >> (32 - kHashBits);
   }
   void consider(uint32_t at, uint32_t source, uint32_t& best, std::vector<Candidate>& found) const {
-    if (at - source > kZx0MaxOffset) return;
+    if (at - source > kZx0MaxOffset || at - source < nearestOffset_) return;
     uint32_t length = matchLength(source, at);
     if (length <= best) return;
     best = length;
@@ -123,6 +125,8 @@ class MatchFinder {
   }
 
   std::span<const uint8_t> data_;
+  uint32_t longestCopy_;
+  uint32_t nearestOffset_;
   std::vector<uint32_t> previous_;
   std::vector<uint32_t> head_;
   std::vector<uint32_t> lastPair_;
@@ -144,11 +148,11 @@ void eachLength(uint32_t shortest, uint32_t longest, uint32_t bias, Try&& tryLen
 
 class Parser {
  public:
-  explicit Parser(std::span<const uint8_t> data)
+  Parser(std::span<const uint8_t> data, uint32_t longestCopy, uint32_t nearestOffset)
       : size_(static_cast<uint32_t>(data.size())),
         arrivals_((size_ + 1) * kArrivals),
         counts_(size_ + 1, 0),
-        finder_(data) {}
+        finder_(data, longestCopy, nearestOffset) {}
 
   // The steps of the cheapest parse found, first to last.
   std::vector<Arrival> parse() {
@@ -398,8 +402,12 @@ class StreamReader {
 
 class Decoder {
  public:
-  Decoder(std::span<const uint8_t> stream, size_t maxOutput, Coding coding)
-      : in_(stream), max_(maxOutput), coding_(coding) {}
+  Decoder(std::span<const uint8_t> stream, size_t maxOutput, Coding coding, const Zx0Limits& limits)
+      : in_(stream),
+        max_(maxOutput),
+        coding_(coding),
+        longestCopy_(static_cast<uint32_t>(limits.longestCopy)),
+        nearestOffset_(static_cast<uint32_t>(limits.nearestOffset)) {}
 
   Zx0Decoded run() {
     if (coding_ == Coding::paired) in_.firstBitsAfterTypeBit();
@@ -424,7 +432,7 @@ class Decoder {
       put(b);
     }
     if (in_.bit()) return true;
-    length = in_.elias(kMaxLength, "a copy's length");
+    length = in_.elias(longestCopy_, "a copy's length");
     if (offset_ == 0) {
       throw Zx0Error("a copy from the last offset before any offset, at byte " +
                      std::to_string(in_.position()));
@@ -439,7 +447,12 @@ class Decoder {
     if (msb == kEndMarkerMsb) return false;
     uint8_t low = in_.byte();
     offset_ = 128 * msb - (low >> 1);
-    uint32_t length = in_.elias(kMaxLength - 1, "a copy's length", false, low & 1) + 1;
+    if (offset_ < nearestOffset_) {
+      throw Zx0Error("a copy from " + std::to_string(offset_) + " byte back, nearer than " +
+                     std::to_string(nearestOffset_) + ", at byte " +
+                     std::to_string(in_.position()));
+    }
+    uint32_t length = in_.elias(longestCopy_ - 1, "a copy's length", false, low & 1) + 1;
     copy(length);
     return true;
   }
@@ -467,6 +480,8 @@ class Decoder {
   StreamReader in_;
   size_t max_;
   Coding coding_;
+  uint32_t longestCopy_;
+  uint32_t nearestOffset_;
   Zx0Decoded out_;
   uint32_t offset_ = 0;
   long widest_ = std::numeric_limits<long>::min();  // written bytes ahead of the bytes read
@@ -476,29 +491,51 @@ class Decoder {
 
 namespace {
 
-std::vector<uint8_t> compress(std::span<const uint8_t> data, Coding coding) {
+// Limits within the format, or std::invalid_argument.
+const Zx0Limits& checked(const Zx0Limits& limits) {
+  if (limits.longestCopy < 2 || limits.longestCopy > kMaxLength || limits.nearestOffset < 1 ||
+      limits.nearestOffset > 2) {
+    throw std::invalid_argument("limits of a ZX0 stream beyond the format's");
+  }
+  return limits;
+}
+
+std::vector<uint8_t> compress(std::span<const uint8_t> data, Coding coding,
+                              const Zx0Limits& limits) {
   if (data.empty())
     throw std::invalid_argument("ZX0 cannot hold no bytes: a stream begins with literals");
   if (data.size() > std::numeric_limits<uint32_t>::max() / kArrivals - 1) {
     throw std::invalid_argument("too many bytes for one ZX0 stream");
   }
-  return encode(data, Parser(data).parse(), coding);
+  checked(limits);
+  Parser parser(data, static_cast<uint32_t>(limits.longestCopy),
+                static_cast<uint32_t>(limits.nearestOffset));
+  return encode(data, parser.parse(), coding);
 }
 
 }  // namespace
 
 std::vector<uint8_t> zx0Compress(std::span<const uint8_t> data) {
-  return compress(data, Coding::first);
+  return compress(data, Coding::first, {});
 }
 
 std::vector<uint8_t> zx0CompressPaired(std::span<const uint8_t> data) {
-  return compress(data, Coding::paired);
+  return compress(data, Coding::paired, {});
+}
+
+std::vector<uint8_t> zx0CompressPaired(std::span<const uint8_t> data, const Zx0Limits& limits) {
+  return compress(data, Coding::paired, limits);
 }
 
 Zx0Decoded zx0Decompress(std::span<const uint8_t> stream, size_t maxOutput) {
-  return Decoder(stream, maxOutput, Coding::first).run();
+  return Decoder(stream, maxOutput, Coding::first, {}).run();
 }
 
 Zx0Decoded zx0DecompressPaired(std::span<const uint8_t> stream, size_t maxOutput) {
-  return Decoder(stream, maxOutput, Coding::paired).run();
+  return Decoder(stream, maxOutput, Coding::paired, {}).run();
+}
+
+Zx0Decoded zx0DecompressPaired(std::span<const uint8_t> stream, size_t maxOutput,
+                               const Zx0Limits& limits) {
+  return Decoder(stream, maxOutput, Coding::paired, checked(limits)).run();
 }

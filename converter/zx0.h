@@ -54,8 +54,19 @@ struct Zx0Decoded {
   size_t inPlaceMargin = 0;
 };
 
-// The same, in the paired coding.
+// What a decoder may ask of a stream beyond the format's own limits.
+struct Zx0Limits {
+  // No copy longer: a decoder that checks where its pointers stand once in so many bytes
+  // written. At least 2.
+  size_t longestCopy = 0xFFFF;
+  // No copy from nearer: a decoder that copies two bytes a step asks for 2, so that each word
+  // it reads was written before. 1 or 2.
+  size_t nearestOffset = 1;
+};
+
+// The same, in the paired coding; the second within `limits`.
 std::vector<uint8_t> zx0CompressPaired(std::span<const uint8_t> data);
+std::vector<uint8_t> zx0CompressPaired(std::span<const uint8_t> data, const Zx0Limits& limits);
 
 // Decodes `stream` up to its end marker, producing at most `maxOutput` bytes. Throws
 // Zx0Error when the stream ends early, a copy reaches before the start of the output, an
@@ -63,5 +74,7 @@ std::vector<uint8_t> zx0CompressPaired(std::span<const uint8_t> data);
 Zx0Decoded zx0Decompress(std::span<const uint8_t> stream, size_t maxOutput);
 
 // The same for a stream in the paired coding; also throws when its first byte does not end
-// with a 1.
+// with a 1, or (the second) a copy is beyond `limits`.
 Zx0Decoded zx0DecompressPaired(std::span<const uint8_t> stream, size_t maxOutput);
+Zx0Decoded zx0DecompressPaired(std::span<const uint8_t> stream, size_t maxOutput,
+                               const Zx0Limits& limits);

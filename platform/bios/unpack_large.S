@@ -1,14 +1,16 @@
-/* The start-up code of a packed large executable: checks the processor, restores the large
-   viewer's image, whose text and line table run on past the program segment's first 64 KiB,
-   then starts it as the large executable starts.
+/* The start-up code of a packed large executable: checks the processor, restores the image
+   of either large viewer (bit 7 blinking or a bright background), whose text and line table
+   run on past the program segment's first 64 KiB, then starts it as the large executable
+   starts.
 
    The file holds, behind the large viewer's stub and banner:
 
        unpackLargeEntry: the processor check, then the move below, run where the viewer's
                          start will be
-       the stream        the image behind the check up to the end of its text, in ZX0
-                         (converter/zx0.h), evened to whole double words by zero bytes
-                         behind its end marker
+       the stream        the image behind the check up to the end of its text, in ZX0's
+                         paired coding (converter/zx0.h), no copy in it longer than 16 KiB
+                         nor from the byte just behind, evened to whole double words by
+                         zero bytes behind its end marker
        unpackLargeBody:  the decoder, carried along by the move
 
    The converter fills in the entry's words. The check is the viewer's own, byte for byte
@@ -21,8 +23,8 @@
    to its top. The entry moves the stream and the decoder up, by double words from the top
    down, 32 KiB from one pair of paragraphs at a time, so that the stream ends just far
    enough behind the restored text for the decoder to write the image over it and the line
-   table behind the text clear of the decoder. The decoder keeps its pointers below 0x8000
-   between blocks by moving DS and ES on (a long block goes in parts of 16 KiB), rebuilds
+   table behind the text clear of the decoder. The decoder moves DS and ES on before a pointer
+   could pass the end of its segment (see longCopy), rebuilds
    the line table of 32-bit positions behind the text, then sets DS, ES and SS to the
    program's segment, SP to the title field with the stub's return on it, and jumps to the
    viewer behind its check: from there on the viewer goes on as in the large executable. */
@@ -106,116 +108,149 @@ unpackLargeOffset:
         xor     %cx, %cx
         lret                            /* to the decoder in its new place */
 
-/* The next bit, into the carry flag; a byte of bits is read when the last one is used. */
-        .macro  nextBit
+/* The stream's bits come in pairs (ZX0's paired coding, converter/zx0.h): every block has
+   an even number of them, the first block's type bit included, which the first byte of bits
+   holds as read already, so every other byte of bits holds four pairs whole. Only a pair's
+   first bit may need a new byte; it goes into the carry flag, and a byte of bits is read when
+   the last one is used. */
+        .macro  firstBit
         add     %al, %al
         jnz     0f
-        lodsb
+        mov     %ds:(%bp), %al
+        inc     %bp
         adc     %al, %al
 0:
         .endm
 
-/* Whether a block of CX bytes may go at once: DS:SI reads the stream, ES:DI writes the image,
-   and neither may pass 0xFFFF within a block, nor the stream's reads behind it. */
-        .macro  fitsSegment
-        mov     %cx, %bp
-        or      %si, %bp
-        or      %di, %bp
-        cmp     $0x7FF0, %bp
+/* A pair's second bit, into the carry flag: the byte that held the first still holds it. */
+        .macro  secondBit
+        add     %al, %al
         .endm
 
-/* The decoder: position-independent, it runs at the paragraph the entry jumped to. AL holds
-   the bits not yet used above a 1 that marks their end, BX is the last offset as a negative
-   number, CX is 0 whenever a block begins, and the stack holds the text's start, the
-   viewer's stack top, where the viewer goes on, and the stub's return. */
+/* Whether a run of CX literals may go at once: DS:BP reads the stream, ES:DI writes the
+   image, and neither may pass 0xFFFF within a block, nor the stream's reads behind it. */
+        .macro  fitsSegment
+        mov     %cx, %si
+        or      %bp, %si
+        or      %di, %si
+        cmp     $0x7FF0, %si
+        .endm
+
+/* The decoder: position-independent, it runs at the paragraph the entry jumped to. DS:BP
+   reads the stream, so that SI is free for a copy's source; AL holds the bits not yet used
+   above a 1 that marks their end, BX is the last offset as a negative number, CX is 0
+   whenever a block begins, and the stack holds the text's start, the viewer's stack top,
+   where the viewer goes on, and the stub's return. The blocks are laid out so that a copy
+   from a new offset, the text's usual block, runs into the next one without a jump. */
 unpackLargeBody:
-        mov     $0x80, %al              /* no bits yet */
-literals:
-        inc     %cx
-        call    elias                   /* the run's length */
-        fitsSegment
-        ja      longLiterals
-        rep movsb
-afterLiterals:
-        nextBit
-        jc      newOffset
-        inc     %cx
-        call    elias                   /* a copy from the last offset: its length */
-copy:
-        fitsSegment
-        ja      longCopy
-        push    %si
-        lea     (%bx,%di), %si
-        rep movsb %es:(%si), %es:(%di)
-        pop     %si
-afterCopy:
-        nextBit
-        jnc     literals
+        lea     0x4000(%di), %dx        /* where the pointers are next moved on */
+        mov     %si, %bp
+        mov     %ds:(%bp), %al          /* the first byte of bits, as it stands once the */
+        inc     %bp                     /* first block's type bit is read */
+        jmp     literals
+
+/* The offset's MSB and the length, whose data bits are most of the stream's, are read in
+   line. */
 newOffset:
-        dec     %cx
-        dec     %cx                     /* CL = 0xFE: the MSB's data bits go in inverted */
-        call    elias
-        inc     %cl                     /* CL = -MSB; 0 is the end marker */
+        mov     $0xFFFE, %cx            /* CL = 0xFE: the MSB's data bits go in inverted */
+        secondBit
+        jc      2f
+1:      firstBit
+        adc     %cx, %cx
+        secondBit
+        jnc     1b
+2:      inc     %cl                     /* CL = -MSB; 0 is the end marker */
         jz      lineTable
         mov     %cl, %bh
-        mov     (%si), %bl
-        inc     %si
-        rcr     $1, %bx                 /* BX = -offset; carry: the length's first bit */
+        mov     %ds:(%bp), %bl
+        inc     %bp
+        rcr     $1, %bx                 /* BX = -offset; carry: the length's first flag */
         mov     $1, %cx
-        jc      1f
-        call    eliasData
-1:      inc     %cx                     /* the length is the value + 1 */
+        jc      4f
+3:      firstBit
+        adc     %cx, %cx
+        secondBit
+        jnc     3b
+4:      inc     %cx                     /* the length is the value + 1 */
+copy:
+        cmp     %dx, %di
+        jae     longCopy
+copyWords:                              /* two bytes a step: no copy is from the byte behind */
+        lea     (%bx,%di), %si
+        shr     $1, %cx
+        jnc     1f
+        movsb   %es:(%si), %es:(%di)
+1:      rep movsw %es:(%si), %es:(%di)
+afterCopy:
+        firstBit
+        jc      newOffset
+literals:
+        inc     %cx
+        call    eliasFlag               /* the run's length */
+        fitsSegment
+        ja      longLiterals
+        mov     %bp, %si
+        rep movsb
+        mov     %si, %bp
+afterLiterals:
+        firstBit
+        jc      newOffset
+        inc     %cx
+        call    eliasFlag               /* a copy from the last offset: its length */
         jmp     copy
 
-/* Interlaced Elias gamma: CX = CX * 2 + the data bit, for each 0 bit, up to a 1 bit. */
+/* Interlaced Elias gamma: CX = CX * 2 + the data bit, for each 0 bit, up to a 1 bit. A data
+   bit begins a pair; its flag ends it. */
 eliasData:
-        nextBit
+        firstBit
         adc     %cx, %cx
-elias:
-        nextBit
+eliasFlag:
+        secondBit
         jnc     eliasData
         ret
 
-/* A block that may pass the segment's end: both pointers moved on first, then in parts. */
+/* A run of literals that may pass the segment's end: both pointers moved on first, then in
+   parts of 16 KiB. */
 longLiterals:
         call    normaliseStream
         call    normaliseOutput
-        mov     %cx, %bp
-        sub     $0x4000, %bp
+        mov     %bp, %si
+        cmp     $0x4000, %cx
         jbe     1f
+        sub     $0x4000, %cx
+        push    %cx
         mov     $0x4000, %cx
         rep movsb
-        mov     %bp, %cx
+        pop     %cx
+        mov     %si, %bp
         jmp     longLiterals
 1:      rep movsb
+        mov     %si, %bp
         jmp     afterLiterals
 
+/* A copy checks DI alone, against DX, which stands 16 KiB above where DI stood when the
+   pointers were last moved on; here they are moved on again. No copy is longer than 16 KiB
+   (the converter keeps them so), and DI stands below 0x7F90 once moved on, so no copy passes
+   0xFFFF, and every copy reaches back inside ES. The stream cannot run ahead either: a block
+   takes at most 25 bits of stream for each 8 bits it writes (a copy of 2 bytes from the
+   farthest offset), and a copy begins with fewer than 16 KiB written since the pointers were
+   moved on, so BP stands below 0x6500 then; a run of literals checks both pointers itself,
+   for it may be longer. */
 longCopy:
         call    normaliseStream
-        push    %si
-2:      call    normaliseOutput
-        mov     %cx, %bp
-        sub     $0x4000, %bp
-        jbe     1f
-        mov     $0x4000, %cx
-        lea     (%bx,%di), %si
-        rep movsb %es:(%si), %es:(%di)
-        mov     %bp, %cx
-        jmp     2b
-1:      lea     (%bx,%di), %si
-        rep movsb %es:(%si), %es:(%di)
-        pop     %si
-        jmp     afterCopy
+        call    normaliseOutput
+        lea     0x4000(%di), %dx
+        jmp     copyWords
 
-/* SI below 16, DS moved on to match. */
+/* BP below 16, DS moved on to match. */
 normaliseStream:
         push    %ax
-        mov     %si, %ax
+        mov     %bp, %ax
         shr     $4, %ax
-        mov     %ds, %bp
-        add     %ax, %bp
-        mov     %bp, %ds
-        and     $15, %si
+        mov     %ds, %si
+        add     %ax, %si
+        mov     %si, %ds
+        and     $15, %bp
         pop     %ax
         ret
 
@@ -227,9 +262,9 @@ normaliseOutput:
         push    %ax
         lea     -0x7F80(%di), %ax
         shr     $4, %ax
-        mov     %es, %bp
-        add     %ax, %bp
-        mov     %bp, %es
+        mov     %es, %si
+        add     %ax, %si
+        mov     %si, %es
         and     $15, %di
         or      $0x7F80, %di
         pop     %ax
@@ -237,9 +272,11 @@ normaliseOutput:
 
 /* The stream ends with the text; its line table is written behind it, as the converter lays
    it out: where each line starts as a distance from the program segment's start (the text's
-   start, then behind each LF), the last entry the end sentinel just behind the text. EDX is
-   where the scan stands, ESI what is left of the text, GS:BX the next entry; each scan takes
-   at most 65,520 bytes from the paragraph of EDX. */
+   start, then behind each LF), the last entry the end sentinel just behind the text. The
+   text is scanned in parts of at most 65,520 bytes, each from the paragraph where it starts:
+   ES:DI scans, EBP is the distance of ES from the program's segment in bytes, so that an LF
+   found costs the entry's few instructions alone; ESI is what is left behind the part, GS:BX
+   the next entry. */
 lineTable:
         mov     %es, %ax
         mov     %fs, %bp
@@ -251,44 +288,53 @@ lineTable:
         mov     %es, %ax
         mov     %ax, %gs
         mov     %di, %bx
-        popl    %edx                    /* the text's start */
+        popl    %edx                    /* the text's start: the first entry */
         sub     %edx, %esi
+        mov     %edx, %gs:(%bx)
+        add     $4, %bx
         mov     $0x0A, %al
-        jmp     entry
-scan:
-        mov     %edx, %ecx
+        test    %esi, %esi
+        jz      tableDone               /* an empty text: its start is its end */
+part:
+        mov     %edx, %ecx              /* ES:DI: the part's first byte */
         shr     $4, %ecx
         mov     %fs, %di
         add     %di, %cx
         mov     %cx, %es
-        mov     %dx, %di
+        mov     %edx, %ebp
+        and     $0xFFFFFFF0, %ebp
+        movzwl  %dx, %edi
         and     $15, %di
         mov     $0xFFF0, %ecx
         cmp     %ecx, %esi
         jae     1f
         mov     %esi, %ecx
-1:      mov     %ecx, %ebp
+1:      sub     %ecx, %esi
+scan:
         repne scasb
-        setz    %ah
-        sub     %ecx, %ebp
-        add     %ebp, %edx
-        sub     %ebp, %esi
-        jz      entry                   /* the end sentinel */
-        test    %ah, %ah
-        jz      scan                    /* no LF in this part */
-entry:
+        jne     partEnd                 /* no LF up to the part's end */
+        lea     (%ebp,%edi), %edx
         mov     %edx, %gs:(%bx)
         add     $4, %bx
-        jns     2f
-        mov     %bx, %cx                /* GS:BX moved on before it passes 0xFFFF */
-        shr     $4, %cx
-        mov     %gs, %di
-        add     %di, %cx
-        mov     %cx, %gs
+        jns     scan
+        push    %ax                     /* GS:BX moved on before it passes 0xFFFF */
+        mov     %bx, %ax
+        shr     $4, %ax
+        mov     %gs, %dx
+        add     %dx, %ax
+        mov     %ax, %gs
         and     $15, %bx
-2:      test    %esi, %esi
-        jnz     scan
-
+        pop     %ax
+        jcxz    partEnd
+        jmp     scan
+partEnd:
+        lea     (%ebp,%edi), %edx       /* where the next part starts */
+        test    %esi, %esi
+        jnz     part
+        cmpb    %al, %es:-1(%di)
+        je      tableDone               /* the last LF's entry is the end sentinel */
+        mov     %edx, %gs:(%bx)
+tableDone:
         pop     %cx                     /* the viewer's stack top */
         pop     %dx                     /* where it goes on */
         pop     %bx                     /* the stub's return */

@@ -1132,7 +1132,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "--bright-backgrounds ", 100, "large", true},
                       LayoutCase{"a small document forced large, packed", "--large --pack ", 20,
                                  "large"},
-                      LayoutCase{"a document past the segment, packed", "--pack ", 100, "large"}),
+                      LayoutCase{"a document past the segment, packed", "--pack ", 100, "large"},
+                      LayoutCase{"a document past the segment with bright backgrounds, packed",
+                                 "--bright-backgrounds --pack ", 100, "large", true}),
     [](const auto& test) { return caseName(test.param.description); });
 
 }  // namespace

@@ -127,7 +127,8 @@ TEST(TallArtUnderDosbox, ShowsTheRenderersCellsWhereverTheKeysGo) {
 // Seven rows on the sixteen backgrounds, bit 7 set for the bright ones; its SAUCE record has
 // the iCE-colour flag, so the executable starts by switching the display (INT 10h AX=1003h)
 // to show bit 7 as the background's intensity, and leaves it so at Esc. The packed executable
-// of the same art and its large one must start, switch and show exactly as the standard one.
+// of the same art, its large one and that one packed must start, switch and show exactly as
+// the standard one.
 TEST(BrightArtUnderDosbox, SwitchesToBrightBackgroundsPackedLargeOrNot) {
   Art art = artOf("bright_art.ans");
   ASSERT_EQ(art.canvas.rows.size(), 7u);
@@ -136,6 +137,8 @@ TEST(BrightArtUnderDosbox, SwitchesToBrightBackgroundsPackedLargeOrNot) {
   DocumentOptions forcedLarge;
   forcedLarge.large = true;
   std::vector<uint8_t> large = artOf("bright_art.ans", forcedLarge).executable;
+  std::vector<uint8_t> packedLarge = packExecutable(large);
+  ASSERT_LT(packedLarge.size(), large.size());
   const std::vector<ArtKeys> cases = {
       {"", 0},
       {"PgDn End Down", 0},
@@ -147,15 +150,17 @@ TEST(BrightArtUnderDosbox, SwitchesToBrightBackgroundsPackedLargeOrNot) {
     runs.push_back({art.executable, parseKeyScript(c.keys)});
     runs.push_back({packed, parseKeyScript(c.keys)});
     runs.push_back({large, parseKeyScript(c.keys)});
+    runs.push_back({packedLarge, parseKeyScript(c.keys)});
   }
   std::vector<ViewerScreens> dosbox = runUnderDosbox(runs);
   for (size_t k = 0; k < cases.size(); ++k) {
     SCOPED_TRACE("bright_art.ans, keys: " + (cases[k].keys.empty() ? "(none)" : cases[k].keys));
-    const ViewerScreens& unpacked = dosbox[3 * k];
+    const ViewerScreens& unpacked = dosbox[4 * k];
     ASSERT_TRUE(unpacked.waiting) << "the viewer never asked for a key";
-    expectSameRun(hostScreens(art.executable, runs[3 * k].keys), unpacked);
-    expectSameRun(unpacked, dosbox[3 * k + 1], "unpacked", "packed");
-    expectSameRun(unpacked, dosbox[3 * k + 2], "standard", "large");
+    expectSameRun(hostScreens(art.executable, runs[4 * k].keys), unpacked);
+    expectSameRun(unpacked, dosbox[4 * k + 1], "unpacked", "packed");
+    expectSameRun(unpacked, dosbox[4 * k + 2], "standard", "large");
+    expectSameRun(unpacked, dosbox[4 * k + 3], "standard", "large packed");
     expectArtShown(*unpacked.waiting, art.canvas, cases[k].topRow, "DOSBox");
     EXPECT_FALSE(unpacked.waiting->blink()) << "bit 7 brightens the background while it runs";
     EXPECT_FALSE(unpacked.ended.blink()) << "and after Esc, so that the page stays as shown";

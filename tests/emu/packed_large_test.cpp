@@ -98,6 +98,27 @@ INSTANTIATE_TEST_SUITE_P(Documents, PackedLarge,
                                                       literalsAndLongCopies}),
                          [](const auto& test) { return caseName(test.param.description); });
 
+// Packed, the large viewer with bright backgrounds makes its own BIOS call that turns blinking
+// off, and shows and writes what it does unpacked.
+TEST(PackedLarge, ShowsBrightBackgroundsAsTheLargeExecutableDoes) {
+  std::string text = numberedLines();
+  text.insert(0, "~1f~ccBright ~70inverse~1f and ~f4bit seven~07\n");
+  std::vector<uint8_t> large =
+      buildExecutable(stored(text), makeTitleField("BRIGHT"), ViewerKind::largeBrightBackgrounds);
+  std::vector<uint8_t> packed = packExecutable(large);
+  ASSERT_LT(packed.size(), large.size());
+  for (const char* keys : {"Home", "End", R"(F "needle" Enter)", R"(T "ALL.TXT" Enter)"}) {
+    SCOPED_TRACE(keys);
+    std::vector<uint16_t> script = parseKeyScript(keys);
+    RunResult want = runInEmulator(large, script);
+    RunResult got = runInEmulator(packed, script);
+    ASSERT_TRUE(got.waitingScreen) << "the packed viewer ended before the keys ran out";
+    EXPECT_FALSE(got.screen().blink()) << "bit 7 of a colour blinks";
+    EXPECT_EQ(screenDump(got.screen(), true), screenDump(want.screen(), true));
+    EXPECT_EQ(got.files, want.files);
+  }
+}
+
 // A small document forced into the large layout stays within the segment, and unpacks too.
 TEST(PackedLarge, RestoresASmallDocumentInTheLargeLayout) {
   std::vector<uint8_t> text = stored("~1fNotes\nof a meeting\n");

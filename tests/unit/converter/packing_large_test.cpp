@@ -82,6 +82,25 @@ INSTANTIATE_TEST_SUITE_P(
                       Document{"one long line past the segment", std::string(100'000, 'x') + "\n"}),
     [](const auto& test) { return caseName(test.param.name); });
 
+// The large viewer with bright backgrounds packs as the one that blinks: the reader knows it
+// by the stack its entry gives, and restores it byte for byte, its blink-off call with it.
+TEST(PackedLarge, RestoresTheViewerWithBrightBackgrounds) {
+  std::string text = numberedLines(6000);
+  auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  std::vector<uint8_t> large =
+      buildExecutable(convertDocument(bytes, {InputEncoding::utf8}), makeTitleField("TEST"),
+                      ViewerKind::largeBrightBackgrounds);
+  std::vector<uint8_t> packed = packExecutable(large);
+  ASSERT_LT(packed.size(), large.size() / 2);
+  std::optional<UnpackedExecutable> unpacked = unpackExecutable(packed);
+  ASSERT_TRUE(unpacked);
+  EXPECT_EQ(unpacked->standard == large, true) << "the restored executable differs";
+  EXPECT_EQ(readStoredDocument(packed).viewer, ViewerKind::largeBrightBackgrounds);
+  EXPECT_EQ(
+      unpackExecutable(packExecutable(largeExecutable(text)))->standard == largeExecutable(text),
+      true);
+}
+
 // A SAUCE record behind the large image stays behind the packed one, where DOS loads nothing.
 TEST(PackedLarge, KeepsACarriedSauceRecordBehindItsImage) {
   std::vector<uint8_t> large = largeExecutable(numberedLines(100));

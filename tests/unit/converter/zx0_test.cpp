@@ -106,6 +106,40 @@ TEST(Zx0Stream, CannotHoldNoBytes) {
   EXPECT_THROW(zx0CompressPaired({}), std::invalid_argument);
 }
 
+// A stream asked for copies of at most so many bytes, or from no nearer than 2 bytes back,
+// holds no other copy, even of a run that one copy from the byte behind could take whole, and
+// gives the bytes back; a decoder asking the same refuses a stream without those limits.
+struct CopyLimitCase {
+  const char* name;
+  Zx0Limits limits;
+  const char* refusal;
+};
+
+TEST(Zx0Stream, InThePairedCodingKeepsItsCopiesWithinTheLimitsAskedFor) {
+  std::vector<uint8_t> runs = byteVector("x" + std::string(50'000, ' ') + "y");
+  std::vector<uint8_t> salad = wordSalad(60'000);
+  runs.insert(runs.end(), salad.begin(), salad.end());
+  std::vector<uint8_t> unlimited = zx0CompressPaired(runs);
+  EXPECT_EQ(zx0DecompressPaired(unlimited, runs.size()).bytes, runs);
+  const CopyLimitCase cases[] = {
+      {"at most 16 KiB", {0x4000, 1}, "a copy's length beyond"},
+      {"from 2 bytes back on", {0xFFFF, 2}, "a copy from 1 byte back, nearer than 2"},
+      {"both", {0x4000, 2}, "a copy"},
+  };
+  for (const CopyLimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> limited = zx0CompressPaired(runs, c.limits);
+    EXPECT_EQ(zx0DecompressPaired(limited, runs.size(), c.limits).bytes, runs);
+    EXPECT_LE(limited.size(), unlimited.size() + 16);
+    try {
+      zx0DecompressPaired(unlimited, runs.size(), c.limits);
+      FAIL() << "a copy beyond the limits was taken";
+    } catch (const Zx0Error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+    }
+  }
+}
+
 // A paired stream whose first byte of bits lacks the 1 below its seven bits, as a decoder
 // would read it once the first block's type bit is taken, is refused.
 TEST(Zx0Refused, APairedStreamWhoseFirstByteDoesNotEndWithAOne) {
