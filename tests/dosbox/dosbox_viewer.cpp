@@ -151,6 +151,7 @@ std::vector<ViewerScreens> runUnderDosbox(const std::vector<ViewerRun>& runs) {
     std::string directory = runDirectory(k);
     job.files[directory + "/VIEW.EXE"] = runs[k].executable;
     job.files[directory + "/KEYS.BIN"] = keyFile(runs[k].keys);
+    for (const auto& [name, bytes] : runs[k].filesBefore) job.files[directory + "/" + name] = bytes;
     job.commands.insert(job.commands.end(), {"cd \\" + directory, "\\KEYFEED.COM",
                                              "if errorlevel 1 exit", "VIEW.EXE", "cd \\"});
   }
@@ -161,8 +162,11 @@ std::vector<ViewerScreens> runUnderDosbox(const std::vector<ViewerRun>& runs) {
   return screens;
 }
 
-ViewerScreens hostScreens(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys) {
-  RunResult run = runOnHost(executable, keys);
+ViewerScreens hostScreens(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys,
+                          const RunFiles& filesBefore) {
+  MemoryFileSink drive;
+  for (const auto& [name, bytes] : filesBefore) drive.putFile(name, bytes);
+  RunResult run = runOnHost(executable, keys, drive);
   ViewerScreens screens{run.waitingScreen, run.endScreen, run.files};
   screens.written.insert(run.printed.begin(), run.printed.end());
   return screens;

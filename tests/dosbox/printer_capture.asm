@@ -1,7 +1,7 @@
-; PRNCAP.COM: a resident helper for the DOSBox smoke test. DOSBox has no printer whose
-; output a test could read back, so this program takes the printer ports' place: a create
-; (INT 21h function 3Ch) or an open (3Dh) of the name LPT1 or LPT2, in any letter case,
-; opens PRINT1.CAP or PRINT2.CAP instead, making it when it is not there, and returns that
+; PRNCAP.COM: a resident helper for the DOSBox tests. DOSBox has no printer whose output a
+; test could read back, so this program takes the printer ports' place: a create (INT 21h
+; function 3Ch) or an open (3Dh) of the name LPT1, PRN or LPT2, in any letter case and with
+; a colon, an extension or blanks behind it, opens PRINT1.CAP or PRINT2.CAP instead, making it when it is not there, and returns that
 ; handle positioned at the file's end. What the program then writes to the handle lands in
 ; the file, print job after print job. Every other call goes to DOS as it came.
 ;
@@ -86,26 +86,46 @@ captureFor:
         push    ax
         push    bx
         mov     bx, dx
-        mov     al, [bx]
-        and     al, 0xDF                ; upper case
+        mov     si, print1Name
+        call    upperAt
+        cmp     al, 'P'
+        je      .prn
         cmp     al, 'L'
         jne     .no
-        mov     al, [bx+1]
-        and     al, 0xDF
+        inc     bx
+        call    upperAt
         cmp     al, 'P'
         jne     .no
-        mov     al, [bx+2]
-        and     al, 0xDF
+        inc     bx
+        call    upperAt
         cmp     al, 'T'
         jne     .no
-        cmp     byte [bx+4], 0
-        jne     .no
-        mov     al, [bx+3]
-        mov     si, print1Name
+        inc     bx
+        mov     al, [bx]
         cmp     al, '1'
-        je      .yes
+        je      .ended
         mov     si, print2Name
         cmp     al, '2'
+        je      .ended
+        jmp     .no
+.prn:
+        inc     bx
+        call    upperAt
+        cmp     al, 'R'
+        jne     .no
+        inc     bx
+        call    upperAt
+        cmp     al, 'N'
+        jne     .no
+.ended:
+        mov     al, [bx+1]
+        cmp     al, 0
+        je      .yes
+        cmp     al, ':'
+        je      .yes
+        cmp     al, '.'
+        je      .yes
+        cmp     al, ' '
         je      .yes
 .no:
         pop     bx
@@ -116,6 +136,17 @@ captureFor:
         pop     bx
         pop     ax
         clc
+        ret
+
+; AL = the byte at DS:BX, a small letter made capital.
+upperAt:
+        mov     al, [bx]
+        cmp     al, 'a'
+        jb      .done
+        cmp     al, 'z'
+        ja      .done
+        and     al, 0xDF
+.done:
         ret
 
 residentEnd:
