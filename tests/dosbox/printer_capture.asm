@@ -3,7 +3,9 @@
 ; function 3Ch) or an open (3Dh) of the name LPT1, PRN or LPT2, in any letter case and with
 ; a colon, an extension or blanks behind it, opens PRINT1.CAP or PRINT2.CAP instead, making it when it is not there, and returns that
 ; handle positioned at the file's end. What the program then writes to the handle lands in
-; the file, print job after print job. Every other call goes to DOS as it came.
+; the file, print job after print job. A create or open of a name with a wildcard fails,
+; as under DOS, where DOSBox's drive would make a file of it. Every other call goes to DOS
+; as it came.
 ;
 ; Exit code 0 when it stays resident.
 
@@ -26,11 +28,20 @@ int21:
 .chain:
         jmp     far [cs:old21]
 .named:
+        call    hasWildcard
+        jc      .wildcard
         push    si
         call    captureFor
         jnc     .printer
         pop     si
         jmp     .chain
+.wildcard:
+        mov     ax, 3                   ; "path not found", as DOS answers such a name
+        push    bp
+        mov     bp, sp
+        or      word [bp+6], CARRY_FLAG
+        pop     bp
+        iret
 .printer:
         ; The caller keeps BX, CX, DX and DS; AX returns the handle.
         push    bx
@@ -136,6 +147,30 @@ captureFor:
         pop     bx
         pop     ax
         clc
+        ret
+
+; CF set when the name at DS:DX has a * or a ?. DOS creates and opens no such name, but
+; DOSBox's drive would make a host file of it.
+hasWildcard:
+        push    ax
+        push    bx
+        mov     bx, dx
+.next:
+        mov     al, [bx]
+        inc     bx
+        cmp     al, '*'
+        je      .found
+        cmp     al, '?'
+        je      .found
+        cmp     al, 0
+        jne     .next
+        clc
+        jmp     .done
+.found:
+        stc
+.done:
+        pop     bx
+        pop     ax
         ret
 
 ; AL = the byte at DS:BX, a small letter made capital.
