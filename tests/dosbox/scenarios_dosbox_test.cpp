@@ -62,8 +62,8 @@ TEST(ScenarioFilesUnderDosbox, ShowWhatTheyExpectInBothLayouts) {
   for (const Scenario& scenario : scenarios) {
     std::vector<uint16_t> keys = parseKeyScript(scenario.keys);
     for (bool large : {false, true}) {
-      runs.push_back({scenarioExecutable(scenario, kFixtures.string(), large), keys,
-                      scenario.filesBefore});
+      runs.push_back(
+          {scenarioExecutable(scenario, kFixtures.string(), large), keys, scenario.filesBefore});
     }
   }
   std::vector<ViewerScreens> dosbox = runUnderDosbox(runs);
