@@ -20,6 +20,8 @@ struct ViewerRun {
   std::vector<uint8_t> executable;
   std::vector<uint16_t> keys;
   RunFiles filesBefore = {};  // in the run's directory when the viewer starts
+  // A name whose create fails while its open succeeds; empty for none.
+  std::string createRefused = {};
 };
 
 // The screens of one run: when the viewer first asked for a key the script does not have
@@ -38,9 +40,10 @@ struct ViewerScreens {
 // a run leaves no screen, and std::runtime_error when a helper program was not built.
 std::vector<ViewerScreens> runUnderDosbox(const std::vector<ViewerRun>& runs);
 
-// The same run in the host build of the viewer, its drive holding `filesBefore` first.
-ViewerScreens hostScreens(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys,
-                          const RunFiles& filesBefore = {});
+// The same run in the host build of the viewer.
+ViewerScreens hostScreens(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys);
+// And on a drive set up as the run says.
+ViewerScreens hostScreens(const ViewerRun& run);
 
 // Every cell, the cursor and the showing of bit 7 where two screens part, readable in a test
 // log; empty when they agree.

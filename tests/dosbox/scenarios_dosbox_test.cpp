@@ -1,8 +1,8 @@
 // Every scenario file under DOSBox's BIOS and DOS, in the standard executable and in the large
 // layout's: each key script must leave the screen, attributes and cursor the file expects,
 // its files and printer output, and the very run the host build gives; and the two layouts
-// must give the same run. A scenario whose drive refuses to create a file that it can still
-// open is left to the host and the emulator: DOSBox's drive creates whatever it can open.
+// must give the same run. The files a scenario has on its drive before the run are put in
+// the run's directory, and PRNCAP refuses the create of the name a scenario's drive refuses.
 // All the runs share one DOSBox start.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 const fs::path kFixtures = MERVALO_FIXTURE_DIR;
 const fs::path kScenarios = MERVALO_SCENARIO_DIR;
 
-// The scenario files DOSBox can set up, by name.
+// Every scenario file, by name.
 std::vector<Scenario> scenariosForDosbox() {
   std::vector<fs::path> paths;
   for (const auto& entry : fs::directory_iterator(kScenarios)) {
@@ -31,8 +31,7 @@ std::vector<Scenario> scenariosForDosbox() {
   std::sort(paths.begin(), paths.end());
   std::vector<Scenario> scenarios;
   for (const fs::path& path : paths) {
-    Scenario scenario = readScenario(path.string());
-    if (scenario.createRefused.empty()) scenarios.push_back(scenario);
+    scenarios.push_back(readScenario(path.string()));
   }
   return scenarios;
 }
@@ -60,10 +59,13 @@ TEST(ScenarioFilesUnderDosbox, ShowWhatTheyExpectInBothLayouts) {
   ASSERT_FALSE(scenarios.empty()) << "no scenario files in " << kScenarios;
   std::vector<ViewerRun> runs;
   for (const Scenario& scenario : scenarios) {
+    ASSERT_LE(scenario.createRefused.size(), 1u)
+        << scenario.path << ": PRNCAP refuses the create of one name, no more";
+    std::string refused = scenario.createRefused.empty() ? "" : scenario.createRefused.front();
     std::vector<uint16_t> keys = parseKeyScript(scenario.keys);
     for (bool large : {false, true}) {
-      runs.push_back(
-          {scenarioExecutable(scenario, kFixtures.string(), large), keys, scenario.filesBefore});
+      runs.push_back({scenarioExecutable(scenario, kFixtures.string(), large), keys,
+                      scenario.filesBefore, refused});
     }
   }
   std::vector<ViewerScreens> dosbox = runUnderDosbox(runs);
@@ -76,8 +78,7 @@ TEST(ScenarioFilesUnderDosbox, ShowWhatTheyExpectInBothLayouts) {
     {
       SCOPED_TRACE("standard layout");
       expectAsTheFileSays(scenario, standard);
-      const ViewerRun& run = runs[2 * k];
-      expectSameRun(hostScreens(run.executable, run.keys, run.filesBefore), standard);
+      expectSameRun(hostScreens(runs[2 * k]), standard);
     }
     {
       SCOPED_TRACE("large layout");
