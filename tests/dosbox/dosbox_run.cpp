@@ -50,7 +50,7 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 // No window, no sound devices, a fixed CPU speed well above what the programs need; the
 // shell mounts the drive and calls the job's batch file on drive D:, then leaves DOSBox. The
 // commands stand in a batch file rather than in the configuration's own start-up commands,
-// which DOSBox holds in a buffer of 4 KB and silently drops whole when they pass it.
+// which DOSBox holds in 4 KB: a longer list ran nothing at all.
 std::string configuration(const fs::path& drive, const fs::path& batchDrive) {
   return "[sdl]\nfullscreen=false\n"
          "[cpu]\ncore=normal\ncycles=fixed 100000\n"
