@@ -48,20 +48,28 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 }
 
 // No window, no sound devices, a fixed CPU speed well above what the programs need; the
-// shell mounts the drive, types the job's commands and leaves DOSBox.
-std::string configuration(const fs::path& drive, const std::vector<std::string>& commands) {
-  std::string text =
-      "[sdl]\nfullscreen=false\n"
-      "[cpu]\ncore=normal\ncycles=fixed 100000\n"
-      "[mixer]\nnosound=true\n"
-      "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
-      "[sblaster]\nsbtype=none\n"
-      "[gus]\ngus=false\n"
-      "[midi]\nmpu401=none\nmididevice=none\n"
-      "[autoexec]\n";
-  text += "mount c \"" + drive.string() + "\"\nc:\n";
-  for (const std::string& command : commands) text += command + "\n";
-  return text + "exit\n";
+// shell mounts the drive and calls the job's batch file on drive D:, then leaves DOSBox. The
+// commands stand in a batch file rather than in the configuration's own start-up commands,
+// which DOSBox holds in 4 KB: a longer list ran nothing at all.
+std::string configuration(const fs::path& drive, const fs::path& batchDrive) {
+  return "[sdl]\nfullscreen=false\n"
+         "[cpu]\ncore=normal\ncycles=fixed 100000\n"
+         "[mixer]\nnosound=true\n"
+         "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+         "[sblaster]\nsbtype=none\n"
+         "[gus]\ngus=false\n"
+         "[midi]\nmpu401=none\nmididevice=none\n"
+         "[autoexec]\n"
+         "mount c \"" +
+         drive.string() + "\"\nmount d \"" + batchDrive.string() +
+         "\"\nc:\ncall d:\\JOB.BAT\nexit\n";
+}
+
+// The job's commands, one a line with DOS's line ends.
+std::string batchFile(const std::vector<std::string>& commands) {
+  std::string text;
+  for (const std::string& command : commands) text += command + "\r\n";
+  return text;
 }
 
 // Our environment with SDL's video and audio on dummy drivers and HOME in the run's
@@ -151,9 +159,12 @@ DriveFiles runDosbox(const DosboxJob& job) {
     fs::create_directories(path.parent_path());
     writeFile(path, std::string(bytes.begin(), bytes.end()));
   }
+  fs::path batchDrive = run.path() / "d";
+  fs::create_directory(batchDrive);
+  writeFile(batchDrive / "JOB.BAT", batchFile(job.commands));
   fs::path config = run.path() / "dosbox.conf";
   fs::path log = run.path() / "dosbox.log";
-  writeFile(config, configuration(drive, job.commands));
+  writeFile(config, configuration(drive, batchDrive));
   std::optional<int> status = waitFor(spawnDosbox(config, log, run.path()), job.timeout);
   if (!status) {
     throw DosboxError("dosbox did not end within " + std::to_string(job.timeout.count()) +

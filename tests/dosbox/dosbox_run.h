@@ -19,8 +19,9 @@ class DosboxError : public std::runtime_error {
 using DriveFiles = std::map<std::string, std::vector<uint8_t>>;
 
 struct DosboxJob {
-  DriveFiles files;                   // put on C: before DOSBox starts
-  std::vector<std::string> commands;  // typed at C:\ in order; DOSBox exits after the last
+  DriveFiles files;  // put on C: before DOSBox starts
+  // Run at C:\ in order, from a batch file; DOSBox exits after the last.
+  std::vector<std::string> commands;
   std::chrono::seconds timeout{30};
 };
 

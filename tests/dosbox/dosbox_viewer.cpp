@@ -62,7 +62,8 @@ CellScreen screenFromFile(const std::string& name, const std::vector<uint8_t>& b
 std::string runDirectory(size_t k) {
   return "RUN" + std::to_string(k + 1);
 }
-const std::set<std::string> kRunFiles = {"VIEW.EXE", "KEYS.BIN", "DUMP.BIN", "WAIT.BIN"};
+const std::set<std::string> kRunFiles = {"VIEW.EXE", "KEYS.BIN", "DUMP.BIN", "WAIT.BIN",
+                                         "REFUSED.LST"};
 const std::map<std::string, std::string> kCaptures = {{"PRINT1.CAP", "LPT1"},
                                                       {"PRINT2.CAP", "LPT2"}};
 
@@ -151,8 +152,18 @@ std::vector<ViewerScreens> runUnderDosbox(const std::vector<ViewerRun>& runs) {
     std::string directory = runDirectory(k);
     job.files[directory + "/VIEW.EXE"] = runs[k].executable;
     job.files[directory + "/KEYS.BIN"] = keyFile(runs[k].keys);
-    job.commands.insert(job.commands.end(), {"cd \\" + directory, "\\KEYFEED.COM",
-                                             "if errorlevel 1 exit", "VIEW.EXE", "cd \\"});
+    for (const auto& [name, bytes] : runs[k].filesBefore) job.files[directory + "/" + name] = bytes;
+    job.commands.insert(job.commands.end(),
+                        {"cd \\" + directory, "\\KEYFEED.COM", "if errorlevel 1 exit"});
+    // The resident PRNCAP takes the run's refused name, or none, whenever it changes.
+    const std::string& refused = runs[k].createRefused;
+    if (!refused.empty()) {
+      job.files[directory + "/REFUSED.LST"] = std::vector<uint8_t>(refused.begin(), refused.end());
+    }
+    if (refused != (k == 0 ? std::string() : runs[k - 1].createRefused)) {
+      job.commands.push_back("\\PRNCAP.COM");
+    }
+    job.commands.insert(job.commands.end(), {"VIEW.EXE", "cd \\"});
   }
   job.timeout = std::chrono::seconds(30 + 5 * runs.size());
   DriveFiles files = runDosbox(job);
@@ -161,11 +172,25 @@ std::vector<ViewerScreens> runUnderDosbox(const std::vector<ViewerRun>& runs) {
   return screens;
 }
 
-ViewerScreens hostScreens(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys) {
-  RunResult run = runOnHost(executable, keys);
+namespace {
+
+ViewerScreens screensOf(const RunResult& run) {
   ViewerScreens screens{run.waitingScreen, run.endScreen, run.files};
   screens.written.insert(run.printed.begin(), run.printed.end());
   return screens;
+}
+
+}  // namespace
+
+ViewerScreens hostScreens(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys) {
+  return screensOf(runOnHost(executable, keys));
+}
+
+ViewerScreens hostScreens(const ViewerRun& run) {
+  MemoryFileSink drive;
+  for (const auto& [name, bytes] : run.filesBefore) drive.putFile(name, bytes);
+  if (!run.createRefused.empty()) drive.refuseCreate(run.createRefused);
+  return screensOf(runOnHost(run.executable, run.keys, drive));
 }
 
 std::string screenDifferences(const CellScreen& expected, const CellScreen& got,

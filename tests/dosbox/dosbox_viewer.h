@@ -13,14 +13,21 @@
 
 #include "platform/host/cell_screen.h"
 
+// Files by DOS name, as a run's directory holds them.
+using RunFiles = std::map<std::string, std::vector<uint8_t>>;
+
 struct ViewerRun {
   std::vector<uint8_t> executable;
   std::vector<uint16_t> keys;
+  RunFiles filesBefore = {};  // in the run's directory when the viewer starts
+  // A name whose create fails while its open succeeds; empty for none.
+  std::string createRefused = {};
 };
 
 // The screens of one run: when the viewer first asked for a key the script does not have
-// (none when it never did), and when it ended; and what T wrote: files by DOS name, and the
-// printer ports' output as "LPT1" and "LPT2". A screen also says how the display showed
+// (none when it never did), and when it ended; and the run's drive afterwards: its files by
+// DOS name (what T wrote, and those there before that are still there), and the printer
+// ports' output as "LPT1" and "LPT2". A screen also says how the display showed
 // bit 7 of an attribute then (CellScreen::blink).
 struct ViewerScreens {
   std::optional<CellScreen> waiting;
@@ -35,6 +42,8 @@ std::vector<ViewerScreens> runUnderDosbox(const std::vector<ViewerRun>& runs);
 
 // The same run in the host build of the viewer.
 ViewerScreens hostScreens(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys);
+// And on a drive set up as the run says.
+ViewerScreens hostScreens(const ViewerRun& run);
 
 // Every cell, the cursor and the showing of bit 7 where two screens part, readable in a test
 // log; empty when they agree.
