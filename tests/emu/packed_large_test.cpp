@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ struct PackedCase {
   std::string description;
   std::string (*document)();
   InputEncoding encoding = InputEncoding::utf8;
+  friend std::ostream& operator<<(std::ostream& out, const PackedCase& c) {
+    return out << c.description;
+  }
 };
 
 class PackedLarge : public ::testing::TestWithParam<PackedCase> {};

@@ -49,13 +49,14 @@ inline void numberedLinesUpTo(std::string& text, size_t size, const std::string&
 
 // A document in code page 437 of about 210 KB: numbered lines, then a 40,000-character
 // stretch without repeats that runs across the restored image's first 64 KiB step, one line
-// repeated for 28 KB (copies of 16 KiB, the longest the large unpacker takes), a second
-// stretch across the 128 KiB step, the bookmark 5, and numbered lines up to the needle.
+// repeated for 37 KB (copies of 16 KiB, the longest the large unpacker takes: one longer would run
+// ES:DI past its segment), a second stretch across the 128 KiB step, the bookmark 5, and numbered
+// lines up to the needle.
 inline std::string longLiteralRunsDocument() {
   std::string text;
-  numberedLinesUpTo(text, 40'000, "before the first stretch");
+  numberedLinesUpTo(text, 36'000, "before the first stretch");
   text += stretchWithoutRepeats(40'000, 3) + "\n";
-  for (int n = 0; n < 600; ++n) text += "the same line, over and over again, as it was\n";
+  for (int n = 0; n < 800; ++n) text += "the same line, over and over again, as it was\n";
   text += stretchWithoutRepeats(40'000, 5) + "\n";
   text += "~#5the bookmark\n";
   numberedLinesUpTo(text, 205'000, "behind the second stretch");
