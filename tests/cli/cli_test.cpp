@@ -20,6 +20,7 @@
 #include "converter/sauce.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/case_name.h"
+#include "tests/support/packed_documents.h"
 
 #include <nlohmann/json.hpp>
 
@@ -1117,6 +1118,34 @@ TEST_F(CliTest, APackedLargeExecutableReadsAsTheLargeOne) {
   auto largeJson = nlohmann::json::parse(run("info --json " + large.string()).out);
   EXPECT_GT(json["memoryBytes"], largeJson["memoryBytes"]);
   EXPECT_LT(json["memoryBytes"], largeJson["memoryBytes"].get<size_t>() + 1024);
+}
+
+// Runs of literals past the unpacker's 16 KiB parts, across the image's 64 KiB steps, and
+// copies of 16 KiB read back from the packed file as from the large one: extract gives the
+// same text, which builds the same packed file again, and info the same figures.
+TEST_F(CliTest, APackedLargeExecutableOfLongLiteralRunsExtractsAsTheLargeOne) {
+  fs::path input = write("runs.txt", longLiteralRunsDocument());
+  fs::path large = dir_ / "RUNS.EXE";
+  fs::path packed = dir_ / "PACKED.EXE";
+  ASSERT_EQ(run("build --cp437 --large " + input.string() + " -o " + large.string()).status, 0);
+  ASSERT_EQ(run("build --cp437 --pack " + input.string() + " -o " + packed.string()).status, 0);
+  fs::path fromLarge = dir_ / "large.txt";
+  fs::path fromPacked = dir_ / "packed.txt";
+  ASSERT_EQ(run("extract " + large.string() + " -o " + fromLarge.string()).status, 0);
+  ASSERT_EQ(run("extract " + packed.string() + " -o " + fromPacked.string()).status, 0);
+  EXPECT_EQ(fileText(fromPacked) == fileText(fromLarge), true) << "the extracted texts differ";
+  fs::path again = dir_ / "AGAIN.EXE";
+  ASSERT_EQ(
+      run("build --pack --title runs.txt " + fromPacked.string() + " -o " + again.string()).status,
+      0);
+  EXPECT_EQ(fileText(again) == fileText(packed), true) << "the rebuilt packed file differs";
+  auto json = nlohmann::json::parse(run("info --json " + packed.string()).out);
+  auto largeJson = nlohmann::json::parse(run("info --json " + large.string()).out);
+  EXPECT_EQ(json["unpackedBytes"], fs::file_size(large));
+  for (const char* figure :
+       {"textBytes", "lines", "lineTableBytes", "layout", "bookmarks", "longestLine"}) {
+    EXPECT_EQ(json[figure], largeJson[figure]) << figure;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

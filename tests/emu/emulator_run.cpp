@@ -210,6 +210,29 @@ RunProfile profileInEmulator(std::span<const uint8_t> executable,
   return profile;
 }
 
+std::vector<uint8_t> memoryAtFirstKey(std::span<const uint8_t> executable, uint32_t from,
+                                      size_t count) {
+  MzLayout layout = readHeader(executable);
+  EmulatedPc pc(kPspSegment, layout.memoryBytes);
+  load(pc, executable, layout);
+  setStartRegisters(pc, layout);
+  CellScreen screen;
+  ScriptedKeys keys({});
+  MemoryFileSink drive;
+  DosServices services(pc, screen, keys, drive);
+  std::vector<uint8_t> memory;
+  pc.run(kInstructionBudget, [&](uint8_t vector) {
+    if (vector == 0x16) {
+      memory = pc.read(from, count);
+      pc.stop();
+      return;
+    }
+    services.serve(vector);
+  });
+  if (memory.empty() && count > 0) throw std::runtime_error("the viewer never asked for a key");
+  return memory;
+}
+
 OlderProcessorRun runOnOlderProcessor(std::span<const uint8_t> executable,
                                       OlderProcessor processor) {
   MzLayout layout = readHeader(executable);

@@ -4,6 +4,8 @@
 // processor older than the 386 it says so before it has unpacked anything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,13 +17,14 @@
 #include "platform/host/key_script.h"
 #include "platform/host/screen_text.h"
 #include "tests/support/case_name.h"
+#include "tests/support/packed_documents.h"
 #include "tests/support/runs.h"
 
 namespace {
 
-std::vector<uint8_t> stored(const std::string& text) {
+std::vector<uint8_t> stored(const std::string& text, InputEncoding encoding = InputEncoding::utf8) {
   auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  return convertDocument(bytes, {InputEncoding::utf8});
+  return convertDocument(bytes, {encoding});
 }
 
 // 10,000 numbered lines, a needle and a bookmark far past 64 KiB: a line table of 40 KB that
@@ -63,12 +66,16 @@ std::string literalsAndLongCopies() {
 struct PackedCase {
   std::string description;
   std::string (*document)();
+  InputEncoding encoding = InputEncoding::utf8;
+  friend std::ostream& operator<<(std::ostream& out, const PackedCase& c) {
+    return out << c.description;
+  }
 };
 
 class PackedLarge : public ::testing::TestWithParam<PackedCase> {};
 
 TEST_P(PackedLarge, ShowsAndWritesWhatTheLargeExecutableDoes) {
-  std::vector<uint8_t> text = stored(GetParam().document());
+  std::vector<uint8_t> text = stored(GetParam().document(), GetParam().encoding);
   ASSERT_GT(text.size(), 200'000u);
   std::vector<uint8_t> large = buildExecutable(text, makeTitleField("PACKED"), ViewerKind::large);
   std::vector<uint8_t> packed = packExecutable(large);
@@ -95,8 +102,28 @@ TEST_P(PackedLarge, ShowsAndWritesWhatTheLargeExecutableDoes) {
 INSTANTIATE_TEST_SUITE_P(Documents, PackedLarge,
                          ::testing::Values(PackedCase{"numbered lines", numberedLines},
                                            PackedCase{"literals and long copies",
-                                                      literalsAndLongCopies}),
+                                                      literalsAndLongCopies},
+                                           PackedCase{"long literal runs", longLiteralRunsDocument,
+                                                      InputEncoding::cp437}),
                          [](const auto& test) { return caseName(test.param.description); });
+
+// Under the emulator the unpacker leaves the document block (title field, words, text and line
+// table) byte for byte as the large executable has it when its viewer first asks for a key,
+// for runs of literals longer than the part the decoder writes at a time, across the image's
+// 64 KiB steps, and for the longest copies.
+TEST(PackedLarge, RestoresTheDocumentBlockByteForByteInMemory) {
+  std::vector<uint8_t> large =
+      buildExecutable(stored(longLiteralRunsDocument(), InputEncoding::cp437),
+                      makeTitleField("PACKED"), ViewerKind::large);
+  uint32_t block = largeViewerImage().titleField;
+  size_t size = large.size() - kHeaderSize - (block - kImageBase);
+  std::vector<uint8_t> want = memoryAtFirstKey(large, block, size);
+  std::vector<uint8_t> got = memoryAtFirstKey(packExecutable(large), block, size);
+  ASSERT_EQ(got.size(), want.size());
+  auto differs = std::mismatch(got.begin(), got.end(), want.begin()).first;
+  EXPECT_EQ(differs == got.end(), true)
+      << "first difference at " << block + (differs - got.begin());
+}
 
 // Packed, the large viewer with bright backgrounds makes its own BIOS call that turns blinking
 // off, and shows and writes what it does unpacked.

@@ -37,6 +37,12 @@ RunResult runOnHost(std::span<const uint8_t> executable, const std::vector<uint1
 RunResult runInEmulator(std::span<const uint8_t> executable, const std::vector<uint16_t>& keys,
                         MemoryFileSink drive = {});
 
+// `count` bytes of the program's memory from `from` on (a distance from the start of the
+// program's segment) as they stand when the viewer first asks for a key, under the CPU
+// emulator: for a packed executable, what its unpacker restored.
+std::vector<uint8_t> memoryAtFirstKey(std::span<const uint8_t> executable, uint32_t from,
+                                      size_t count);
+
 // What the real-mode code spent between two key reads: the instructions it executed (the
 // BIOS and DOS are the emulator's, so none of theirs count) and the cells it wrote with the
 // BIOS's write-character service.

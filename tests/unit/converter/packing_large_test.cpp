@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "converter/builder.h"
 #include "converter/executable.h"
@@ -17,12 +18,14 @@
 #include "converter/text_conversion.h"
 #include "document/document.h"
 #include "tests/support/case_name.h"
+#include "tests/support/packed_documents.h"
 
 namespace {
 
-std::vector<uint8_t> largeExecutable(const std::string& text) {
+std::vector<uint8_t> largeExecutable(const std::string& text,
+                                     InputEncoding encoding = InputEncoding::utf8) {
   auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  return buildExecutable(convertDocument(bytes, {InputEncoding::utf8}), makeTitleField("TEST"),
+  return buildExecutable(convertDocument(bytes, {encoding}), makeTitleField("TEST"),
                          ViewerKind::large);
 }
 
@@ -35,13 +38,14 @@ std::string numberedLines(int count) {
 struct Document {
   std::string name;
   std::string text;
+  InputEncoding encoding = InputEncoding::utf8;
   friend std::ostream& operator<<(std::ostream& out, const Document& d) { return out << d.name; }
 };
 
 class PackedLargeDocument : public ::testing::TestWithParam<Document> {};
 
 TEST_P(PackedLargeDocument, RestoresTheLargeExecutableByteForByte) {
-  std::vector<uint8_t> large = largeExecutable(GetParam().text);
+  std::vector<uint8_t> large = largeExecutable(GetParam().text, GetParam().encoding);
   std::vector<uint8_t> packed = packExecutable(large);
   std::optional<UnpackedExecutable> unpacked = unpackExecutable(packed);
   ASSERT_TRUE(unpacked);
@@ -63,7 +67,7 @@ TEST_P(PackedLargeDocument, RestoresTheLargeExecutableByteForByte) {
 // none of its fields, its stack lies above the moved decoder, and it asks for memory up to
 // the stack's top: at least the whole segment, and above the restored image.
 TEST_P(PackedLargeDocument, AsksDosForTheMemoryItsUnpackerReaches) {
-  std::vector<uint8_t> large = largeExecutable(GetParam().text);
+  std::vector<uint8_t> large = largeExecutable(GetParam().text, GetParam().encoding);
   std::vector<uint8_t> packed = packExecutable(large);
   EXPECT_FALSE(hasEndOfFileMarkBeforeBanner(packed));
   size_t stackTop = kImageBase + size_t{fileWord(packed, 0x0E)} * 16 + fileWord(packed, 0x10);
@@ -79,8 +83,28 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, PackedLargeDocument,
     ::testing::Values(Document{"empty", ""}, Document{"one line", "one line\n"},
                       Document{"a text past the segment", numberedLines(6000)},
-                      Document{"one long line past the segment", std::string(100'000, 'x') + "\n"}),
+                      Document{"one long line past the segment", std::string(100'000, 'x') + "\n"},
+                      Document{"long literal runs", longLiteralRunsDocument(),
+                               InputEncoding::cp437}),
     [](const auto& test) { return caseName(test.param.name); });
+
+// The document that leads the unpacker down its long runs of literals holds them where it
+// says: one stretch without repeats across the image's 64 KiB step, the other across its
+// 128 KiB step, each longer than the 16 KiB the decoder writes at a time.
+TEST(PackedLarge, LongLiteralRunsLieAcrossTheImagesSixtyFourKiBSteps) {
+  std::vector<uint8_t> large = largeExecutable(longLiteralRunsDocument(), InputEncoding::cp437);
+  for (auto [seed, step] : {std::pair{3u, 0x10000u}, std::pair{5u, 0x20000u}}) {
+    SCOPED_TRACE(step);
+    std::string text = stretchWithoutRepeats(40'000, seed);
+    std::vector<uint8_t> stretch(text.begin(), text.end());
+    ASSERT_EQ(stretch.size(), 40'000u);
+    auto found = std::search(large.begin(), large.end(), stretch.begin(), stretch.end());
+    ASSERT_NE(found, large.end());
+    auto start = static_cast<uint32_t>(kImageBase + (found - large.begin()) - kHeaderSize);
+    EXPECT_LT(start + 0x2000, step);
+    EXPECT_GT(start + stretch.size(), step + 0x2000);
+  }
+}
 
 // The large viewer with bright backgrounds packs as the one that blinks: the reader knows it
 // by the stack its entry gives, and restores it byte for byte, its blink-off call with it.
