@@ -619,7 +619,7 @@ class MessageRow(unittest.TestCase):
         self.assertRegex(message_row(), r"^Written to long\.txt \(2[0-9],[0-9]{3} bytes\)$")
 
 
-class HelpOverlay(unittest.TestCase):
+class HelpOverlay(Steps):
     """? between commands shows the keys over the screen; any key hides them and does
     nothing more; in a prompt ? is typed, as the PC types it."""
 
@@ -647,6 +647,51 @@ class HelpOverlay(unittest.TestCase):
         press("f", "?")
         self.assertIsNone(help_shown())
         self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, 'F "?"'))
+
+    def test_question_mark_typed_on_the_device_keyboard(self):
+        """A phone's keyboard types ? as text, with no key event. Between commands it shows
+        the keys as the ? key does: what stands before it in the same text goes to the viewer
+        first, key by key, and what stands behind it is left, so that the keys stay shown as
+        asked and nothing runs unseen under them; text typed while they are shown only hides
+        them. In a prompt's field ? is a character of the field, also when a key of the same
+        text opened the prompt."""
+        # A search that C goes on with, a line down each time; then the find prompt open on it.
+        found = (["f", *"line", "Enter"], 'F "line" Enter')
+        in_find = ([*found[0], "f", "End"], found[1] + " F End")
+        cases = [
+            (found, "?", "", True),
+            (found, "c?", "C", True),
+            (found, "?c", "", True),
+            (found, "cc?cc", "C C", True),
+            (found, "f?c", 'F "?c"', False),
+            (in_find, "?", '"?"', False),
+            (in_find, "a?b", '"a?b"', False),
+        ]
+        for (before, script), text, names, shown in cases:
+            with self.subTest(text=text, before=script), Emulated(390, 844, ratio=3, touch=True):
+                open_page(LONG)
+                feed_names(before)
+                script = self.check_steps(LONG, [(lambda: type_text(text), names)], script)
+                self.assertEqual(help_shown() is not None, shown)
+                if not shown:
+                    self.assertEqual(focused(), "typing", "the prompt keeps the keyboard")
+                    continue
+                self.assertEqual(focused(), "screen", "the keyboard goes for the keys")
+                script = self.check_steps(LONG, [(lambda: type_text("c"), "")], script)
+                self.assertIsNone(help_shown(), "text typed over the keys hides them")
+                self.check_steps(LONG, [(lambda: type_text("c"), "C")], script)
+
+
+def type_text(text):
+    """`text` typed on the device's keyboard, brought up with the key bar's Type."""
+    tap(key_bar_button("Type"))
+    cdp("Input.insertText", text=text)
+
+
+def feed_names(names):
+    """The words of keys named as the page's key table names them, fed as if typed."""
+    DRIVER.execute_script("window.mervalo.keys(arguments[0].map((name) => page.keys[name]))",
+                          names)
 
 
 def cdp(command, **params):
