@@ -208,16 +208,19 @@
   // A message stays until the next key. Keys behind the one that ends the viewer are the
   // browser's, as every key after it is.
   function feed(words) {
-    for (const word of words) {
-      if (state !== 'waiting') break;
-      say('');
-      const mode = viewerMode();
-      resumeKey = word & 0xffff;
-      viewer.asyncify_start_rewind(viewer.keyWaitArea());
-      run();
-      if (searched(mode, resumeKey) && !viewer.holdsSearchText()) say('Pattern not found');
-    }
+    for (const word of words) typeKey(word);
     afterKeys();
+  }
+
+  // One key to the viewer, and what the page says of it.
+  function typeKey(word) {
+    if (state !== 'waiting') return;
+    say('');
+    const mode = viewerMode();
+    resumeKey = word & 0xffff;
+    viewer.asyncify_start_rewind(viewer.keyWaitArea());
+    run();
+    if (searched(mode, resumeKey) && !viewer.holdsSearchText()) say('Pattern not found');
   }
 
   function viewerMode() {
@@ -532,16 +535,28 @@
   }
   helpElement.addEventListener('click', () => showHelp(false));
 
-  // What the device's own keyboard types (a phone's, which sends no key events for text):
-  // every character to the viewer, once a composed word is complete; nothing stays here.
+  // What the device's own keyboard types (a phone's, which sends no key events for text),
+  // once a composed word is complete; nothing stays here. Its characters go to the viewer
+  // one by one, but for a ? between commands, which shows the keys as the key does: the
+  // text behind it is left, typed before the reader could see them, so that they stay
+  // shown as asked and nothing runs unseen under them. Text typed over them only hides them.
   function typeText() {
-    const words = [];
-    for (const character of typingElement.value) {
-      const word = characterWord(character);
-      if (word !== undefined) words.push(word);
-    }
+    const text = typingElement.value;
     typingElement.value = '';
-    feed(words);
+    if (helpElement.hidden) typeCharacters(text);
+    else showHelp(false);
+    afterKeys();
+  }
+
+  function typeCharacters(text) {
+    for (const character of text) {
+      if (character === '?' && state === 'waiting' && !inPrompt()) {
+        showHelp(true);
+        return;
+      }
+      const word = characterWord(character);
+      if (word !== undefined) typeKey(word);
+    }
   }
   typingElement.addEventListener('input', (event) => {
     if (!event.isComposing) typeText();

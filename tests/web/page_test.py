@@ -679,6 +679,7 @@ class HelpOverlay(Steps):
                 self.assertEqual(focused(), "screen", "the keyboard goes for the keys")
                 script = self.check_steps(LONG, [(lambda: type_text("c"), "")], script)
                 self.assertIsNone(help_shown(), "text typed over the keys hides them")
+                self.assertEqual(focused(), "screen", "the keyboard goes with them")
                 self.check_steps(LONG, [(lambda: type_text("c"), "C")], script)
 
 
