@@ -714,7 +714,7 @@
   ];
 
   // A key types its word; after one that opens a prompt, the device's keyboard comes up for
-  // the text.
+  // the text. Over the keys shown, a key only hides them, as the keyboard's keys do.
   function pressKeyBar(name) {
     if (name === null) {
       if (document.activeElement === typingElement) {
@@ -725,6 +725,10 @@
       return;
     }
     if (state === 'ended') return;
+    if (!helpElement.hidden) {
+      showHelp(false);
+      return;
+    }
     feed([page.keys[name]]);
     if (inPrompt()) typingElement.focus();
   }

@@ -682,6 +682,19 @@ class HelpOverlay(Steps):
                 self.assertEqual(focused(), "screen", "the keyboard goes with them")
                 self.check_steps(LONG, [(lambda: type_text("c"), "C")], script)
 
+    def test_a_key_bar_key_over_the_keys_only_hides_them(self):
+        """The key bar's keys act as the keyboard's: with the keys shown, a tap only hides
+        them, and the next tap goes to the viewer."""
+        with Emulated(390, 844, ratio=3, touch=True):
+            open_page(LONG)
+            type_text("?")
+            self.assertIsNotNone(help_shown())
+            tap(key_bar_button("PgDn"))
+            self.assertIsNone(help_shown(), "a tap over the keys hides them")
+            self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, ""))
+            tap(key_bar_button("PgDn"))
+            self.assertEqual(page_as_host_prints(GLYPHS), host_screen(LONG, "PgDn"))
+
 
 def type_text(text):
     """`text` typed on the device's keyboard, brought up with the key bar's Type."""
