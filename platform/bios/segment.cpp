@@ -196,17 +196,17 @@ bool textFitsAt(uint32_t offset, const uint8_t* text, const uint8_t* textEnd) {
 
 }  // namespace
 
-// The starts go by in FS's 64 KiB up to kTextStep, where FS moves on, and each whose bytes at
-// the pair's index fit the pair is compared in place: its first four bytes as one long word,
-// then byte by byte. A start found past `end` is none.
+// The starts go by in FS's 64 KiB up to kTextStep, where FS moves on, and each whose bytes
+// from the pair's index on fit the text's there is compared in place: those four bytes as
+// one long word, then the text from the start byte by byte. A start found past `end` is none.
 TextPos nextTextAt(TextPos pos, TextPos end, const uint8_t* text, uint16_t length) {
-  TextHead head = textHead(text, length);
   uint16_t pair = pairIndex(text, length);
-  StartPattern pattern = startPattern(textHead(text + pair, static_cast<uint16_t>(length - pair)));
+  TextHead head = textHead(text + pair, static_cast<uint16_t>(length - pair));
+  StartPattern pattern = startPattern(head);
   // The loop's offsets are those of the pair, `pair` past the starts they stand for.
   while (pos < end) {
     uint32_t base = setTextSegment(pos) + pair;
-    uint32_t limit = end - pos < kTextStep - (base - pair) ? base + (end - pos) : kTextStep + pair;
+    uint32_t limit = end - pos < kTextStep - base ? base + (end - pos) : kTextStep;
     uint32_t offset = base;
     for (;;) {
       uint32_t bits;
@@ -214,8 +214,8 @@ TextPos nextTextAt(TextPos pos, TextPos end, const uint8_t* text, uint16_t lengt
       if (bits == 0) break;
       TextPos at = pos + (offset - base);
       if (at >= end) return end;
-      uint32_t first = offset - pair;
-      if ((fsLongWord(first) | head.bits) == head.head && textFitsAt(first, text, text + length)) {
+      if ((fsLongWord(offset) | head.bits) == head.head &&
+          textFitsAt(offset - pair, text, text + length)) {
         return at;
       }
       if (++offset >= limit) break;
