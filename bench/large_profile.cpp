@@ -5,7 +5,8 @@
 // whose first two are the commonest pair), a search whose one hit is in the last line, a
 // search again that goes round the whole text to the first line, one before any search, and
 // Go to line 9999, with what they would take on a 386SX-16 at 4.5 cycles an instruction (the
-// BIOS and DOS are the emulator's, so none of theirs count); then the packed executable's
+// BIOS and DOS are the emulator's, so none of theirs count); a search through a document of
+// ruled lines for a text that begins as the rules do; then the packed executable's
 // size against the large one's and gzip -9's, and the instructions its unpacker takes to
 // restore the image, as the first key read comes that much later.
 //

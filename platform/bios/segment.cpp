@@ -95,10 +95,10 @@ uint32_t caseBit(uint8_t textByte) {
   return textByte >= 'A' && textByte <= 'Z' ? 0x20u : 0u;
 }
 
-// The text's first four bytes with their case bits set, all bits set past its end, and the
-// bits a long word of the line takes on before its compare with them: a start whose word
-// differs cannot begin the text, and most starts that share the first two bytes go by on
-// this one compare.
+// Four bytes of the text from the pair the loop looks for on, with their case bits set, all
+// bits set past its end, and the bits a long word of the line takes on before its compare
+// with them: a start whose word there differs cannot begin the text, and most starts that
+// share the pair go by on this one compare.
 struct TextHead {
   uint32_t bits;
   uint32_t head;
