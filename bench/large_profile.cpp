@@ -5,7 +5,8 @@
 // whose first two are the commonest pair), a search whose one hit is in the last line, a
 // search again that goes round the whole text to the first line, one before any search, and
 // Go to line 9999, with what they would take on a 386SX-16 at 4.5 cycles an instruction (the
-// BIOS and DOS are the emulator's, so none of theirs count); then the packed executable's
+// BIOS and DOS are the emulator's, so none of theirs count); a search through a document of
+// ruled lines for a text that begins as the rules do; then the packed executable's
 // size against the large one's and gzip -9's, and the instructions its unpacker takes to
 // restore the image, as the first key read comes that much later.
 //
@@ -61,6 +62,17 @@ std::string generatedDocument() {
   return text;
 }
 
+// Ruled lines: 10,000 lines, each of 40 '=' but every 50th, which names a section, so that
+// a text beginning with "==" fits the start of almost every position of the document.
+std::string ruledDocument() {
+  std::string text;
+  for (int line = 0; line < 10'000; ++line) {
+    text += line % 50 == 0 ? "section " + std::to_string(line / 50) : std::string(40, '=');
+    text += '\n';
+  }
+  return text;
+}
+
 struct Measure {
   std::string what;
   std::string keys;
@@ -100,6 +112,20 @@ void printMeasure(const std::vector<uint8_t>& executable, const Measure& m) {
   double seconds = static_cast<double>(instructions) * kCyclesPerInstruction / kClockHz;
   std::printf("%-34s %10llu instructions, %6.2f s on a 386SX-16\n", m.what.c_str(),
               static_cast<unsigned long long>(instructions), seconds);
+}
+
+// A search through the ruled document for a text that begins as its rules do and stands
+// nowhere in it: each position fits the text's first two bytes.
+void printRuled() {
+  std::string ruled = ruledDocument();
+  std::vector<uint8_t> input(ruled.begin(), ruled.end());
+  std::vector<uint8_t> text = convertDocument(input, {InputEncoding::utf8});
+  std::vector<uint8_t> executable =
+      buildExecutable(text, makeTitleField("RULED"), ViewerKind::large);
+  std::printf("%-34s %10zu bytes of text, %zu bytes the executable\n", "ruled document",
+              text.size(), executable.size());
+  printMeasure(executable,
+               {"search in ruled lines, no hit", "F \"" + absentText(input, "==x") + "\" Enter"});
 }
 
 // What gzip -9 makes of `bytes`, in bytes.
@@ -186,6 +212,7 @@ int main(int argc, char** argv) try {
       {"Go to line 9999", R"(N "9999" Enter)"},
   };
   for (const Measure& m : measures) printMeasure(executable, m);
+  printRuled();
   printPacked(executable);
   return 0;
 } catch (const std::exception& error) {

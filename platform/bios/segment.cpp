@@ -95,10 +95,10 @@ uint32_t caseBit(uint8_t textByte) {
   return textByte >= 'A' && textByte <= 'Z' ? 0x20u : 0u;
 }
 
-// The text's first four bytes with their case bits set, all bits set past its end, and the
-// bits a long word of the line takes on before its compare with them: a start whose word
-// differs cannot begin the text, and most starts that share the first two bytes go by on
-// this one compare.
+// Four bytes of the text from the pair the loop looks for on, with their case bits set, all
+// bits set past its end, and the bits a long word of the line takes on before its compare
+// with them: a start whose word there differs cannot begin the text, and most starts that
+// share the pair go by on this one compare.
 struct TextHead {
   uint32_t bits;
   uint32_t head;
@@ -114,9 +114,9 @@ TextHead textHead(const uint8_t* text, uint16_t length) {
   return h;
 }
 
-// The head's first two bytes, each four times over, and the bits set on the bytes of the
-// line before their compare with them: for a one-byte text all bits in the second, so that
-// every byte fits there.
+// The two bytes of the text the loop looks for, each four times over, and the bits set on the
+// bytes of the line before their compare with them: for a one-byte text all bits in the
+// second, so that every byte fits there.
 struct StartPattern {
   uint32_t fold;
   uint32_t first;
@@ -127,6 +127,17 @@ struct StartPattern {
 StartPattern startPattern(const TextHead& h) {
   return {(h.bits & 0xFF) * 0x01010101u, (h.head & 0xFF) * 0x01010101u,
           (h.bits >> 8 & 0xFF) * 0x01010101u, (h.head >> 8 & 0xFF) * 0x01010101u};
+}
+
+// Where in the text the loop's two bytes begin: at the first two that differ, or at its start
+// when none do. In a run of one byte, as a ruled line is, every start fits a text that begins
+// with two of that byte, and the loop would stop at each; the first pair that differs cannot
+// stand twice in a row there.
+uint16_t pairIndex(const uint8_t* text, uint16_t length) {
+  for (uint16_t k = 0; k + 1 < length; ++k) {
+    if (text[k] != text[k + 1]) return k;
+  }
+  return 0;
 }
 
 // From FS:`offset` on, each turn takes eight starts, four in a long word at a time: the
@@ -185,29 +196,31 @@ bool textFitsAt(uint32_t offset, const uint8_t* text, const uint8_t* textEnd) {
 
 }  // namespace
 
-// The starts go by in FS's 64 KiB up to kTextStep, where FS moves on, and each that may
-// begin the text is compared in place: its first four bytes as one long word, then byte by
-// byte. A start found past `end` is none.
+// The starts go by in FS's 64 KiB up to kTextStep, where FS moves on, and each whose bytes
+// from the pair's index on fit the text's there is compared in place: those four bytes as
+// one long word, then the text from the start byte by byte. A start found past `end` is none.
 TextPos nextTextAt(TextPos pos, TextPos end, const uint8_t* text, uint16_t length) {
-  TextHead head = textHead(text, length);
+  uint16_t pair = pairIndex(text, length);
+  TextHead head = textHead(text + pair, static_cast<uint16_t>(length - pair));
   StartPattern pattern = startPattern(head);
+  // The loop's offsets are those of the pair, `pair` past the starts they stand for.
   while (pos < end) {
-    uint32_t offset = setTextSegment(pos);
-    uint32_t start = offset;
-    uint32_t limit = end - pos < kTextStep - offset ? offset + (end - pos) : kTextStep;
+    uint32_t base = setTextSegment(pos) + pair;
+    uint32_t limit = end - pos < kTextStep - base ? base + (end - pos) : kTextStep;
+    uint32_t offset = base;
     for (;;) {
       uint32_t bits;
       offset = scanStarts(offset, limit, pattern, &bits);
       if (bits == 0) break;
-      TextPos at = pos + (offset - start);
+      TextPos at = pos + (offset - base);
       if (at >= end) return end;
       if ((fsLongWord(offset) | head.bits) == head.head &&
-          textFitsAt(offset, text, text + length)) {
+          textFitsAt(offset - pair, text, text + length)) {
         return at;
       }
       if (++offset >= limit) break;
     }
-    pos += offset - start;
+    pos += offset - base;
   }
   return end;
 }

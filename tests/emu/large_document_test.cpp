@@ -147,15 +147,26 @@ struct SearchEdge {
   std::string status;
 };
 
-// Lines of 62 dots, then one of 120 dots with "xyz" at byte `at` of the text, then two lines
-// of dots: the search from the top finds no byte that may begin "xyz" before it.
-std::string dotsWithTextAt(size_t at) {
+// Lines of 62 `fill` bytes, then one of 120 with `hit` at byte `at` of the text, then two
+// lines of them: with dots the search from the top finds no byte that may begin "xyz" before
+// it; with '=' every start fits the first two bytes of a hit that begins "==".
+std::string filledWithTextAt(size_t at, char fill = '.', const std::string& hit = "xyz") {
   std::string text;
-  while (text.size() + 64 + 50 <= at) text += std::string(62, '.') + "\r\n";
-  std::string line(120, '.');
-  line.replace(at - text.size(), 3, "xyz");
+  while (text.size() + 64 + 50 <= at) text += std::string(62, fill) + "\r\n";
+  std::string line(120, fill);
+  line.replace(at - text.size(), hit.size(), hit);
   text += line + "\r\n";
-  for (int k = 0; k < 2; ++k) text += std::string(62, '.') + "\r\n";
+  for (int k = 0; k < 2; ++k) text += std::string(62, fill) + "\r\n";
+  return text;
+}
+
+// `count` ruled lines of 40 '=' with `middle` as a line after the first `at` of them.
+std::string ruledLines(int count, int at = -1, const std::string& middle = "") {
+  std::string text;
+  for (int k = 0; k < count; ++k) {
+    if (k == at) text += middle + "\r\n";
+    text += std::string(40, '=') + "\r\n";
+  }
   return text;
 }
 
@@ -182,14 +193,35 @@ std::vector<SearchEdge> searchEdges() {
       {"a start whose third byte only bit 5 tells from the text's", "ab`c\r\nab@c\r\n",
        R"(F "ab@c" Enter)", "Row 0002"},
       {"a hit whose fifth byte differs in case", "abcdE\r\n", R"(F "ABCDE" Enter)", "Row 0001"},
+      // Texts that begin with two bytes alike: the loop looks for their first two that differ,
+      // which stand behind the start, so that a start in a run of '=' is not stopped at.
+      {"a hit after 2,000 ruled lines, beyond 64 KiB", ruledLines(2'000, 1'990, "====x==="),
+       R"(F "==X" Enter)", "Row 1991"},
+      {"no hit in 2,000 ruled lines", ruledLines(2'000), R"(F "==x" Enter)", "Row 0001"},
+      {"no hit in ruled lines for a text all of one byte but its end", ruledLines(2'000),
+       R"(F "========================================x" Enter)", "Row 0001"},
+      {"a hit in ruled lines of a text all of one byte", ruledLines(2'000, 1'999, "-"),
+       R"(F "-" Enter C)", "Row 2000"},
+      {"a hit at the second line's first byte whose first two bytes are alike", "abc\r\n==x\r\n",
+       R"(F "==x" Enter)", "Row 0002"},
+      {"a hit at the text's first byte, reached round from the end", "==x\r\nabc\r\n",
+       R"(F "==x" Enter)", "Row 0001"},
+      {"a hit whose first two bytes alike are a line's last two", "ab==\r\nx==x\r\n",
+       R"(F "==x" Enter)", "Row 0002"},
+      {"a hit whose first bytes are alike only in case", "aAa\r\nAaAb\r\n", R"(F "aab" Enter)",
+       "Row 0002"},
   };
   // The search starts at byte 1 of the text, and the loop's first step falls 0xFF78 or
   // 0xFF80 bytes on, as the start's paragraph offset has it: the hits begin at every byte
   // from 4 in front of the earlier to 4 behind the later.
   for (size_t at = 1 + 0xFF78 - 4; at <= 1 + 0xFF80 + 4; ++at) {
-    std::string text = dotsWithTextAt(at);
+    std::string text = filledWithTextAt(at);
     edges.push_back({"a hit at byte " + std::to_string(at) + " across the loop's 64 KiB step", text,
                      R"(F "XYZ" Enter)", rowOf(text, at)});
+    // The loop's bytes stand 4 behind the start here.
+    std::string ruled = filledWithTextAt(at, '=', "====xy");
+    edges.push_back({"a hit at byte " + std::to_string(at) + " in ruled lines across the step",
+                     ruled, R"(F "====XY" Enter)", rowOf(ruled, at)});
   }
   return edges;
 }

@@ -488,16 +488,18 @@ class LargeDocument(Steps):
 
     def test_finds_a_word_across_the_end_of_the_first_64_kib(self):
         """A word whose bytes run on from the segment's first 64 KiB into the next: the
-        line that holds it, written over with one as long."""
+        last line that begins 4 bytes or more before the segment's end, written over with one
+        as long, or longer where the end falls in its last bytes or its CR LF (wherever the
+        image's size puts the text)."""
         open_page(LARGE)
         text_start = DRIVER.execute_script("return page.titleField") + 96
         lines = LARGE.read_text().split("\n")
         at, line = 0, 0
-        while text_start + at + len(lines[line]) + 2 <= 0x10000:
+        while text_start + at + len(lines[line]) + 2 + 4 <= 0x10000:
             at += len(lines[line]) + 2
             line += 1
         split = 0x10000 - text_start - at  # the offset in the line of the segment's end
-        self.assertTrue(4 <= split <= len(lines[line]) - 4, split)
+        self.assertTrue(4 <= split, split)
         lines[line] = ("x" * (split - 3) + "quagga").ljust(len(lines[line]), "x")
         across = pathlib.Path(WORK.name) / "across.txt"
         across.write_text("\n".join(lines))
