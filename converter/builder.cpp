@@ -33,11 +33,6 @@ size_t countLines(std::span<const uint8_t> text) {
   return lines;
 }
 
-void putFileLongWord(std::span<uint8_t> bytes, size_t at, uint32_t value) {
-  putFileWord(bytes, at, static_cast<uint16_t>(value));
-  putFileWord(bytes, at + 2, static_cast<uint16_t>(value >> 16));
-}
-
 void checkLargeLimits(size_t textSize, size_t lines) {
   if (textSize > kLargeTextLimit) {
     throw BuildError("the document's text takes " + withCommas(textSize) +

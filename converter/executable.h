@@ -105,4 +105,11 @@ inline void putFileWord(std::span<uint8_t> bytes, size_t at, uint16_t value) {
   bytes[at] = static_cast<uint8_t>(value);
   bytes[at + 1] = static_cast<uint8_t>(value >> 8);
 }
+inline uint32_t fileLongWord(std::span<const uint8_t> bytes, size_t at) {
+  return fileWord(bytes, at) | uint32_t{fileWord(bytes, at + 2)} << 16;
+}
+inline void putFileLongWord(std::span<uint8_t> bytes, size_t at, uint32_t value) {
+  putFileWord(bytes, at, static_cast<uint16_t>(value));
+  putFileWord(bytes, at + 2, static_cast<uint16_t>(value >> 16));
+}
 inline constexpr size_t kStubSize = 5;

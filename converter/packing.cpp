@@ -63,23 +63,6 @@ std::vector<size_t> entryWords(const UnpackerCode& code) {
   return words;
 }
 
-// The line table the unpacker writes behind a text that starts at `textStart`: where each
-// line starts (the text's start, then behind each LF), and, behind a text that does not end
-// with one, its end.
-std::vector<uint8_t> rebuiltLineTable(std::span<const uint8_t> text, Pos textStart) {
-  std::vector<uint8_t> table;
-  auto put = [&](size_t at) {
-    table.push_back(static_cast<uint8_t>(textStart + at));
-    table.push_back(static_cast<uint8_t>((textStart + at) >> 8));
-  };
-  put(0);
-  for (size_t k = 0; k < text.size(); ++k) {
-    if (text[k] == kLF) put(k + 1);
-  }
-  if (!text.empty() && text.back() != kLF) put(text.size());
-  return table;
-}
-
 // Where in `image` the text of the document block that ends it lies, and its line table, if
 // that table is the one the unpacker rebuilds.
 struct TextAtEnd {
@@ -104,7 +87,7 @@ std::optional<TextAtEnd> textAtEnd(std::span<const uint8_t> image, size_t restor
     return std::nullopt;
   }
   std::vector<uint8_t> table = rebuiltLineTable(image.subspan(textAt, tableAt - textAt),
-                                                static_cast<Pos>(kImageBase + textAt));
+                                                static_cast<Pos>(kImageBase + textAt), sizeof(Pos));
   if (!std::equal(table.begin(), table.end(), image.begin() + static_cast<ptrdiff_t>(tableAt),
                   image.begin() + static_cast<ptrdiff_t>(end))) {
     return std::nullopt;
@@ -237,7 +220,7 @@ void appendLineTable(std::vector<uint8_t>& image, Pos textStart, const PackedLay
     broken("text would start at " + hexWord(textStart) + ", outside the image it restores");
   }
   std::vector<uint8_t> table =
-      rebuiltLineTable(std::span(image).subspan(textStart - kImageBase), textStart);
+      rebuiltLineTable(std::span(image).subspan(textStart - kImageBase), textStart, sizeof(Pos));
   if (imageEnd + table.size() > layout.streamEnd) {
     broken("line table would overwrite its decoder at " + hexWord(layout.streamEnd));
   }
@@ -245,6 +228,21 @@ void appendLineTable(std::vector<uint8_t>& image, Pos textStart, const PackedLay
 }
 
 }  // namespace
+
+std::vector<uint8_t> rebuiltLineTable(std::span<const uint8_t> text, uint32_t textStart,
+                                      size_t entrySize) {
+  std::vector<uint8_t> table;
+  auto put = [&](size_t at) {
+    auto position = static_cast<uint32_t>(textStart + at);
+    for (size_t k = 0; k < entrySize; ++k) table.push_back(static_cast<uint8_t>(position >> 8 * k));
+  };
+  put(0);
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == kLF) put(k + 1);
+  }
+  if (!text.empty() && text.back() != kLF) put(text.size());
+  return table;
+}
 
 namespace {
 

@@ -56,6 +56,13 @@ struct UnpackerCode {
   // the stream then carries up to three bytes behind its end marker, never read.
   bool movesDoublewords = false;
 };
+// Where each line starts (the text's start, then behind each LF), and, behind a text that
+// does not end with one, its end: the table an unpacker writes behind a text that starts at
+// `textStart`, in little-endian entries of `entrySize` bytes (a segment position in the
+// standard layout, large::entrySize in the large one).
+std::vector<uint8_t> rebuiltLineTable(std::span<const uint8_t> text, uint32_t textStart,
+                                      size_t entrySize);
+
 // The unpacker as this build assembled it.
 const UnpackerCode& unpackerCode();
 // The unpacker that moved by words but read every bit of its stream with a check for a new

@@ -8,6 +8,7 @@
 #include "converter/build_error.h"
 #include "converter/executable.h"
 #include "converter/load_error.h"
+#include "converter/packing.h"
 #include "converter/zx0.h"
 #include "document/document.h"
 
@@ -20,14 +21,6 @@ constexpr size_t kMoveUnit = 4;  // the entry moves double words
 // passes no end of a segment: no copy is longer; and it copies two bytes a step, so that no
 // copy comes from the byte just behind.
 constexpr Zx0Limits kLargeLimits{0x4000, 2};
-
-uint32_t fileLongWord(std::span<const uint8_t> bytes, size_t at) {
-  return fileWord(bytes, at) | uint32_t{fileWord(bytes, at + 2)} << 16;
-}
-void putFileLongWord(std::span<uint8_t> bytes, size_t at, uint32_t value) {
-  putFileWord(bytes, at, static_cast<uint16_t>(value));
-  putFileWord(bytes, at + 2, static_cast<uint16_t>(value >> 16));
-}
 
 size_t paragraphsOf(size_t bytes) {
   return (bytes + 15) / 16;
@@ -59,23 +52,6 @@ bool isWordByte(const LargeUnpackerCode& code, size_t k) {
   return false;
 }
 
-// The line table the unpacker writes behind a text that starts at `textStart`: where each
-// line starts (the text's start, then behind each LF), and, behind a text that does not end
-// with one, its end; 32-bit entries.
-std::vector<uint8_t> rebuiltLargeLineTable(std::span<const uint8_t> text, uint32_t textStart) {
-  std::vector<uint8_t> table;
-  auto put = [&](size_t at) {
-    table.resize(table.size() + large::entrySize);
-    putFileLongWord(table, table.size() - large::entrySize, static_cast<uint32_t>(textStart + at));
-  };
-  put(0);
-  for (size_t k = 0; k < text.size(); ++k) {
-    if (text[k] == kLF) put(k + 1);
-  }
-  if (!text.empty() && text.back() != kLF) put(text.size());
-  return table;
-}
-
 // Where the large image's text ends and its table, the one the unpacker rebuilds, ends.
 struct LargeText {
   uint32_t start;     // linear
@@ -99,7 +75,7 @@ LargeText largeTextOf(std::span<const uint8_t> image, const ViewerImage& viewer)
     throw std::invalid_argument("a large image to pack has its line table behind its text");
   }
   std::vector<uint8_t> table =
-      rebuiltLargeLineTable(image.subspan(start - kImageBase, end - start), start);
+      rebuiltLineTable(image.subspan(start - kImageBase, end - start), start, large::entrySize);
   if (!std::equal(table.begin(), table.end(), image.begin() + (end - kImageBase),
                   image.begin() + (tableEnd - kImageBase))) {
     throw std::invalid_argument("a large image to pack has a line table of its own");
@@ -292,7 +268,7 @@ std::vector<uint8_t> restoredImage(std::span<const uint8_t> image, const LargeEn
   std::vector<uint8_t> restored(image.begin(), image.begin() + (e.start - kImageBase));
   restored.insert(restored.end(), rest.bytes.begin(), rest.bytes.end());
   std::vector<uint8_t> table =
-      rebuiltLargeLineTable(std::span(restored).subspan(e.text - kImageBase), e.text);
+      rebuiltLineTable(std::span(restored).subspan(e.text - kImageBase), e.text, large::entrySize);
   if (textEnd + table.size() > streamEnd) {
     broken("line table would overwrite its decoder at " + hexLong(streamEnd));
   }
