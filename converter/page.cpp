@@ -35,25 +35,35 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
-// A JSON string that is also safe inside a script element: no "</script" can form.
-std::string jsonString(std::string_view text) {
+// A JSON string that is also safe inside a script element: no "</script" can form. Bytes
+// from `escapedFrom` up are written as escapes too, so that the string is all ASCII.
+std::string scriptString(std::string_view text, unsigned escapedFrom) {
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
+  out.reserve(text.size() + text.size() / 8 + 2);
   for (char c : text) {
-    if (c == '"' || c == '\\') {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte == '"' || byte == '\\') {
       out += '\\';
       out += c;
-    } else if (c == '<') {
-      out += "\\u003c";
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
+    } else if (byte == kCR) {
+      out += "\\r";
+    } else if (byte == kLF) {
+      out += "\\n";
+    } else if (byte < 0x20 || byte >= escapedFrom || byte == '<') {
       out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
     } else {
       out += c;
     }
   }
-  return out + "\"";
+  return out + '"';
+}
+
+// UTF-8 text as it stands.
+std::string jsonString(std::string_view text) {
+  return scriptString(text, 0x100);
 }
 
 std::string htmlText(std::string_view text) {
@@ -165,27 +175,7 @@ std::string documentBlock(const Segment& segment, Pos titleField) {
 // where base64 made it a third larger and hid its words from gzip. Only ASCII is written,
 // and no "</script" can form.
 std::string byteString(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  out.reserve(bytes.size() + bytes.size() / 8 + 2);
-  for (char c : bytes) {
-    auto byte = static_cast<uint8_t>(c);
-    if (byte == '"' || byte == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte == kCR) {
-      out += "\\r";
-    } else if (byte == kLF) {
-      out += "\\n";
-    } else if (byte < 0x20 || byte >= 0x7F || byte == '<') {
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + '"';
+  return scriptString(bytes, 0x7F);
 }
 
 std::string pageData(const Segment& segment, Pos titleField, const PageOptions& options) {
