@@ -12,6 +12,7 @@
 #include "document/document.h"
 #include "tests/support/cells.h"
 #include "tests/support/every_command.h"
+#include "tests/support/load_refusal.h"
 #include "tests/support/runs.h"
 
 namespace {
@@ -94,26 +95,12 @@ TEST(Loader, TellsExecutablesFromTextThatStartsWithMZ) {
   EXPECT_FALSE(looksLikeExecutable(shorter));
 }
 
-struct Damage {
-  std::string name;
-  std::function<void(Layout&)> apply;
-  std::string message;  // a part of the reason given
-  friend std::ostream& operator<<(std::ostream& out, const Damage& d) { return out << d.name; }
-};
+using Damage = ::Damage<Layout>;
 
 class DamagedExecutableTest : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedExecutableTest, IsRefusedWithAReason) {
-  Layout layout;
-  GetParam().apply(layout);
-  Segment segment;
-  try {
-    loadExecutable(layout.file, segment);
-    FAIL() << "loaded";
-  } catch (const LoadError& error) {
-    EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
-        << error.what();
-  }
+  expectRefusedWithReason(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

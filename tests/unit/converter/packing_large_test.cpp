@@ -18,6 +18,7 @@
 #include "converter/text_conversion.h"
 #include "document/document.h"
 #include "tests/support/case_name.h"
+#include "tests/support/load_refusal.h"
 #include "tests/support/packed_documents.h"
 
 namespace {
@@ -176,26 +177,12 @@ struct Packed {
   }
 };
 
-struct Damage {
-  std::string name;
-  std::function<void(Packed&)> apply;
-  std::string message;  // a part of the reason given
-  friend std::ostream& operator<<(std::ostream& out, const Damage& d) { return out << d.name; }
-};
+using Damage = ::Damage<Packed>;
 
 class DamagedPackedLargeExecutable : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedPackedLargeExecutable, IsRefusedWithAReason) {
-  Packed packed;
-  GetParam().apply(packed);
-  Segment segment;
-  try {
-    loadExecutable(packed.file, segment);
-    FAIL() << "loaded";
-  } catch (const LoadError& error) {
-    EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
-        << error.what();
-  }
+  expectRefusedWithReason(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,6 +17,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/cells.h"
 #include "tests/support/every_command.h"
+#include "tests/support/load_refusal.h"
 #include "tests/support/runs.h"
 
 namespace {
@@ -161,26 +162,12 @@ struct Packed {
   }
 };
 
-struct Damage {
-  std::string name;
-  std::function<void(Packed&)> apply;
-  std::string message;  // a part of the reason given
-  friend std::ostream& operator<<(std::ostream& out, const Damage& d) { return out << d.name; }
-};
+using Damage = ::Damage<Packed>;
 
 class DamagedPackedExecutable : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedPackedExecutable, IsRefusedWithAReason) {
-  Packed packed;
-  GetParam().apply(packed);
-  Segment segment;
-  try {
-    loadExecutable(packed.file, segment);
-    FAIL() << "loaded";
-  } catch (const LoadError& error) {
-    EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
-        << error.what();
-  }
+  expectRefusedWithReason(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
